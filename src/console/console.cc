@@ -1,0 +1,144 @@
+#include "console/console.h"
+
+#include <string>
+
+#include "console/console_state.h"
+#include "dos/standard_output.h"
+#include "dos/text_screen.h"
+#include "failure/failure.h"
+
+ConsoleState Console;
+
+void ResetConsoleState() { Console = ConsoleState{}; }
+
+namespace {
+
+constexpr unsigned kScreenColumns = 80;
+
+uint8_t BottomRow() { return static_cast<uint8_t>(Console.WindowBottom + 1); }
+
+bool OnScreen() { return !Console.OutputRedirected && Console.ScreenOpen; }
+
+// The first-use steps: once per run, at the first SetTextColor or the first
+// write to the screen.
+void StartConsole() {
+  if (Console.Started) return;
+  Console.Started = true;
+  if (Console.ScrollPending && OnScreen())
+    dos::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
+  Console.ScrollPending = false;
+}
+
+void HideCursorOnce() {
+  if (Console.CursorHidden) return;
+  Console.CursorHidden = true;
+  dos::ShowCursor(false);
+}
+
+void LineEnd() {
+  if (!OnScreen()) {
+    dos::WriteStandardOutput("\r\n");
+    Console.StreamColumn = 1;
+    return;
+  }
+  StartConsole();
+  Console.Column = 1;
+  if (Console.Row == BottomRow()) Console.Row = Console.WindowBottom;
+  if (Console.Row == Console.WindowBottom)
+    dos::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
+  else
+    ++Console.Row;
+  HideCursorOnce();
+  dos::SetCursor(Console.Row, Console.Column);
+}
+
+void WriteOnScreen(std::string_view text) {
+  StartConsole();
+  while (!text.empty()) {
+    if (Console.Column > kScreenColumns) LineEnd();
+    size_t room = kScreenColumns + 1 - Console.Column;
+    std::string_view piece = text.substr(0, room);
+    dos::PutCells(Console.Row, Console.Column, Console.Attribute, piece);
+    Console.Column = static_cast<uint8_t>(Console.Column + piece.size());
+    text.remove_prefix(piece.size());
+  }
+}
+
+void WriteOnStream(std::string_view text) {
+  dos::WriteStandardOutput(text);
+  size_t column = Console.StreamColumn + text.size();
+  Console.StreamColumn = static_cast<uint8_t>(column > 255 ? 255 : column);
+}
+
+}  // namespace
+
+void OpenConsole() {
+  Console.OutputRedirected = !dos::StandardOutputIsConsole();
+  Console.InputRedirected = !dos::StandardInputIsConsole();
+  Console.Foreground = 7;
+  Console.Background = 0;
+  Console.Attribute = 0x07;
+  if (Console.OutputRedirected) return;
+  dos::ScreenStart start = dos::OpenTextScreen();
+  Console.ScreenOpen = true;
+  Console.WindowTop = 1;
+  Console.WindowBottom = static_cast<uint8_t>(start.rows - 1);
+  Console.Row = start.cursorRow;
+  Console.Column = start.cursorColumn;
+  if (Console.Row == BottomRow()) {
+    Console.Row = Console.WindowBottom;
+    Console.ScrollPending = true;
+  }
+}
+
+void SetTextColor(unsigned foreground, unsigned background) {
+  StartConsole();
+  if (foreground > 31 || background > 15) RaiseFailure(kIllegalFunctionCall);
+  Console.Foreground = static_cast<uint8_t>(foreground);
+  Console.Background = static_cast<uint8_t>(background);
+  Console.Attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15) |
+                                           (foreground >= 16 ? 0x80 : 0));
+}
+
+void PrintLine(std::string_view text) {
+  int column = OnScreen() ? Console.Column : Console.StreamColumn;
+  int room = static_cast<int>(kScreenColumns) - (column - 1);
+  if (static_cast<int>(text.size()) > room && column > 1) LineEnd();
+  if (OnScreen())
+    WriteOnScreen(text);
+  else
+    WriteOnStream(text);
+  LineEnd();
+}
+
+void DosConsoleOutput(std::string_view bytes) {
+  if (!OnScreen()) {
+    dos::WriteStandardOutput(bytes);
+    return;
+  }
+  dos::SetCursor(Console.Row, Console.Column);
+  dos::TeletypeOutput(bytes, Console.Attribute);
+  for (char b : bytes) {
+    if (b != '\n') continue;
+    Console.Column = 1;
+    if (Console.Row < Console.WindowBottom) ++Console.Row;
+  }
+}
+
+void FlushConsole() { dos::FlushStandardOutput(); }
+
+void CloseConsole() {
+  if (!Console.Started) return;
+  if (OnScreen()) {
+    dos::PutCells(BottomRow(), 1, Console.Attribute, std::string(kScreenColumns, ' '));
+    dos::ShowCursor(true);
+    dos::SetCursor(Console.Row, Console.Column);
+    Console.CursorHidden = false;
+  }
+}
+
+void ReleaseConsole() {
+  if (Console.ScreenOpen) dos::CloseTextScreen(Console.Row, Console.Column);
+  Console.ScreenOpen = false;
+  dos::FlushStandardOutput();
+}

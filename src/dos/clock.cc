@@ -1,0 +1,21 @@
+#include "dos/clock.h"
+
+#include <time.h>
+
+namespace dos {
+
+SystemTime GetSystemTime() {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local {};
+  time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  SystemTime t;
+  t.hours = static_cast<uint8_t>(local.tm_hour);
+  t.minutes = static_cast<uint8_t>(local.tm_min);
+  t.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+  return t;
+}
+
+}  // namespace dos

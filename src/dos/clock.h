@@ -1,0 +1,18 @@
+// The time of day, as DOS's get-system-time service gives it.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+struct SystemTime {
+  uint8_t hours = 0;       ///< 0 to 23
+  uint8_t minutes = 0;     ///< 0 to 59
+  uint8_t seconds = 0;     ///< 0 to 59
+  uint8_t hundredths = 0;  ///< 0 to 99, the fraction truncated
+};
+
+/// The host's local time of day: the real-time clock in the local time zone.
+SystemTime GetSystemTime();
+
+}  // namespace dos

@@ -1,0 +1,20 @@
+// Code page 437, the PC's character set, and its Unicode glyphs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+/// The Unicode character that shows byte `b` on the PC text screen
+/// (0x00 to 0x1F and 0x7F as their glyphs, not as control codes).
+char32_t Cp437ToUnicode(uint8_t b);
+
+/// Appends the UTF-8 form of `c` to `out`.
+void AppendUtf8(char32_t c, std::string& out);
+
+/// The byte of code page 437 that shows `c`, if any; 0x00 to 0x1F map to
+/// themselves.  Returns false when the character has no byte.
+bool UnicodeToCp437(char32_t c, uint8_t& b);
+
+}  // namespace dos

@@ -1,0 +1,75 @@
+// DOS error codes and the host's critical error.
+//
+// The host layer answers every file service the way DOS does: an ordinary
+// refusal comes back as a DOS error code for the caller to test, while a
+// hardware failure (what DOS would put to the user as "abort, retry, fail")
+// is thrown as a CriticalError, which the failure module turns into a
+// numbered error.  Nothing above the host layer ever sees an errno.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+/// DOS error codes as the file services return them (0 means success), and
+/// the extended codes that DOS's extended error information adds.
+enum DosErrorCode : uint16_t {
+  kNoError = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kSharingViolation = 0x20,
+  kLockViolation = 0x21,
+};
+
+/// The outcome of one file service: `code` is what the DOS call returns and
+/// `extended` what its extended error information names.  A sharing or lock
+/// violation is reported as access denied with the violation as `extended`.
+struct DosStatus {
+  uint16_t code = kNoError;
+  uint16_t extended = kNoError;
+
+  bool ok() const { return code == kNoError; }
+  bool sharing() const { return extended == kSharingViolation || extended == kLockViolation; }
+};
+
+/// DOS critical error codes, as DOS hands them to a critical-error handler.
+enum CriticalErrorCode : uint8_t {
+  kWriteProtected = 0x00,
+  kUnknownUnit = 0x01,
+  kDriveNotReady = 0x02,
+  kCrcError = 0x04,
+  kSeekError = 0x06,
+  kUnknownMedia = 0x07,
+  kSectorNotFound = 0x08,
+  kOutOfPaper = 0x09,
+  kWriteFault = 0x0A,
+  kReadFault = 0x0B,
+  kGeneralFailure = 0x0C,
+};
+
+/// A hardware failure during a host service.  `disk` tells a disk failure
+/// from a character device's; `sharing` marks a sharing or lock violation
+/// that the host reported as a hardware failure.
+struct CriticalError {
+  uint8_t code = kGeneralFailure;
+  bool disk = true;
+  bool sharing = false;
+};
+
+/// What the host's errno means in DOS terms.
+enum class ErrnoKind { kRefusal, kShortTransfer, kCritical };
+
+/// Classifies errno `err` from an operation on a disk file (`disk`) or a
+/// character device, reading or writing.  A refusal fills `status`; a
+/// hardware failure fills `critical`; a full disk is a short transfer.
+ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status,
+                        CriticalError& critical);
+
+/// Throws the CriticalError for `err` if it stands for a hardware failure;
+/// otherwise returns the DOS refusal for it.
+DosStatus RefusalOrThrow(int err, bool disk, bool writing);
+
+}  // namespace dos

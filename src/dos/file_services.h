@@ -1,0 +1,113 @@
+// The DOS file services, as the program uses them, on host paths.
+//
+// One small interface with one real implementation, so that tests can put a
+// version in its place that fails any call in any of the ways DOS tells
+// apart.  Every call answers as DOS does:
+//   - success: the returned DosStatus is ok();
+//   - an ordinary refusal: a DOS error code in the returned DosStatus;
+//   - a short transfer: ok(), with fewer bytes moved than asked;
+//   - a hardware failure: a thrown dos::CriticalError.
+// Paths here are host paths, already mapped from DOS names by the resolver
+// (dos_names.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "dos/dos_error.h"
+
+namespace dos {
+
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+
+/// A file's date and time as the host keeps it: the modification time to
+/// the nanosecond.  Copied unchanged, never interpreted.
+struct FileStamp {
+  timespec modified{};
+};
+
+/// What the host knows of an open file or a path.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint32_t mode = 0;  ///< permission bits and file type, as stat() gives them
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  bool regular = false;
+  bool directory = false;
+  bool characterDevice = false;
+};
+
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+
+  /// Opens an existing file or device for reading only.
+  virtual DosStatus OpenRead(const std::string& path, Handle& handle) = 0;
+  /// Creates `path` exclusively (it must not exist) for writing, with
+  /// permission bits `mode`.  A name that exists gives kAccessDenied with
+  /// extended code kFileExists.
+  virtual DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) = 0;
+  /// Opens `path` for writing and truncates it, creating it when missing.
+  virtual DosStatus CreateTruncate(const std::string& path, Handle& handle) = 0;
+
+  /// Reads up to `size` bytes; `got` 0 means the end of the data.
+  virtual DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) = 0;
+  /// Writes `size` bytes; `put` below `size` is a short write (disk full).
+  virtual DosStatus Write(Handle handle, const void* buffer, size_t size, size_t& put) = 0;
+  virtual DosStatus Close(Handle handle) = 0;
+
+  virtual DosStatus GetStamp(Handle handle, FileStamp& stamp) = 0;
+  /// Sets the modification time; the access time stays the host's (the
+  /// moment the file was last read or written).
+  virtual DosStatus SetStamp(Handle handle, const FileStamp& stamp) = 0;
+  virtual DosStatus Identify(Handle handle, FileIdentity& identity) = 0;
+  /// Gives an open file the permission bits of `identity` and, where the
+  /// process may, its owner and group.
+  virtual DosStatus SetOwnership(Handle handle, const FileIdentity& identity) = 0;
+  /// Switches a character device to raw mode.
+  virtual DosStatus SetRawMode(Handle handle) = 0;
+
+  /// Identity of `path`, following symbolic links.
+  virtual DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) = 0;
+  /// True when the process may write the existing file `path`.
+  virtual bool MayWrite(const std::string& path) = 0;
+  /// The path that `path` names once every symbolic link in it is followed.
+  virtual DosStatus FollowLinks(const std::string& path, std::string& resolved) = 0;
+  /// Atomically replaces `to` with `from`.
+  virtual DosStatus Rename(const std::string& from, const std::string& to) = 0;
+  virtual DosStatus Remove(const std::string& path) = 0;
+
+  /// The names in directory `path`, without "." and "..".
+  virtual DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  /// The process's working directory as the host spells it.
+  virtual DosStatus CurrentDirectory(std::string& path) = 0;
+};
+
+/// Extended code given with kAccessDenied when CreateNew finds the name taken.
+constexpr uint16_t kFileExists = 0x50;
+
+/// The file services of this host.
+FileServices& RealFiles();
+
+/// The file services the program uses: the host's, unless a test has put
+/// others in their place.
+FileServices& Files();
+
+/// Puts `services` in place of the active file services for its lifetime.
+class ScopedFileServices {
+ public:
+  explicit ScopedFileServices(FileServices& services);
+  ~ScopedFileServices();
+  ScopedFileServices(const ScopedFileServices&) = delete;
+  ScopedFileServices& operator=(const ScopedFileServices&) = delete;
+
+ private:
+  FileServices* previous_;
+};
+
+}  // namespace dos

@@ -1,0 +1,77 @@
+#include "dos/keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/text_screen.h"
+
+namespace dos {
+
+namespace {
+
+// The keyboard is the terminal the screen runs on, or else /dev/tty.
+class KeyboardDevice {
+ public:
+  KeyboardDevice() : fd_(ScreenTerminal()) {
+    if (fd_ < 0) {
+      fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      own_ = fd_ >= 0;
+    }
+  }
+  ~KeyboardDevice() {
+    if (own_) close(fd_);
+  }
+  KeyboardDevice(const KeyboardDevice&) = delete;
+  KeyboardDevice& operator=(const KeyboardDevice&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool own_ = false;
+};
+
+void DrainPending(int fd) {
+  char discard[64];
+  for (;;) {
+    pollfd poller{fd, POLLIN, 0};
+    if (poll(&poller, 1, 15) <= 0) return;
+    if (read(fd, discard, sizeof discard) <= 0) return;
+  }
+}
+
+}  // namespace
+
+void FlushKeyboard() {
+  KeyboardDevice keyboard;
+  if (keyboard.fd() >= 0) tcflush(keyboard.fd(), TCIFLUSH);
+}
+
+int ReadKeyNoEcho() {
+  KeyboardDevice keyboard;
+  int fd = keyboard.fd();
+  if (fd < 0) return -1;
+  termios saved {};
+  bool haveSaved = tcgetattr(fd, &saved) == 0;
+  if (haveSaved) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  unsigned char key = 0;
+  ssize_t n;
+  do {
+    n = read(fd, &key, 1);
+  } while (n < 0 && errno == EINTR);
+  DrainPending(fd);
+  if (haveSaved) tcsetattr(fd, TCSANOW, &saved);
+  return n == 1 ? key : -1;
+}
+
+}  // namespace dos

@@ -1,0 +1,42 @@
+#include "dos/process.h"
+
+#include <cstdlib>
+
+namespace dos {
+
+std::string CommandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+BreakSetting GetBreakSetting() {
+  BreakSetting setting;
+  sigaction(SIGINT, nullptr, &setting.interrupt);
+  sigaction(SIGPIPE, nullptr, &setting.brokenPipe);
+  return setting;
+}
+
+void SwitchBreakCheckingOff() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void RestoreBreakSetting(const BreakSetting& setting) {
+  sigaction(SIGINT, &setting.interrupt, nullptr);
+  sigaction(SIGPIPE, &setting.brokenPipe, nullptr);
+}
+
+}  // namespace dos

@@ -1,0 +1,234 @@
+// The host's file services: POSIX calls, each error mapped where it happens.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+
+#include "dos/file_services.h"
+
+namespace dos {
+
+namespace {
+
+bool IsCharacterDevice(Handle handle) {
+  struct stat st {};
+  return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.mode = st.st_mode;
+  id.owner = st.st_uid;
+  id.group = st.st_gid;
+  id.regular = S_ISREG(st.st_mode);
+  id.directory = S_ISDIR(st.st_mode);
+  id.characterDevice = S_ISCHR(st.st_mode);
+  return id;
+}
+
+DosStatus OpenWith(const std::string& path, int flags, mode_t mode, bool writing, Handle& handle) {
+  handle = kNoHandle;
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    if ((flags & O_EXCL) && err == EEXIST) return {kAccessDenied, kFileExists};
+    return RefusalOrThrow(err, true, writing);
+  }
+  handle = fd;
+  return {};
+}
+
+class RealFileServices final : public FileServices {
+ public:
+  DosStatus OpenRead(const std::string& path, Handle& handle) override {
+    return OpenWith(path, O_RDONLY | O_NOCTTY, 0, false, handle);
+  }
+
+  DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) override {
+    return OpenWith(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, true, handle);
+  }
+
+  DosStatus CreateTruncate(const std::string& path, Handle& handle) override {
+    return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666, true, handle);
+  }
+
+  DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) override {
+    got = 0;
+    ssize_t n;
+    do {
+      n = read(handle, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return RefusalOrThrow(errno, !IsCharacterDevice(handle), false);
+    got = static_cast<size_t>(n);
+    return {};
+  }
+
+  DosStatus Write(Handle handle, const void* buffer, size_t size, size_t& put) override {
+    put = 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (put < size) {
+      ssize_t n = write(handle, bytes + put, size - put);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) return {};
+        DosStatus status;
+        CriticalError critical;
+        switch (ClassifyErrno(errno, !IsCharacterDevice(handle), true, status, critical)) {
+          case ErrnoKind::kCritical:
+            throw critical;
+          case ErrnoKind::kShortTransfer:
+            return {};
+          case ErrnoKind::kRefusal:
+            return status;
+        }
+      }
+      put += static_cast<size_t>(n);
+    }
+    return {};
+  }
+
+  DosStatus Close(Handle handle) override {
+    RestoreTerminal(handle);
+    if (close(handle) == 0 || errno == EINTR) return {};
+    return RefusalOrThrow(errno, !IsCharacterDevice(handle), false);
+  }
+
+  DosStatus GetStamp(Handle handle, FileStamp& stamp) override {
+    struct stat st {};
+    if (fstat(handle, &st) != 0) return RefusalOrThrow(errno, true, false);
+    stamp.modified = st.st_mtim;
+    return {};
+  }
+
+  DosStatus SetStamp(Handle handle, const FileStamp& stamp) override {
+    timespec times[2] = {{0, UTIME_OMIT}, stamp.modified};
+    if (futimens(handle, times) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
+
+  DosStatus Identify(Handle handle, FileIdentity& identity) override {
+    struct stat st {};
+    if (fstat(handle, &st) != 0) return RefusalOrThrow(errno, true, false);
+    identity = IdentityOf(st);
+    return {};
+  }
+
+  DosStatus SetOwnership(Handle handle, const FileIdentity& identity) override {
+    // Owner and group only where the process may give them away; a refusal
+    // there is no failure of the copy.
+    if (fchown(handle, identity.owner, identity.group) != 0 &&
+        fchown(handle, static_cast<uid_t>(-1), identity.group) != 0) {
+    }
+    if (fchmod(handle, identity.mode & 07777) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
+
+  DosStatus SetRawMode(Handle handle) override {
+    if (!isatty(handle)) return {};
+    termios mode {};
+    if (tcgetattr(handle, &mode) != 0) return RefusalOrThrow(errno, false, false);
+    saved_.emplace(handle, mode);
+    cfmakeraw(&mode);
+    if (tcsetattr(handle, TCSANOW, &mode) != 0) return RefusalOrThrow(errno, false, false);
+    return {};
+  }
+
+  DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) override {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
+    identity = IdentityOf(st);
+    return {};
+  }
+
+  bool MayWrite(const std::string& path) override {
+    // DOS's read-only attribute binds every user: a file without any write
+    // bit is read-only even for root.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
+  }
+
+  DosStatus FollowLinks(const std::string& path, std::string& resolved) override {
+    char buffer[PATH_MAX];
+    if (realpath(path.c_str(), buffer) == nullptr) return RefusalOrThrow(errno, true, false);
+    resolved = buffer;
+    return {};
+  }
+
+  DosStatus Rename(const std::string& from, const std::string& to) override {
+    if (rename(from.c_str(), to.c_str()) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
+
+  DosStatus Remove(const std::string& path) override {
+    if (unlink(path.c_str()) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
+
+  DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    names.clear();
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+      int err = errno;
+      if (err == ENOENT) return {kPathNotFound, kPathNotFound};
+      return RefusalOrThrow(err, true, false);
+    }
+    errno = 0;
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    int err = errno;
+    closedir(dir);
+    if (err != 0) return RefusalOrThrow(err, true, false);
+    return {};
+  }
+
+  DosStatus CurrentDirectory(std::string& path) override {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return RefusalOrThrow(errno, true, false);
+    path = buffer;
+    return {};
+  }
+
+ private:
+  // A terminal read as a list is put back as it was when it is closed.
+  void RestoreTerminal(Handle handle) {
+    auto found = saved_.find(handle);
+    if (found == saved_.end()) return;
+    tcsetattr(handle, TCSANOW, &found->second);
+    saved_.erase(found);
+  }
+
+  std::map<Handle, termios> saved_;
+};
+
+FileServices* active = nullptr;
+
+}  // namespace
+
+FileServices& RealFiles() {
+  static RealFileServices real;
+  return real;
+}
+
+FileServices& Files() { return active != nullptr ? *active : RealFiles(); }
+
+ScopedFileServices::ScopedFileServices(FileServices& services) : previous_(active) {
+  active = &services;
+}
+
+ScopedFileServices::~ScopedFileServices() { active = previous_; }
+
+}  // namespace dos

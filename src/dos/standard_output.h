@@ -1,0 +1,24 @@
+// Standard output and standard input as DOS's device information sees them,
+// and the one buffered writer behind everything the program shows.
+//
+// Bytes are kept in a buffer and written at the flush points the program
+// chooses (and whenever the buffer fills), so a run makes few system calls.
+// Write errors are not reported: a byte the stream does not take is lost.
+#pragma once
+
+#include <string_view>
+
+namespace dos {
+
+/// True when standard output is the console (a terminal).  A file, a pipe
+/// and /dev/null count as redirected.
+bool StandardOutputIsConsole();
+/// The same test on standard input.
+bool StandardInputIsConsole();
+
+/// Queues bytes for standard output, unchanged.
+void WriteStandardOutput(std::string_view bytes);
+/// Writes out whatever is queued.
+void FlushStandardOutput();
+
+}  // namespace dos

@@ -1,0 +1,249 @@
+#include "dos/text_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "dos/cp437.h"
+#include "dos/standard_output.h"
+
+namespace dos {
+
+namespace {
+
+// How long the terminal has to answer the cursor-position query.
+constexpr int kQueryTimeoutMs = 250;
+
+constexpr char kRestoreSequence[] = "\x1b[r\x1b[?7h\x1b[0m\x1b[?25h";
+
+struct TerminalRecord {
+  bool open = false;
+  int tty = -1;
+  bool ownTty = false;
+  termios saved{};
+  bool haveSaved = false;
+  bool answerMissing = false;
+  uint8_t rows = 25;
+  unsigned columns = 80;
+  int attribute = -1;  // the attribute the terminal's pen holds, or -1
+  struct sigaction savedTerm {};
+  struct sigaction savedHup {};
+};
+
+TerminalRecord terminal;
+
+void Queue(std::string_view bytes) { WriteStandardOutput(bytes); }
+
+void QueueNumber(unsigned n, std::string& out) { out += std::to_string(n); }
+
+void QueueCursor(uint8_t row, uint8_t column) {
+  std::string seq = "\x1b[";
+  QueueNumber(row, seq);
+  seq += ';';
+  QueueNumber(column, seq);
+  seq += 'H';
+  Queue(seq);
+}
+
+// PC colour numbers to the terminal's: PC 1 is blue, ANSI 1 is red.
+constexpr unsigned kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void QueueAttribute(uint8_t attribute) {
+  if (terminal.attribute == attribute) return;
+  terminal.attribute = attribute;
+  unsigned fg = attribute & 0x0F;
+  unsigned bg = (attribute >> 4) & 0x07;
+  std::string seq = "\x1b[0;";
+  QueueNumber(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8], seq);
+  seq += ';';
+  QueueNumber(40 + kAnsiColour[bg], seq);
+  if (attribute & 0x80) seq += ";5";
+  seq += 'm';
+  Queue(seq);
+}
+
+void QueueGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
+
+// SIGTERM and SIGHUP end the run; the terminal is handed back first.
+void RestoreOnSignal(int signal) {
+  ssize_t ignored = write(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
+  (void)ignored;
+  if (terminal.haveSaved) tcsetattr(terminal.tty, TCSAFLUSH, &terminal.saved);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = RestoreOnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaction(SIGTERM, &action, &terminal.savedTerm);
+  sigaction(SIGHUP, &action, &terminal.savedHup);
+}
+
+int OpenControllingTerminal() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    terminal.ownTty = true;
+    return fd;
+  }
+  return STDOUT_FILENO;
+}
+
+long ElapsedMs(const timespec& since) {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+// Reads the answer ESC [ row ; column R.  Bytes before it are dropped.
+bool ReadCursorReport(unsigned& row, unsigned& column) {
+  timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  std::string reply;
+  for (;;) {
+    long left = kQueryTimeoutMs - ElapsedMs(start);
+    if (left <= 0) return false;
+    pollfd poller{terminal.tty, POLLIN, 0};
+    int ready = poll(&poller, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char c;
+    ssize_t n = read(terminal.tty, &c, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    if (c == '\x1b') reply.clear();
+    reply += c;
+    if (c != 'R') continue;
+    unsigned r = 0, col = 0;
+    char tail = 0;
+    if (std::sscanf(reply.c_str(), "\x1b[%u;%u%c", &r, &col, &tail) == 3 && tail == 'R') {
+      row = r;
+      column = col;
+      return true;
+    }
+  }
+}
+
+void ReadTerminalSize() {
+  winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  terminal.rows = static_cast<uint8_t>(size.ws_row > 255 ? 255 : (size.ws_row < 2 ? 2 : size.ws_row));
+  terminal.columns = size.ws_col;
+}
+
+void EnterQuietInput() {
+  if (tcgetattr(terminal.tty, &terminal.saved) != 0) return;
+  terminal.haveSaved = true;
+  termios quiet = terminal.saved;
+  quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  tcsetattr(terminal.tty, TCSANOW, &quiet);
+}
+
+}  // namespace
+
+ScreenStart OpenTextScreen() {
+  terminal = TerminalRecord{};
+  terminal.open = true;
+  terminal.tty = OpenControllingTerminal();
+  ReadTerminalSize();
+  EnterQuietInput();
+  CatchEndSignals();
+
+  FlushStandardOutput();  // what is already written counts for the position
+  ssize_t ignored = write(terminal.tty, "\x1b[6n", 4);
+  (void)ignored;
+  unsigned row = terminal.rows, column = 1;
+  terminal.answerMissing = !ReadCursorReport(row, column);
+  if (terminal.answerMissing) {
+    row = terminal.rows;
+    column = 1;
+  }
+
+  ScreenStart start;
+  start.rows = terminal.rows;
+  start.cursorRow = static_cast<uint8_t>(row < 1 ? 1 : (row > terminal.rows ? terminal.rows : row));
+  start.cursorColumn = static_cast<uint8_t>(column < 1 ? 1 : (column > 81 ? 81 : column));
+
+  // No autowrap, and the text window as the scroll region (which homes the
+  // cursor, so it is put back).
+  std::string setup = "\x1b[?7l\x1b[1;";
+  QueueNumber(terminal.rows - 1u, setup);
+  setup += 'r';
+  Queue(setup);
+  QueueCursor(start.cursorRow, start.cursorColumn);
+  return start;
+}
+
+void PutCells(uint8_t row, uint8_t column, uint8_t attribute, std::string_view bytes) {
+  if (column > terminal.columns || bytes.empty()) return;
+  size_t room = terminal.columns - column + 1u;
+  if (bytes.size() > room) bytes = bytes.substr(0, room);
+  QueueCursor(row, column);
+  QueueAttribute(attribute);
+  std::string glyphs;
+  for (char b : bytes) QueueGlyph(static_cast<uint8_t>(b), glyphs);
+  Queue(glyphs);
+}
+
+void ScrollUp(uint8_t top, uint8_t bottom, uint8_t attribute) {
+  (void)top;  // the scroll region is the text window, which starts on row 1
+  QueueAttribute(attribute);
+  QueueCursor(bottom, 1);
+  Queue("\n");
+  PutCells(bottom, 1, attribute, std::string(80, ' '));
+}
+
+void SetCursor(uint8_t row, uint8_t column) {
+  QueueCursor(row, column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column);
+}
+
+void ShowCursor(bool visible) { Queue(visible ? "\x1b[?25h" : "\x1b[?25l"); }
+
+void TeletypeOutput(std::string_view bytes, uint8_t attribute) {
+  QueueAttribute(attribute);
+  std::string out;
+  for (char b : bytes) {
+    if (b == '\r' || b == '\n')
+      out += b;
+    else
+      QueueGlyph(static_cast<uint8_t>(b), out);
+  }
+  Queue(out);
+}
+
+void FlushScreen() { FlushStandardOutput(); }
+
+void CloseTextScreen(uint8_t row, uint8_t column) {
+  if (!terminal.open) return;
+  Queue(kRestoreSequence);
+  terminal.attribute = -1;
+  QueueCursor(row, column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column);
+  FlushStandardOutput();
+  // A late answer to the cursor query must not reach the shell: without an
+  // answer, pending input is discarded as the modes are put back.
+  if (terminal.haveSaved)
+    tcsetattr(terminal.tty, terminal.answerMissing ? TCSAFLUSH : TCSANOW, &terminal.saved);
+  sigaction(SIGTERM, &terminal.savedTerm, nullptr);
+  sigaction(SIGHUP, &terminal.savedHup, nullptr);
+  if (terminal.ownTty) close(terminal.tty);
+  terminal = TerminalRecord{};
+}
+
+int ScreenTerminal() { return terminal.open ? terminal.tty : -1; }
+
+}  // namespace dos

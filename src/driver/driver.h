@@ -1,0 +1,17 @@
+// The program's own entry: the fixed sequence of one run, and the start-up
+// and end sequence around it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The list file name made from the command tail: leading blanks skipped,
+/// the bytes up to the first CR or NUL, a-z turned into A-Z.
+std::string ListFileName(std::string_view commandTail);
+
+/// The driver's steps, from seeding to the normal end.  Never returns: it
+/// ends with EndProgram, or with a raised failure.
+[[noreturn]] void RunDriver(const std::string& listFileName);
+
+/// One whole run with the given command tail; returns the exit code.
+int RunProgram(const std::string& commandTail);

@@ -1,0 +1,17 @@
+// The start-up of a run, before the driver's first step.
+//
+// Of the DOS start-up checks, only those that mean something on this host
+// are made: there is no DOS version to test, no memory arena to grow and no
+// data segment to fit, so those failures cannot arise here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+/// The bytes echoed for a "NO87=" value: the value from its first non-blank
+/// byte on, with CR LF; nothing when it is unset or blank.
+std::string No87Echo(const std::optional<std::string>& value);
+
+/// The "NO87=" echo, the console taken over, the redirection flags set, and
+/// break checking saved and switched off.
+void StartUp();

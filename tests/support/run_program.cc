@@ -1,0 +1,89 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/scratch_dir.h"
+
+namespace test {
+
+std::string FakeTimeLibrary() {
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/faketime/libfaketime.so.1"})
+    if (Exists(candidate)) return candidate;
+  return {};
+}
+
+namespace {
+
+std::vector<std::string> Environment(const RunOptions& options) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string item = *entry;
+    if (item.rfind("NO87=", 0) == 0 || item.rfind("LD_PRELOAD=", 0) == 0) continue;
+    env.push_back(item);
+  }
+  if (options.frozenClock) {
+    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+    env.push_back("FAKETIME=" + options.clock);  // frozen at that instant
+    env.push_back("FAKETIME_NO_CACHE=1");
+    env.push_back("TZ=UTC");
+  }
+  for (const std::string& item : options.env) env.push_back(item);
+  return env;
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options) {
+  ScratchDir capture;
+  const std::string outPath = capture / "stdout";
+  const std::string errPath = capture / "stderr";
+  std::vector<std::string> argv = {options.program.empty() ? KESTRUNE_BINARY : options.program};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> env = Environment(options);
+
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal, as under cron
+    int in = open(options.stdinPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    std::vector<char*> args, envp;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+
+  RunResult result;
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(static_cast<long>(options.timeoutSeconds * 1000));
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.output = ReadFile(outPath);
+  result.errors = ReadFile(errPath);
+  return result;
+}
+
+}  // namespace test

@@ -1,0 +1,33 @@
+// Runs the built program as a sysop would, with its output redirected.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct RunOptions {
+  std::vector<std::string> args;   ///< after the program name
+  std::string workingDirectory;    ///< empty: the test's own
+  std::vector<std::string> env;    ///< extra NAME=value entries
+  std::string stdinPath = "/dev/null";
+  bool frozenClock = false;        ///< run under faketime at `clock`
+  std::string clock = "2026-01-01 12:00:00";
+  std::string program;             ///< empty: the built kestrune
+  double timeoutSeconds = 10;
+};
+
+struct RunResult {
+  int exitCode = -1;     ///< -1 when ended by a signal or the timeout
+  int signal = 0;
+  std::string output;    ///< everything written to standard output
+  std::string errors;    ///< everything written to standard error
+};
+
+/// Runs the program with standard output and standard error sent to files.
+RunResult RunProgram(const RunOptions& options);
+
+/// The path of libfaketime, or empty when it is not installed.
+std::string FakeTimeLibrary();
+
+}  // namespace test
