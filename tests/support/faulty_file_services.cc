@@ -1,0 +1,148 @@
+#include "support/faulty_file_services.h"
+
+namespace test {
+
+using dos::DosStatus;
+using dos::Handle;
+
+Fault Fault::Refusal(uint16_t code, uint16_t extended) {
+  Fault fault;
+  fault.kind = Kind::kRefusal;
+  fault.status = {code, extended == 0 ? code : extended};
+  return fault;
+}
+
+Fault Fault::ShortTransfer() {
+  Fault fault;
+  fault.kind = Kind::kShortTransfer;
+  return fault;
+}
+
+Fault Fault::Hardware(uint8_t code, bool disk) {
+  Fault fault;
+  fault.kind = Kind::kHardware;
+  fault.critical = {code, disk, false};
+  return fault;
+}
+
+int FaultyFileServices::Count(FileCall call) const {
+  auto found = counts_.find(call);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+const Fault* FaultyFileServices::Due(FileCall call) {
+  int n = ++counts_[call];
+  const Fault* fault = nullptr;
+  if (auto exact = faults_.find({call, n}); exact != faults_.end()) fault = &exact->second;
+  if (auto from = from_.find(call); fault == nullptr && from != from_.end() && n >= from->second.first)
+    fault = &from->second.second;
+  if (fault != nullptr && fault->kind == Fault::Kind::kHardware) throw fault->critical;
+  return fault;
+}
+
+// A refusal stops the call before the real services see it.
+#define KESTRUNE_REFUSE(call)                                                        \
+  if (const Fault* fault = Due(call); fault && fault->kind == Fault::Kind::kRefusal) \
+    return fault->status
+
+DosStatus FaultyFileServices::OpenRead(const std::string& path, Handle& handle) {
+  KESTRUNE_REFUSE(FileCall::kOpenRead);
+  return real_.OpenRead(path, handle);
+}
+
+DosStatus FaultyFileServices::CreateNew(const std::string& path, uint32_t mode, Handle& handle) {
+  KESTRUNE_REFUSE(FileCall::kCreateNew);
+  return real_.CreateNew(path, mode, handle);
+}
+
+DosStatus FaultyFileServices::CreateTruncate(const std::string& path, Handle& handle) {
+  KESTRUNE_REFUSE(FileCall::kCreateTruncate);
+  return real_.CreateTruncate(path, handle);
+}
+
+DosStatus FaultyFileServices::Read(Handle handle, void* buffer, size_t size, size_t& got) {
+  const Fault* fault = Due(FileCall::kRead);
+  if (fault && fault->kind == Fault::Kind::kRefusal) return fault->status;
+  if (fault && size > 1) size = size / 2;
+  return real_.Read(handle, buffer, size, got);
+}
+
+DosStatus FaultyFileServices::Write(Handle handle, const void* buffer, size_t size, size_t& put) {
+  const Fault* fault = Due(FileCall::kWrite);
+  if (fault && fault->kind == Fault::Kind::kRefusal) return fault->status;
+  if (fault) {
+    if (size == 0) return real_.Write(handle, buffer, 0, put);
+    return real_.Write(handle, buffer, size / 2, put);  // at least one byte short
+  }
+  return real_.Write(handle, buffer, size, put);
+}
+
+DosStatus FaultyFileServices::Close(Handle handle) {
+  const Fault* fault = Due(FileCall::kClose);
+  DosStatus status = real_.Close(handle);  // the handle is released whatever is reported
+  return fault && fault->kind == Fault::Kind::kRefusal ? fault->status : status;
+}
+
+DosStatus FaultyFileServices::GetStamp(Handle handle, dos::FileStamp& stamp) {
+  KESTRUNE_REFUSE(FileCall::kGetStamp);
+  return real_.GetStamp(handle, stamp);
+}
+
+DosStatus FaultyFileServices::SetStamp(Handle handle, const dos::FileStamp& stamp) {
+  KESTRUNE_REFUSE(FileCall::kSetStamp);
+  return real_.SetStamp(handle, stamp);
+}
+
+DosStatus FaultyFileServices::Identify(Handle handle, dos::FileIdentity& identity) {
+  KESTRUNE_REFUSE(FileCall::kIdentify);
+  return real_.Identify(handle, identity);
+}
+
+DosStatus FaultyFileServices::SetOwnership(Handle handle, const dos::FileIdentity& identity) {
+  KESTRUNE_REFUSE(FileCall::kSetOwnership);
+  return real_.SetOwnership(handle, identity);
+}
+
+DosStatus FaultyFileServices::SetRawMode(Handle handle) {
+  KESTRUNE_REFUSE(FileCall::kSetRawMode);
+  return real_.SetRawMode(handle);
+}
+
+DosStatus FaultyFileServices::IdentifyPath(const std::string& path, dos::FileIdentity& identity) {
+  KESTRUNE_REFUSE(FileCall::kIdentifyPath);
+  return real_.IdentifyPath(path, identity);
+}
+
+bool FaultyFileServices::MayWrite(const std::string& path) {
+  if (const Fault* fault = Due(FileCall::kMayWrite); fault) return false;
+  return real_.MayWrite(path);
+}
+
+DosStatus FaultyFileServices::FollowLinks(const std::string& path, std::string& resolved) {
+  KESTRUNE_REFUSE(FileCall::kFollowLinks);
+  return real_.FollowLinks(path, resolved);
+}
+
+DosStatus FaultyFileServices::Rename(const std::string& from, const std::string& to) {
+  KESTRUNE_REFUSE(FileCall::kRename);
+  return real_.Rename(from, to);
+}
+
+DosStatus FaultyFileServices::Remove(const std::string& path) {
+  KESTRUNE_REFUSE(FileCall::kRemove);
+  return real_.Remove(path);
+}
+
+DosStatus FaultyFileServices::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  KESTRUNE_REFUSE(FileCall::kListDirectory);
+  return real_.ListDirectory(path, names);
+}
+
+DosStatus FaultyFileServices::CurrentDirectory(std::string& path) {
+  KESTRUNE_REFUSE(FileCall::kCurrentDirectory);
+  return real_.CurrentDirectory(path);
+}
+
+#undef KESTRUNE_REFUSE
+
+}  // namespace test
