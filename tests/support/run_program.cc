@@ -33,6 +33,8 @@ std::vector<std::string> Environment(const RunOptions& options) {
     env.push_back("FAKETIME=" + options.clock);  // frozen at that instant
     env.push_back("FAKETIME_NO_CACHE=1");
     env.push_back("TZ=UTC");
+    // A sanitized binary must not refuse to start behind the preloaded clock.
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   for (const std::string& item : options.env) env.push_back(item);
   return env;
