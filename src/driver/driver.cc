@@ -3,16 +3,13 @@
 #include "console/banner.h"
 #include "failure/call_site.h"
 #include "failure/end_run.h"
+#include "list/counted_string.h"
 
 std::string ListFileName(std::string_view commandTail) {
   size_t start = commandTail.find_first_not_of(' ');
   if (start == std::string_view::npos) return {};
-  std::string name;
-  for (char c : commandTail.substr(start)) {
-    if (c == '\r' || c == '\0') break;
-    name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return name;
+  std::string_view rest = commandTail.substr(start);
+  return UpperCase(rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2))));
 }
 
 void RunDriver(const std::string& listFileName) {

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+#include "dos/process.h"
+
+namespace {
+
+TEST(ListFileName, FollowsTheCommandTailRule) {
+  EXPECT_EQ(ListFileName("  list.cfg"), "LIST.CFG");
+  EXPECT_EQ(ListFileName("list.cfg extra"), "LIST.CFG EXTRA");
+  EXPECT_EQ(ListFileName("\tlist"), "\tLIST");  // a tab is not skipped
+  EXPECT_EQ(ListFileName("a.b  "), "A.B  ");    // trailing blanks stay
+  EXPECT_EQ(ListFileName("one\rtwo"), "ONE");
+  EXPECT_EQ(ListFileName(std::string("one\0two", 7)), "ONE");
+  EXPECT_EQ(ListFileName("c:\\bbs\\m\xe4nu"), "C:\\BBS\\M\xe4NU");  // only a-z change
+  EXPECT_EQ(ListFileName(""), "");
+  EXPECT_EQ(ListFileName("   "), "");
+}
+
+TEST(CommandTail, JoinsTheArgumentsWithSingleBlanks) {
+  const char* argv[] = {"kestrune", "list.cfg", "extra", "more"};
+  EXPECT_EQ(dos::CommandTail(4, argv), "list.cfg extra more");
+  EXPECT_EQ(dos::CommandTail(1, argv), "");
+}
+
+}  // namespace
