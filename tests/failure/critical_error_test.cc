@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "dos/dos_error.h"
+#include "failure/call_site.h"
+#include "failure/critical_error_handler.h"
+
+namespace {
+
+struct CriticalCase {
+  dos::CriticalError critical;
+  FailureCode expected;
+};
+
+class CriticalErrorTable : public ::testing::TestWithParam<CriticalCase> {};
+
+TEST_P(CriticalErrorTable, RaisesItsNumberedError) {
+  EXPECT_EQ(CriticalErrorNumber(GetParam().critical), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskAndDevice, CriticalErrorTable,
+    ::testing::Values(CriticalCase{{dos::kWriteFault, true, true}, kPermissionDenied},
+                      CriticalCase{{dos::kDriveNotReady, false, true}, kPermissionDenied},
+                      CriticalCase{{dos::kWriteProtected, true, false}, kPermissionDenied},
+                      CriticalCase{{dos::kWriteProtected, false, false}, kPermissionDenied},
+                      CriticalCase{{dos::kUnknownUnit, true, false}, kDeviceUnavailable},
+                      CriticalCase{{dos::kDriveNotReady, true, false}, kDiskNotReady},
+                      CriticalCase{{dos::kDriveNotReady, false, false}, kDeviceTimeout},
+                      CriticalCase{{dos::kUnknownMedia, true, false}, kDiskMediaError},
+                      CriticalCase{{dos::kUnknownMedia, false, false}, kDeviceIoError},
+                      CriticalCase{{dos::kOutOfPaper, true, false}, kOutOfPaper},
+                      CriticalCase{{dos::kWriteFault, false, false}, kDeviceFault},
+                      CriticalCase{{dos::kReadFault, true, false}, kDeviceIoError},
+                      CriticalCase{{dos::kGeneralFailure, true, false}, kDeviceIoError}));
+
+struct ErrnoCase {
+  int err;
+  bool writing;
+  dos::ErrnoKind kind;
+  uint16_t code;  // DOS code of a refusal, critical code otherwise
+};
+
+class HostErrors : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(HostErrors, MapOntoDosTerms) {
+  dos::DosStatus status;
+  dos::CriticalError critical;
+  const ErrnoCase& c = GetParam();
+  ASSERT_EQ(dos::ClassifyErrno(c.err, true, c.writing, status, critical), c.kind);
+  if (c.kind == dos::ErrnoKind::kRefusal) {
+    EXPECT_EQ(status.code, c.code);
+  }
+  if (c.kind == dos::ErrnoKind::kCritical) {
+    EXPECT_EQ(critical.code, c.code);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errno, HostErrors,
+    ::testing::Values(ErrnoCase{ENOENT, false, dos::ErrnoKind::kRefusal, dos::kFileNotFound},
+                      ErrnoCase{ENOTDIR, false, dos::ErrnoKind::kRefusal, dos::kPathNotFound},
+                      ErrnoCase{EMFILE, false, dos::ErrnoKind::kRefusal, dos::kTooManyOpenFiles},
+                      ErrnoCase{EACCES, false, dos::ErrnoKind::kRefusal, dos::kAccessDenied},
+                      ErrnoCase{ENOSPC, true, dos::ErrnoKind::kShortTransfer, 0},
+                      ErrnoCase{EIO, false, dos::ErrnoKind::kCritical, dos::kReadFault},
+                      ErrnoCase{EIO, true, dos::ErrnoKind::kCritical, dos::kWriteFault},
+                      ErrnoCase{EROFS, true, dos::ErrnoKind::kCritical, dos::kWriteProtected},
+                      ErrnoCase{ENOMEDIUM, false, dos::ErrnoKind::kCritical, dos::kDriveNotReady},
+                      ErrnoCase{EMEDIUMTYPE, false, dos::ErrnoKind::kCritical, dos::kUnknownMedia},
+                      ErrnoCase{ENXIO, false, dos::ErrnoKind::kCritical, dos::kUnknownUnit}));
+
+TEST(HostErrors, ASharingViolationIsAccessDeniedWithItsExtendedCode) {
+  dos::DosStatus status = dos::RefusalOrThrow(ETXTBSY, true, true);
+  EXPECT_EQ(status.code, dos::kAccessDenied);
+  EXPECT_TRUE(status.sharing());
+  EXPECT_THROW(dos::RefusalOrThrow(EIO, true, false), dos::CriticalError);
+}
+
+TEST(CallSites, TheInnermostSiteLocatesTheFailure) {
+  try {
+    AtSite(CallSite::kDriverLoadList, [] { AtSite(CallSite::kLoadCount, [] { RaiseFailure(kOverflow); }); });
+    FAIL() << "no failure raised";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), kOverflow);
+    EXPECT_EQ(failure.location().Segment, kCodeSegment);
+    EXPECT_EQ(failure.location().Offset, static_cast<uint16_t>(CallSite::kLoadCount));
+  }
+}
+
+TEST(CallSites, AHardwareFailureBecomesItsNumberedError) {
+  try {
+    AtSite(CallSite::kRotateFirstCopy, [] { throw dos::CriticalError{dos::kWriteProtected, true, false}; });
+    FAIL() << "no failure raised";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), kPermissionDenied);
+    EXPECT_EQ(failure.location().Offset, static_cast<uint16_t>(CallSite::kRotateFirstCopy));
+  }
+}
+
+}  // namespace
