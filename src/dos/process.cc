@@ -19,19 +19,14 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   return std::string(value);
 }
 
-BreakSetting GetBreakSetting() {
-  BreakSetting setting;
-  sigaction(SIGINT, nullptr, &setting.interrupt);
-  sigaction(SIGPIPE, nullptr, &setting.brokenPipe);
-  return setting;
-}
-
-void SwitchBreakCheckingOff() {
+BreakSetting SwitchBreakCheckingOff() {
+  BreakSetting found;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, nullptr);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGINT, &ignore, &found.interrupt);
+  sigaction(SIGPIPE, &ignore, &found.brokenPipe);
+  return found;
 }
 
 void RestoreBreakSetting(const BreakSetting& setting) {

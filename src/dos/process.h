@@ -24,8 +24,8 @@ struct BreakSetting {
   struct sigaction brokenPipe {};
 };
 
-BreakSetting GetBreakSetting();
-void SwitchBreakCheckingOff();
+/// Switches break checking off; returns the setting found.
+BreakSetting SwitchBreakCheckingOff();
 void RestoreBreakSetting(const BreakSetting& setting);
 
 }  // namespace dos

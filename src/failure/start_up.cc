@@ -16,7 +16,6 @@ void StartUp() {
   dos::WriteStandardOutput(No87Echo(dos::EnvironmentValue("NO87")));
   // Break checking goes off first, so that no break key can end the run
   // while the console is being taken over.
-  SavedBreakSetting = dos::GetBreakSetting();
-  dos::SwitchBreakCheckingOff();
+  SavedBreakSetting = dos::SwitchBreakCheckingOff();
   OpenConsole();
 }
