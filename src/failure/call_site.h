@@ -31,6 +31,7 @@ enum class CallSite : uint16_t {
   kLoadIndex = 0x0190,
   kLoadClose = 0x01E1,
   // RotateScreens.
+  kRotateNoFiles = 0x020A,
   kRotateDraw = 0x021C,
   kRotateIndex = 0x0245,
   kRotateFirstCopy = 0x026F,
