@@ -19,6 +19,8 @@ struct FaultCase {
   FailureCode raised = 0;  ///< 0: the copy answers -1
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<FaultCase> FaultCases() {
   // The source has four blocks (3 x 4096 + 100 bytes): four reads, four writes.
   std::vector<FaultCase> cases;

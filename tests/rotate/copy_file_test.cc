@@ -11,13 +11,15 @@
 namespace test {
 namespace {
 
-using Names_ = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 struct BlockCase {
   size_t size;
   int reads;
   int writes;
 };
+
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.size << " bytes"; }
 
 class CopyBlocks : public CopyFixture, public ::testing::WithParamInterface<BlockCase> {};
 
@@ -33,7 +35,7 @@ TEST_P(CopyBlocks, ReplaceALongerTargetExactly) {
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(counting.Count(FileCall::kRead), GetParam().reads);
   EXPECT_EQ(counting.Count(FileCall::kWrite), GetParam().writes);
-  EXPECT_EQ(Names(dir.path()), (Names_{"new.bbs", "screen.bbs"}));
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CopyBlocks,
@@ -64,6 +66,8 @@ struct MissingCase {
   int16_t result;
 };
 
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.source; }
+
 class MissingSource : public CopyFixture, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingSource, GivesTheOpenErrorAndTouchesNothing) {
@@ -72,7 +76,7 @@ TEST_P(MissingSource, GivesTheOpenErrorAndTouchesNothing) {
   EXPECT_EQ(Copy(dir / GetParam().source, target), GetParam().result);
   EXPECT_EQ(Copy(dir / GetParam().source, dir / "fresh.bbs"), GetParam().result);
   EXPECT_EQ(Take(target), before);
-  EXPECT_EQ(Names(dir.path()), Names_{"screen.bbs"});
+  EXPECT_EQ(Names(dir.path()), NameList{"screen.bbs"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, MissingSource,
@@ -104,19 +108,19 @@ TEST_F(CopyFixture, ReadOnlyTargetIsRefused) {
   EXPECT_EQ(StatOf(target).st_mode & 07777, 0444u);
   EXPECT_EQ(counting.Count(FileCall::kOpenRead), 1);
   EXPECT_EQ(counting.Count(FileCall::kClose), 1);
-  EXPECT_EQ(Names(dir.path()), (Names_{"new.bbs", "screen.bbs"}));
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
 
 TEST_F(CopyFixture, TargetInAMissingDirectoryIsRefused) {
   EXPECT_EQ(Copy(MakeSource("new"), dir / "nodir/screen.bbs"), -1);
-  EXPECT_EQ(Names(dir.path()), Names_{"new.bbs"});
+  EXPECT_EQ(Names(dir.path()), NameList{"new.bbs"});
 }
 
 TEST_F(CopyFixture, DirectoryAsTargetIsRefused) {
   ASSERT_EQ(mkdir((dir / "screen.bbs").c_str(), 0755), 0);
   EXPECT_EQ(Copy(MakeSource("new"), dir / "screen.bbs"), -1);
-  EXPECT_EQ(Names(dir / "screen.bbs"), Names_{});
-  EXPECT_EQ(Names(dir.path()), (Names_{"new.bbs", "screen.bbs"}));
+  EXPECT_EQ(Names(dir / "screen.bbs"), NameList{});
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
 
 // The same file under another name: -1 and the file untouched.
@@ -132,7 +136,7 @@ TEST_F(CopyFixture, SourceAsItsOwnTargetIsRefused) {
     EXPECT_EQ(Copy(dir / "hard.bbs", target), -1) << target;
     EXPECT_EQ(Take(source), before) << target;
   }
-  EXPECT_EQ(Names(dir.path()), (Names_{"hard.bbs", "new.bbs", "soft.bbs", "sub"}));
+  EXPECT_EQ(Names(dir.path()), (NameList{"hard.bbs", "new.bbs", "soft.bbs", "sub"}));
 }
 
 // A link in one directory to a screen in another: the screen is replaced
@@ -147,8 +151,8 @@ TEST_F(CopyFixture, SymlinkedTargetReplacesTheFileItNames) {
   EXPECT_EQ(Copy(source, link), 0);
   EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
   EXPECT_EQ(Take(real), Copied(bytes));
-  EXPECT_EQ(Names(dir / "screens"), Names_{"screen.bbs"});
-  EXPECT_EQ(Names(dir / "links"), Names_{"screen.bbs"});
+  EXPECT_EQ(Names(dir / "screens"), NameList{"screen.bbs"});
+  EXPECT_EQ(Names(dir / "links"), NameList{"screen.bbs"});
 }
 
 TEST_F(CopyFixture, ReplacedTargetKeepsItsPermissionsAndOwner) {
@@ -212,7 +216,7 @@ TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   // A missing target that cannot be created in place either: -1, nothing made.
   faulty.FailFrom(FileCall::kCreateTruncate, 1, Fault::Refusal(dos::kAccessDenied));
   EXPECT_EQ(Copy(dir / "new.bbs", dir / "other.bbs"), -1);
-  EXPECT_EQ(Names(dir.path()), (Names_{"new.bbs", "screen.bbs"}));
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
 
 // Written in place, a failed write leaves what was written so far, as it

@@ -36,6 +36,8 @@ struct SeedCase {
   uint32_t first, second;
 };
 
+void PrintTo(const SeedCase& c, std::ostream* out) { *out << "seed " << c.seed; }
+
 class SeededSequence : public RandomSource, public ::testing::WithParamInterface<SeedCase> {};
 
 TEST_P(SeededSequence, StartsFromTheSeedsPattern) {

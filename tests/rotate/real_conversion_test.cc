@@ -13,6 +13,8 @@ struct RoundCase {
   int16_t expected;
 };
 
+void PrintTo(const RoundCase& c, std::ostream* out) { *out << c.value << " to " << c.expected; }
+
 class RoundsToNearestEven : public ::testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundsToNearestEven, InRange) {
