@@ -1,0 +1,87 @@
+#include "rotate/copy_file.h"
+
+#include <array>
+#include <string_view>
+
+#include "dos/dos_names.h"
+#include "dos/file_services.h"
+#include "rotate/target_replacement.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 4096;
+
+// Module storage, reused by every copy of the run.
+std::array<unsigned char, kBlockSize> CopyBuffer{};
+dos::FileStamp SavedStamp{};
+
+struct OpenCopy {
+  dos::Handle source = dos::kNoHandle;
+  Replacement target;
+};
+
+// The name as DOS reads it: the bytes before its NUL.
+std::string_view DosText(const std::string& name) {
+  return std::string_view(name).substr(0, name.find('\0'));
+}
+
+// Reads blocks until a short one and writes each whole; false when a read
+// fails or a write is refused or short.
+bool TransferBlocks(dos::Handle from, dos::Handle to) {
+  for (;;) {
+    size_t got = 0;
+    if (!dos::Files().Read(from, CopyBuffer.data(), kBlockSize, got).ok()) return false;
+    if (got == 0) return true;
+    size_t put = 0;
+    if (!dos::Files().Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
+    if (got < kBlockSize) return true;
+  }
+}
+
+void CloseSource(OpenCopy& copy) {
+  const dos::Handle source = copy.source;
+  copy.source = dos::kNoHandle;
+  dos::Files().Close(source);  // not tested
+}
+
+// Closes both files, leaves the target as it was and gives the result -1.
+int16_t Failed(OpenCopy& copy) {
+  AbandonReplacement(copy.target);
+  if (copy.source != dos::kNoHandle) CloseSource(copy);
+  return -1;
+}
+
+int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
+  dos::Files().GetStamp(copy.source, SavedStamp);  // not tested
+  dos::FileIdentity source;
+  if (!dos::Files().Identify(copy.source, source).ok()) return Failed(copy);
+  if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
+  if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
+  CloseSource(copy);
+  if (!CommitReplacement(copy.target, SavedStamp)) return Failed(copy);
+  return 0;
+}
+
+}  // namespace
+
+void CopyFile(const std::string& source, const std::string& target, int16_t& result) {
+  OpenCopy copy;
+  std::string sourcePath;
+  dos::DosStatus opened = dos::ResolveDosName(DosText(source), dos::NameUse::kExisting, sourcePath);
+  if (opened.ok()) opened = dos::Files().OpenRead(sourcePath, copy.source);
+  if (!opened.ok()) {
+    result = static_cast<int16_t>(opened.code);
+    return;
+  }
+  try {
+    result = CopyFromOpenSource(copy, DosText(target));
+  } catch (...) {
+    Failed(copy);
+    throw;
+  }
+}
+
+void ResetCopyStorage() {
+  CopyBuffer.fill(0);
+  SavedStamp = {};
+}

@@ -1,0 +1,236 @@
+// CopyFile on real files: blocks, dates, refusals and the shapes a target
+// can take.
+#include "rotate/copy_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "copy_fixture.h"
+#include "support/faulty_file_services.h"
+
+namespace test {
+namespace {
+
+using NameList = std::vector<std::string>;
+
+struct BlockCase {
+  size_t size;
+  int reads;
+  int writes;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.size << " bytes"; }
+
+class CopyBlocks : public CopyFixture, public ::testing::WithParamInterface<BlockCase> {};
+
+// Over a longer old target: exactly the source's bytes and date, read until
+// a short block, and no stand-in left.
+TEST_P(CopyBlocks, ReplaceALongerTargetExactly) {
+  const std::string bytes = Pattern(GetParam().size, 1);
+  const std::string source = MakeSource(bytes);
+  const std::string target = MakeFile("screen.bbs", Pattern(5 * 4096 + 17, 2));
+  FaultyFileServices counting;
+  dos::ScopedFileServices scope(counting);
+  EXPECT_EQ(Copy(source, target), 0);
+  EXPECT_EQ(Take(target), Copied(bytes));
+  EXPECT_EQ(counting.Count(FileCall::kRead), GetParam().reads);
+  EXPECT_EQ(counting.Count(FileCall::kWrite), GetParam().writes);
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CopyBlocks,
+                         ::testing::Values(BlockCase{0, 1, 0}, BlockCase{1, 1, 1},
+                                           BlockCase{4095, 1, 1}, BlockCase{4096, 2, 1},
+                                           BlockCase{4097, 2, 2}, BlockCase{3 * 4096, 4, 3},
+                                           BlockCase{3 * 4096 + 100, 4, 4}));
+
+TEST_F(CopyFixture, EmptySourceMakesAnEmptyNewTarget) {
+  const mode_t mask = umask(022);
+  umask(mask);
+  const std::string target = dir / "screen.bbs";
+  EXPECT_EQ(Copy(MakeSource(""), target), 0);
+  EXPECT_EQ(Take(target), Copied(""));
+  EXPECT_EQ(StatOf(target).st_mode & 07777, 0666 & ~mask);
+}
+
+TEST_F(CopyFixture, NamesAreTakenUpToTheirNul) {
+  const std::string source = MakeSource("abc");
+  int16_t result = 99;
+  CopyFile(source + '\0' + "junk", dir / "screen.bbs" + '\0' + "more", result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(dir / "screen.bbs"), "abc");
+}
+
+struct MissingCase {
+  const char* source;
+  int16_t result;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.source; }
+
+class MissingSource : public CopyFixture, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingSource, GivesTheOpenErrorAndTouchesNothing) {
+  const std::string target = MakeFile("screen.bbs", "old");
+  const Snapshot before = Take(target);
+  EXPECT_EQ(Copy(dir / GetParam().source, target), GetParam().result);
+  EXPECT_EQ(Copy(dir / GetParam().source, dir / "fresh.bbs"), GetParam().result);
+  EXPECT_EQ(Take(target), before);
+  EXPECT_EQ(Names(dir.path()), NameList{"screen.bbs"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MissingSource,
+                         ::testing::Values(MissingCase{"gone.bbs", 2}, MissingCase{"nodir/gone.bbs", 3}));
+
+TEST_F(CopyFixture, OpenRefusalsComeBackAsTheirCode) {
+  const std::string source = MakeSource("abc");
+  for (uint16_t code : {dos::kTooManyOpenFiles, dos::kAccessDenied}) {
+    FaultyFileServices faulty;
+    faulty.Fail(FileCall::kOpenRead, 1, Fault::Refusal(code));
+    dos::ScopedFileServices scope(faulty);
+    EXPECT_EQ(Copy(source, dir / "screen.bbs"), code);
+    EXPECT_EQ(faulty.Count(FileCall::kCreateNew) + faulty.Count(FileCall::kCreateTruncate), 0);
+  }
+  EXPECT_FALSE(Exists(dir / "screen.bbs"));
+}
+
+// Targets that may not be replaced: -1, with the source opened and closed
+// again and nothing on the disk changed.
+TEST_F(CopyFixture, ReadOnlyTargetIsRefused) {
+  const std::string source = MakeSource("new");
+  const std::string target = MakeFile("screen.bbs", "old");
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  const Snapshot before = Take(target);
+  FaultyFileServices counting;
+  dos::ScopedFileServices scope(counting);
+  EXPECT_EQ(Copy(source, target), -1);
+  EXPECT_EQ(Take(target), before);
+  EXPECT_EQ(StatOf(target).st_mode & 07777, 0444u);
+  EXPECT_EQ(counting.Count(FileCall::kOpenRead), 1);
+  EXPECT_EQ(counting.Count(FileCall::kClose), 1);
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+}
+
+TEST_F(CopyFixture, TargetInAMissingDirectoryIsRefused) {
+  EXPECT_EQ(Copy(MakeSource("new"), dir / "nodir/screen.bbs"), -1);
+  EXPECT_EQ(Names(dir.path()), NameList{"new.bbs"});
+}
+
+TEST_F(CopyFixture, DirectoryAsTargetIsRefused) {
+  ASSERT_EQ(mkdir((dir / "screen.bbs").c_str(), 0755), 0);
+  EXPECT_EQ(Copy(MakeSource("new"), dir / "screen.bbs"), -1);
+  EXPECT_EQ(Names(dir / "screen.bbs"), NameList{});
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+}
+
+// The same file under another name: -1 and the file untouched.
+TEST_F(CopyFixture, SourceAsItsOwnTargetIsRefused) {
+  const std::string source = MakeSource(Pattern(10000, 3));
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(link(source.c_str(), (dir / "hard.bbs").c_str()), 0);
+  ASSERT_EQ(symlink(source.c_str(), (dir / "soft.bbs").c_str()), 0);
+  const Snapshot before = Take(source);
+  for (const std::string& target : {source, dir / "./new.bbs", dir / "sub/../new.bbs",
+                                    dir.path() + "//new.bbs", dir / "hard.bbs", dir / "soft.bbs"}) {
+    EXPECT_EQ(Copy(source, target), -1) << target;
+    EXPECT_EQ(Copy(dir / "hard.bbs", target), -1) << target;
+    EXPECT_EQ(Take(source), before) << target;
+  }
+  EXPECT_EQ(Names(dir.path()), (NameList{"hard.bbs", "new.bbs", "soft.bbs", "sub"}));
+}
+
+// A link in one directory to a screen in another: the screen is replaced
+// beside itself and the link stays a link.
+TEST_F(CopyFixture, SymlinkedTargetReplacesTheFileItNames) {
+  const std::string bytes = Pattern(9000, 4);
+  const std::string source = MakeSource(bytes);
+  const std::string real = MakeFile("screens/screen.bbs", "old");
+  ASSERT_EQ(mkdir((dir / "links").c_str(), 0755), 0);
+  const std::string link = dir / "links/screen.bbs";
+  ASSERT_EQ(symlink("../screens/screen.bbs", link.c_str()), 0);
+  EXPECT_EQ(Copy(source, link), 0);
+  EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+  EXPECT_EQ(Take(real), Copied(bytes));
+  EXPECT_EQ(Names(dir / "screens"), NameList{"screen.bbs"});
+  EXPECT_EQ(Names(dir / "links"), NameList{"screen.bbs"});
+}
+
+TEST_F(CopyFixture, ReplacedTargetKeepsItsPermissionsAndOwner) {
+  const std::string source = MakeSource("new");
+  ASSERT_EQ(chmod(source.c_str(), 0600), 0);
+  for (mode_t mode : {0640u, 0604u, 0200u, 0775u}) {
+    const std::string target = MakeFile("screen.bbs", "old");
+    ASSERT_EQ(chmod(target.c_str(), mode), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(target.c_str(), 4321, 8765), 0);
+    }
+    EXPECT_EQ(Copy(source, target), 0);
+    const struct stat st = StatOf(target);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 8765u);
+    }
+    EXPECT_EQ(ReadFile(target), "new");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  }
+}
+
+// The new content reaches the target by a rename: the target is a new file.
+TEST_F(CopyFixture, TargetIsReplacedNotRewritten) {
+  const std::string target = MakeFile("screen.bbs", "old");
+  const ino_t before = StatOf(target).st_ino;
+  const int keep = open(target.c_str(), O_RDONLY);  // keeps the old inode's number taken
+  EXPECT_EQ(Copy(MakeSource("new"), target), 0);
+  EXPECT_NE(StatOf(target).st_ino, before);
+  close(keep);
+}
+
+// A taken stand-in name is tried again under another.
+TEST_F(CopyFixture, TakenStandInNameIsRetried) {
+  const std::string target = MakeFile("screen.bbs", "old");
+  FaultyFileServices faulty;
+  faulty.Fail(FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied, dos::kFileExists));
+  dos::ScopedFileServices scope(faulty);
+  EXPECT_EQ(Copy(MakeSource("new"), target), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kCreateNew), 2);
+  EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 0);
+  EXPECT_EQ(ReadFile(target), "new");
+}
+
+// Where no stand-in can be made (a directory the process may not write),
+// a writable target is written in place, as it always was.
+TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
+  const std::string bytes = Pattern(3 * 4096 + 5, 5);
+  const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 6));
+  const ino_t inode = StatOf(target).st_ino;
+  FaultyFileServices faulty;
+  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied));
+  dos::ScopedFileServices scope(faulty);
+  EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
+  EXPECT_EQ(Take(target), Copied(bytes));
+  EXPECT_EQ(StatOf(target).st_ino, inode);
+  EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
+
+  // A missing target that cannot be created in place either: -1, nothing made.
+  faulty.FailFrom(FileCall::kCreateTruncate, 1, Fault::Refusal(dos::kAccessDenied));
+  EXPECT_EQ(Copy(dir / "new.bbs", dir / "other.bbs"), -1);
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+}
+
+// Written in place, a failed write leaves what was written so far, as it
+// always did: the price of a directory without room for a stand-in.
+TEST_F(CopyFixture, InPlaceWriteFailureLeavesThePartWritten) {
+  const std::string bytes = Pattern(3 * 4096, 7);
+  const std::string target = MakeFile("screen.bbs", "old");
+  FaultyFileServices faulty;
+  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied));
+  faulty.Fail(FileCall::kWrite, 2, Fault::ShortTransfer());
+  dos::ScopedFileServices scope(faulty);
+  EXPECT_EQ(Copy(MakeSource(bytes), target), -1);
+  EXPECT_EQ(ReadFile(target), bytes.substr(0, 4096 + 2048));
+}
+
+}  // namespace
+}  // namespace test
