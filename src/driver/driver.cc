@@ -4,6 +4,7 @@
 #include "failure/call_site.h"
 #include "failure/end_run.h"
 #include "list/counted_string.h"
+#include "rotate/random_source.h"
 
 std::string ListFileName(std::string_view commandTail) {
   size_t start = commandTail.find_first_not_of(' ');
@@ -14,6 +15,8 @@ std::string ListFileName(std::string_view commandTail) {
 
 void RunDriver(const std::string& listFileName) {
   (void)listFileName;
+  AtSite(CallSite::kDriverSeed, [] { SeedRandom(static_cast<double>(SecondsSinceMidnight())); });
+  AtSite(CallSite::kDriverDiscard, [] { NextRandom(1.0f); });
   AtSite(CallSite::kDriverShowBanner, [] { ShowBanner(); });
   EndProgram();
 }
