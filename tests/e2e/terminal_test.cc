@@ -226,8 +226,9 @@ TEST(TerminalSignals, SigtermWhileTheTerminalIsTakenOverHandsItBack) {
 // Started on the bottom row of a full screen: the banner, the row of blanks,
 // an empty line, the report, an empty line and the prompt fill the window's
 // last rows; the bottom row keeps its old text until the end.
-void ExpectReportAndPrompt(const std::string& program, const std::vector<std::string>& args) {
-  VtermHarness term({.args = args, .program = program, .screenBefore = OldScreen(1, 25, 25, 1)});
+void ExpectReportAndPrompt(TerminalRun run) {
+  run.screenBefore = OldScreen(1, 25, 25, 1);
+  VtermHarness term(run);
   ASSERT_TRUE(term.WaitUntil([&] { return ShowsText(term, kPromptLine) && KeyboardIsRead(term); }))
       << "no key prompt; the run ended: " << !term.running();
   EXPECT_FALSE(term.WaitUntil([&] { return !term.running(); }, 0.3)) << "ended without a key";
@@ -249,8 +250,10 @@ void ExpectReportAndPrompt(const std::string& program, const std::vector<std::st
 }
 
 // With standard input not the terminal, the report shows but no prompt.
-void ExpectReportWithoutPrompt(const std::string& program, const std::vector<std::string>& args) {
-  VtermHarness term({.args = args, .program = program, .screenBefore = At(25, 1), .inputFromDevNull = true});
+void ExpectReportWithoutPrompt(TerminalRun run) {
+  run.screenBefore = At(25, 1);
+  run.inputFromDevNull = true;
+  VtermHarness term(run);
   ExpectExitCode(term.WaitForExit(), 0);
   ExpectBannerAt(term, 16);
   EXPECT_EQ(term.screen().RowText(22), "");
@@ -260,9 +263,15 @@ void ExpectReportWithoutPrompt(const std::string& program, const std::vector<std
   ExpectTerminalHandedBack(term);
 }
 
-TEST(TerminalPrompt, ReportThenPromptWaitingForAKey) { ExpectReportAndPrompt(ProbeProgram(), {}); }
+// A stand-in for the program that fails after the banner as a missing list
+// file makes it fail.
+TEST(TerminalPrompt, ReportThenPromptWaitingForAKey) { ExpectReportAndPrompt({.program = ProbeProgram()}); }
 
-TEST(TerminalPrompt, NoPromptWithInputFromDevNull) { ExpectReportWithoutPrompt(ProbeProgram(), {}); }
+TEST(TerminalPrompt, ALateAnswerToTheCursorQueryIsNotTakenForTheKey) {
+  ExpectReportAndPrompt({.program = ProbeProgram(), .answers = Answers::kLate});
+}
+
+TEST(TerminalPrompt, NoPromptWithInputFromDevNull) { ExpectReportWithoutPrompt({.program = ProbeProgram()}); }
 
 TEST(TerminalPrompt, SigtermAtThePromptHandsTheTerminalBack) {
   VtermHarness term({.program = ProbeProgram(), .screenBefore = At(25, 1)});
@@ -270,17 +279,18 @@ TEST(TerminalPrompt, SigtermAtThePromptHandsTheTerminalBack) {
   term.Signal(SIGTERM);
   EXPECT_EQ(term.WaitForExit().signal, SIGTERM);
   EXPECT_EQ(term.screen().RowText(24), kPromptLine);
+  EXPECT_EQ(term.screen().Cursor().row, 24) << "the cursor left the prompt's row";
   ExpectTerminalHandedBack(term);
 }
 
 // These run the program itself with a list file that does not exist; they
 // pass once the list loader is in place.
 TEST(TerminalFailure, MissingListFileReportThenPromptWaitingForAKey) {
-  ExpectReportAndPrompt("", {"NOSUCH.LST"});
+  ExpectReportAndPrompt({.args = {"NOSUCH.LST"}});
 }
 
 TEST(TerminalFailure, MissingListFileNoPromptWithInputFromDevNull) {
-  ExpectReportWithoutPrompt("", {"NOSUCH.LST"});
+  ExpectReportWithoutPrompt({.args = {"NOSUCH.LST"}});
 }
 
 }  // namespace
