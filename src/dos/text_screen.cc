@@ -19,6 +19,8 @@ namespace dos {
 
 namespace {
 
+constexpr size_t kScreenColumns = 80;
+
 // How long the terminal has to answer a query.
 constexpr int kAnswerTimeoutMs = 250;
 
@@ -80,6 +82,11 @@ void QueueAttribute(uint8_t attribute) {
   if (attribute & 0x80) seq += ";5";
   seq += 'm';
   Queue(seq);
+}
+
+void QueueDefaultPen() {
+  Queue("\x1b[0m");
+  terminal.attribute = -1;
 }
 
 void QueueGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
@@ -230,10 +237,13 @@ void PutCells(uint8_t row, uint8_t column, uint8_t attribute, std::string_view b
 
 void ScrollUp(uint8_t top, uint8_t bottom, uint8_t attribute) {
   (void)top;  // the scroll region is the text window, which starts on row 1
-  QueueAttribute(attribute);
+  // The terminal fills the row it scrolls in with the pen's background; on
+  // a terminal wider than the screen, the cells beyond column 80 are to
+  // stay undrawn, so the pen goes back to the terminal's own colours first.
+  QueueDefaultPen();
   QueueCursor(bottom, 1);
   Queue("\n");
-  PutCells(bottom, 1, attribute, std::string(80, ' '));
+  PutCells(bottom, 1, attribute, std::string(kScreenColumns, ' '));
 }
 
 void SetCursor(uint8_t row, uint8_t column) { QueueCursor(row, ClippedColumn(column)); }
@@ -270,7 +280,6 @@ void CloseTextScreen(uint8_t row, uint8_t column) {
   if (!terminal.open) return;
   QueueCursor(row, ClippedColumn(column));
   Queue(kRestoreSequence);
-  terminal.attribute = -1;
   FlushStandardOutput();
   // A late answer to the cursor query must not reach the shell.  Where the
   // terminal answers nothing at all, whatever is pending is discarded as

@@ -166,12 +166,18 @@ TEST_P(TerminalSizes, StartedOnTheBottomRowScrollsOnlyTheWindow) {
   EXPECT_EQ(term.screen().RowText(rows), "");
   ExpectRowColours(term, rows, kWhite, kBlack);
   EXPECT_EQ(term.screen().Cursor(), (CursorPosition{window, 1}));
+  for (int row = 1; row <= rows; ++row)  // a wider terminal: beyond column 80, nothing is drawn
+    for (int column = 81; column <= columns; ++column) {
+      test::ScreenCell cell = term.screen().Cell(row, column);
+      ASSERT_EQ(cell.glyph, U' ') << "row " << row << " column " << column;
+      ASSERT_EQ(cell.background, test::kDefaultColour) << "row " << row << " column " << column;
+    }
   ExpectTerminalHandedBack(term);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizes,
                          testing::Values(TerminalSize{25, 80}, TerminalSize{30, 80}, TerminalSize{25, 60},
-                                         TerminalSize{40, 33}),
+                                         TerminalSize{40, 33}, TerminalSize{25, 100}),
                          [](const testing::TestParamInfo<TerminalSize>& size) {
                            return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
                          });
