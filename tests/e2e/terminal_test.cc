@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "support/vterm_harness.h"
 
 namespace {
@@ -36,6 +38,7 @@ bool IsReportLine(const std::string& text) {
   if (text.size() != start.size() + 4 || text.compare(0, start.size(), start) != 0) return false;
   return text.find_first_not_of("0123456789ABCDEF", start.size()) == std::string::npos;
 }
+
 const std::string kPromptLine = "Hit any key to return to system";
 
 std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
@@ -117,6 +120,15 @@ void ExpectTerminalHandedBack(VtermHarness& term) {
   EXPECT_EQ(screen.Cell(bottom - 1, 1).glyph, U's') << "scroll region not reset";
 }
 
+// A normal run, which writes nothing but the banner: the bundled example
+// kit, copied into `kit`, rotated there.
+TerminalRun NormalRun(const test::ScratchDir& kit, TerminalRun run) {
+  std::filesystem::copy(KESTRUNE_SOURCE_DIR "/examples", kit.path(), std::filesystem::copy_options::recursive);
+  run.args = {"rotate.lst"};
+  run.workingDirectory = kit.path();
+  return run;
+}
+
 std::string ProbeProgram() {
   char self[PATH_MAX] = {};
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -127,7 +139,8 @@ std::string ProbeProgram() {
 // --- The banner on the screen --------------------------------------------
 
 TEST(TerminalScreen, StartedOnRow3OverOldTextKeepsTheRowsBelowTheBanner) {
-  VtermHarness term({.args = {"x"}, .screenBefore = OldScreen(4, 12, 3, 1)});
+  test::ScratchDir kit;
+  VtermHarness term(NormalRun(kit, {.screenBefore = OldScreen(4, 12, 3, 1)}));
   ExpectExitCode(term.WaitForExit(), 0);
   EXPECT_EQ(term.screen().RowText(1), "");
   EXPECT_EQ(term.screen().RowText(2), "");
@@ -138,7 +151,8 @@ TEST(TerminalScreen, StartedOnRow3OverOldTextKeepsTheRowsBelowTheBanner) {
 }
 
 TEST(TerminalScreen, StartedInColumn5BeginsOnTheNextRow) {
-  VtermHarness term({.args = {"x"}, .screenBefore = At(10, 1) + "C:\\>"});
+  test::ScratchDir kit;
+  VtermHarness term(NormalRun(kit, {.screenBefore = At(10, 1) + "C:\\>"}));
   ExpectExitCode(term.WaitForExit(), 0);
   EXPECT_EQ(term.screen().RowText(10), "C:\\>");
   ExpectBannerAt(term, 11);
@@ -158,8 +172,9 @@ class TerminalSizes : public testing::TestWithParam<TerminalSize> {};
 
 TEST_P(TerminalSizes, StartedOnTheBottomRowScrollsOnlyTheWindow) {
   const auto [rows, columns] = GetParam();
-  VtermHarness term({.args = {"x"}, .rows = rows, .columns = columns,
-                     .screenBefore = OldScreen(1, rows, rows, 1)});
+  test::ScratchDir kit;
+  VtermHarness term(
+      NormalRun(kit, {.rows = rows, .columns = columns, .screenBefore = OldScreen(1, rows, rows, 1)}));
   ExpectExitCode(term.WaitForExit(), 0);
   // One scroll at the start and six line ends: the old rows moved up by 7.
   const int window = rows - 1;
@@ -189,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizes,
 // --- The cursor query ----------------------------------------------------
 
 TEST(TerminalQuery, WithoutAnAnswerTheCursorIsTakenToBeOnTheBottomRow) {
-  VtermHarness term({.args = {"x"}, .screenBefore = At(3, 5), .answers = Answers::kNever});
+  test::ScratchDir kit;
+  VtermHarness term(NormalRun(kit, {.screenBefore = At(3, 5), .answers = Answers::kNever}));
   ExpectExitCode(term.WaitForExit(), 0);
   ExpectBannerAt(term, 18);
   EXPECT_EQ(term.screen().Cursor(), (CursorPosition{24, 1}));
@@ -197,7 +213,8 @@ TEST(TerminalQuery, WithoutAnAnswerTheCursorIsTakenToBeOnTheBottomRow) {
 }
 
 TEST(TerminalQuery, ALateAnswerDoesNotReachTheShell) {
-  VtermHarness term({.args = {"x"}, .screenBefore = At(25, 1), .answers = Answers::kLate});
+  test::ScratchDir kit;
+  VtermHarness term(NormalRun(kit, {.screenBefore = At(25, 1), .answers = Answers::kLate}));
   ExpectExitCode(term.WaitForExit(), 0);
   ExpectBannerAt(term, 18);
   for (int row = 1; row <= 25; ++row)
@@ -210,7 +227,8 @@ TEST(TerminalQuery, ALateAnswerDoesNotReachTheShell) {
 // --- Signals -------------------------------------------------------------
 
 TEST(TerminalSignals, CtrlCDoesNotStopTheRun) {
-  VtermHarness term({.args = {"x"}, .screenBefore = At(25, 1), .answers = Answers::kNever});
+  test::ScratchDir kit;
+  VtermHarness term(NormalRun(kit, {.screenBefore = At(25, 1), .answers = Answers::kNever}));
   ASSERT_TRUE(term.WaitUntil([&] { return term.screen().cursorReports() > 0; }));
   term.Type("\x03");
   ExpectExitCode(term.WaitForExit(), 0);
@@ -220,7 +238,8 @@ TEST(TerminalSignals, CtrlCDoesNotStopTheRun) {
 }
 
 TEST(TerminalSignals, SigtermWhileTheTerminalIsTakenOverHandsItBack) {
-  VtermHarness term({.args = {"x"}, .screenBefore = At(25, 1), .answers = Answers::kNever});
+  test::ScratchDir kit;
+  VtermHarness term(NormalRun(kit, {.screenBefore = At(25, 1), .answers = Answers::kNever}));
   ASSERT_TRUE(term.WaitUntil([&] { return term.screen().cursorReports() > 0; }));
   term.Signal(SIGTERM);
   test::ExitStatus status = term.WaitForExit();
@@ -297,11 +316,13 @@ TEST(TerminalPrompt, SigtermAtThePromptHandsTheTerminalBack) {
 // wait for the list loader: take away the DISABLED_ once it has landed (or
 // run them now with --gtest_also_run_disabled_tests).
 TEST(TerminalFailure, DISABLED_MissingListFileReportThenPromptWaitingForAKey) {
-  ExpectReportAndPrompt({.args = {"NOSUCH.LST"}});
+  test::ScratchDir empty;
+  ExpectReportAndPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
 }
 
 TEST(TerminalFailure, DISABLED_MissingListFileNoPromptWithInputFromDevNull) {
-  ExpectReportWithoutPrompt({.args = {"NOSUCH.LST"}});
+  test::ScratchDir empty;
+  ExpectReportWithoutPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ void VtermHarness::Deliver(std::string replies) {
 }
 
 // Reads what the program wrote, waiting at most `waitMs`; notices its end.
-bool VtermHarness::Pump(int waitMs) {
+void VtermHarness::Pump(int waitMs) {
   pollfd poller{master_, POLLIN, 0};
   if (poll(&poller, 1, waitMs) > 0 && (poller.revents & POLLIN)) {
     char buffer[4096];
@@ -138,12 +138,11 @@ bool VtermHarness::Pump(int waitMs) {
       if (!held_.empty()) WriteAll(master_, std::exchange(held_, {}));
       emulator_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
       Deliver(emulator_.TakeReplies());
-      return true;
+      return;
     }
   }
   int status = 0;
   if (!ended_ && waitpid(child_, &status, WNOHANG) == child_) Reap(status);
-  return false;
 }
 
 void VtermHarness::Reap(int status) {

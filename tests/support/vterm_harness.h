@@ -90,7 +90,7 @@ class VtermHarness {
 
  private:
   void Start(const TerminalRun& run);
-  bool Pump(int waitMs);
+  void Pump(int waitMs);
   void Deliver(std::string replies);
   void Reap(int status);
   void Drain();
