@@ -106,11 +106,13 @@ void CatchEndSignals() {
   action.sa_handler = RestoreOnSignal;
   sigemptyset(&action.sa_mask);
   for (int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
-  for (size_t i = 0; i < kEndSignalCount; ++i) sigaction(kEndSignals[i], &action, &terminal.savedEndSignals[i]);
+  for (size_t i = 0; i < kEndSignalCount; ++i)
+    sigaction(kEndSignals[i], &action, &terminal.savedEndSignals[i]);
 }
 
 void ReleaseEndSignals() {
-  for (size_t i = 0; i < kEndSignalCount; ++i) sigaction(kEndSignals[i], &terminal.savedEndSignals[i], nullptr);
+  for (size_t i = 0; i < kEndSignalCount; ++i)
+    sigaction(kEndSignals[i], &terminal.savedEndSignals[i], nullptr);
 }
 
 int OpenControllingTerminal() {
@@ -285,7 +287,8 @@ void CloseTextScreen(uint8_t row, uint8_t column) {
   // terminal answers nothing at all, whatever is pending is discarded as
   // the modes are put back, in case an answer came after all.
   SettleTerminalInput();
-  if (terminal.haveSaved) tcsetattr(terminal.tty, terminal.answerOwed ? TCSAFLUSH : TCSANOW, &terminal.saved);
+  if (terminal.haveSaved)
+    tcsetattr(terminal.tty, terminal.answerOwed ? TCSAFLUSH : TCSANOW, &terminal.saved);
   ReleaseEndSignals();
   if (terminal.ownTty) close(terminal.tty);
   terminal = TerminalRecord{};

@@ -41,7 +41,9 @@ bool IsReportLine(const std::string& text) {
 
 const std::string kPromptLine = "Hit any key to return to system";
 
-std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
+std::string At(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
 
 std::string OldRow(int row) { return "old text of row " + std::to_string(row); }
 
@@ -123,7 +125,8 @@ void ExpectTerminalHandedBack(VtermHarness& term) {
 // A normal run, which writes nothing but the banner: the bundled example
 // kit, copied into `kit`, rotated there.
 TerminalRun NormalRun(const test::ScratchDir& kit, TerminalRun run) {
-  std::filesystem::copy(KESTRUNE_SOURCE_DIR "/examples", kit.path(), std::filesystem::copy_options::recursive);
+  namespace fs = std::filesystem;
+  fs::copy(KESTRUNE_SOURCE_DIR "/examples", kit.path(), fs::copy_options::recursive);
   run.args = {"rotate.lst"};
   run.workingDirectory = kit.path();
   return run;

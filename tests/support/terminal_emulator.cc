@@ -17,7 +17,8 @@ struct EmulatorCallbacks {
   }
 
   static int TermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<TerminalEmulator*>(user)->cursorVisible_ = value->boolean;
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<TerminalEmulator*>(user)->cursorVisible_ = value->boolean;
     return 1;
   }
 };
