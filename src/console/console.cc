@@ -119,9 +119,14 @@ void DosConsoleOutput(std::string_view bytes) {
   dos::SetCursor(Console.Row, Console.Column);
   dos::TeletypeOutput(bytes, Console.Attribute);
   for (char b : bytes) {
-    if (b != '\n') continue;
-    Console.Column = 1;
-    if (Console.Row < Console.WindowBottom) ++Console.Row;
+    if (b == '\r') {
+      Console.Column = 1;
+    } else if (b == '\n') {
+      Console.Column = 1;
+      if (Console.Row < Console.WindowBottom) ++Console.Row;
+    } else if (Console.Column <= kScreenColumns) {
+      ++Console.Column;
+    }
   }
 }
 

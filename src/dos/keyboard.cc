@@ -46,6 +46,7 @@ void DrainPending(int fd) {
 }  // namespace
 
 void FlushKeyboard() {
+  SettleTerminalInput();  // a late answer from the terminal is no keystroke
   KeyboardDevice keyboard;
   if (keyboard.fd() >= 0) tcflush(keyboard.fd(), TCIFLUSH);
 }

@@ -19,10 +19,19 @@ namespace dos {
 
 namespace {
 
-// How long the terminal has to answer the cursor-position query.
-constexpr int kQueryTimeoutMs = 250;
+constexpr size_t kScreenColumns = 80;
 
-constexpr char kRestoreSequence[] = "\x1b[r\x1b[?7h\x1b[0m\x1b[?25h";
+// How long the terminal has to answer a query.
+constexpr int kAnswerTimeoutMs = 250;
+
+// Hands the terminal's output side back: scroll region, autowrap, colours,
+// cursor.  Resetting the scroll region homes the cursor, so the cursor is
+// saved around it and stays where it stood.
+constexpr char kRestoreSequence[] = "\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[0m\x1b[?25h";
+
+// The signals that end a run; the terminal is handed back first.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr size_t kEndSignalCount = sizeof kEndSignals / sizeof kEndSignals[0];
 
 struct TerminalRecord {
   bool open = false;
@@ -30,12 +39,12 @@ struct TerminalRecord {
   bool ownTty = false;
   termios saved{};
   bool haveSaved = false;
-  bool answerMissing = false;
+  bool answerOwed = false;     // a query went unanswered in time; its answer may still come
+  bool answersQueries = true;  // false once a status query went unanswered too
   uint8_t rows = 25;
   unsigned columns = 80;
   int attribute = -1;  // the attribute the terminal's pen holds, or -1
-  struct sigaction savedTerm {};
-  struct sigaction savedHup {};
+  struct sigaction savedEndSignals[kEndSignalCount] {};
 };
 
 TerminalRecord terminal;
@@ -56,6 +65,11 @@ void QueueCursor(uint8_t row, uint8_t column) {
 // PC colour numbers to the terminal's: PC 1 is blue, ANSI 1 is red.
 constexpr unsigned kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Cells beyond the terminal's width are not drawn; the cursor stops at its edge.
+uint8_t ClippedColumn(uint8_t column) {
+  return column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column;
+}
+
 void QueueAttribute(uint8_t attribute) {
   if (terminal.attribute == attribute) return;
   terminal.attribute = attribute;
@@ -70,9 +84,13 @@ void QueueAttribute(uint8_t attribute) {
   Queue(seq);
 }
 
+void QueueDefaultPen() {
+  Queue("\x1b[0m");
+  terminal.attribute = -1;
+}
+
 void QueueGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
 
-// SIGTERM and SIGHUP end the run; the terminal is handed back first.
 void RestoreOnSignal(int signal) {
   ssize_t ignored = write(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
   (void)ignored;
@@ -87,10 +105,14 @@ void CatchEndSignals() {
   struct sigaction action {};
   action.sa_handler = RestoreOnSignal;
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
-  sigaction(SIGTERM, &action, &terminal.savedTerm);
-  sigaction(SIGHUP, &action, &terminal.savedHup);
+  for (int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
+  for (size_t i = 0; i < kEndSignalCount; ++i)
+    sigaction(kEndSignals[i], &action, &terminal.savedEndSignals[i]);
+}
+
+void ReleaseEndSignals() {
+  for (size_t i = 0; i < kEndSignalCount; ++i)
+    sigaction(kEndSignals[i], &terminal.savedEndSignals[i], nullptr);
 }
 
 int OpenControllingTerminal() {
@@ -108,13 +130,15 @@ long ElapsedMs(const timespec& since) {
   return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
 }
 
-// Reads the answer ESC [ row ; column R.  Bytes before it are dropped.
-bool ReadCursorReport(unsigned& row, unsigned& column) {
+// Waits for the terminal's answer ESC [ ... `final` and returns it in
+// `answer`.  Whatever comes before it (a late answer to an earlier query,
+// keys typed meanwhile) is dropped.
+bool AwaitAnswer(char final, std::string& answer) {
   timespec start {};
   clock_gettime(CLOCK_MONOTONIC, &start);
   std::string reply;
   for (;;) {
-    long left = kQueryTimeoutMs - ElapsedMs(start);
+    long left = kAnswerTimeoutMs - ElapsedMs(start);
     if (left <= 0) return false;
     pollfd poller{terminal.tty, POLLIN, 0};
     int ready = poll(&poller, 1, static_cast<int>(left));
@@ -126,15 +150,30 @@ bool ReadCursorReport(unsigned& row, unsigned& column) {
     if (n <= 0) return false;
     if (c == '\x1b') reply.clear();
     reply += c;
-    if (c != 'R') continue;
-    unsigned r = 0, col = 0;
-    char tail = 0;
-    if (std::sscanf(reply.c_str(), "\x1b[%u;%u%c", &r, &col, &tail) == 3 && tail == 'R') {
-      row = r;
-      column = col;
+    if (c == final && reply.size() >= 3 && reply[0] == '\x1b' && reply[1] == '[') {
+      answer = reply;
       return true;
     }
   }
+}
+
+void Ask(std::string_view query) {
+  ssize_t ignored = write(terminal.tty, query.data(), query.size());
+  (void)ignored;
+}
+
+// Asks the terminal where its cursor stands: ESC [ 6 n, answered with
+// ESC [ row ; column R.
+bool AskCursorPosition(unsigned& row, unsigned& column) {
+  Ask("\x1b[6n");
+  std::string answer;
+  if (!AwaitAnswer('R', answer)) return false;
+  unsigned r = 0, c = 0;
+  char tail = 0;
+  if (std::sscanf(answer.c_str(), "\x1b[%u;%u%c", &r, &c, &tail) != 3 || tail != 'R') return false;
+  row = r;
+  column = c;
+  return true;
 }
 
 void ReadTerminalSize() {
@@ -165,11 +204,9 @@ ScreenStart OpenTextScreen() {
   CatchEndSignals();
 
   FlushStandardOutput();  // what is already written counts for the position
-  ssize_t ignored = write(terminal.tty, "\x1b[6n", 4);
-  (void)ignored;
   unsigned row = terminal.rows, column = 1;
-  terminal.answerMissing = !ReadCursorReport(row, column);
-  if (terminal.answerMissing) {
+  terminal.answerOwed = !AskCursorPosition(row, column);
+  if (terminal.answerOwed) {
     row = terminal.rows;
     column = 1;
   }
@@ -202,15 +239,16 @@ void PutCells(uint8_t row, uint8_t column, uint8_t attribute, std::string_view b
 
 void ScrollUp(uint8_t top, uint8_t bottom, uint8_t attribute) {
   (void)top;  // the scroll region is the text window, which starts on row 1
-  QueueAttribute(attribute);
+  // The terminal fills the row it scrolls in with the pen's background; on
+  // a terminal wider than the screen, the cells beyond column 80 are to
+  // stay undrawn, so the pen goes back to the terminal's own colours first.
+  QueueDefaultPen();
   QueueCursor(bottom, 1);
   Queue("\n");
-  PutCells(bottom, 1, attribute, std::string(80, ' '));
+  PutCells(bottom, 1, attribute, std::string(kScreenColumns, ' '));
 }
 
-void SetCursor(uint8_t row, uint8_t column) {
-  QueueCursor(row, column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column);
-}
+void SetCursor(uint8_t row, uint8_t column) { QueueCursor(row, ClippedColumn(column)); }
 
 void ShowCursor(bool visible) { Queue(visible ? "\x1b[?25h" : "\x1b[?25l"); }
 
@@ -228,18 +266,30 @@ void TeletypeOutput(std::string_view bytes, uint8_t attribute) {
 
 void FlushScreen() { FlushStandardOutput(); }
 
+void SettleTerminalInput() {
+  if (!terminal.open || !terminal.answerOwed || !terminal.answersQueries) return;
+  FlushStandardOutput();
+  // Terminals answer in turn: the late answer comes before this one.
+  Ask("\x1b[5n");
+  std::string answer;
+  if (AwaitAnswer('n', answer))
+    terminal.answerOwed = false;
+  else
+    terminal.answersQueries = false;
+}
+
 void CloseTextScreen(uint8_t row, uint8_t column) {
   if (!terminal.open) return;
+  QueueCursor(row, ClippedColumn(column));
   Queue(kRestoreSequence);
-  terminal.attribute = -1;
-  QueueCursor(row, column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column);
   FlushStandardOutput();
-  // A late answer to the cursor query must not reach the shell: without an
-  // answer, pending input is discarded as the modes are put back.
+  // A late answer to the cursor query must not reach the shell.  Where the
+  // terminal answers nothing at all, whatever is pending is discarded as
+  // the modes are put back, in case an answer came after all.
+  SettleTerminalInput();
   if (terminal.haveSaved)
-    tcsetattr(terminal.tty, terminal.answerMissing ? TCSAFLUSH : TCSANOW, &terminal.saved);
-  sigaction(SIGTERM, &terminal.savedTerm, nullptr);
-  sigaction(SIGHUP, &terminal.savedHup, nullptr);
+    tcsetattr(terminal.tty, terminal.answerOwed ? TCSAFLUSH : TCSANOW, &terminal.saved);
+  ReleaseEndSignals();
   if (terminal.ownTty) close(terminal.tty);
   terminal = TerminalRecord{};
 }

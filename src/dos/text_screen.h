@@ -6,8 +6,8 @@
 // terminal's bottom row plays the PC's row 25 and every row above it forms
 // the text window, which the terminal scrolls itself inside a scroll region.
 // Rows and columns count from 1; cells beyond the terminal's width are not
-// drawn.  Every end of a run, including SIGTERM and SIGHUP, leaves the
-// terminal as it was found.
+// drawn.  Every end of a run, including SIGTERM, SIGHUP and SIGQUIT, leaves
+// the terminal as it was found.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,13 @@ void ShowCursor(bool visible);
 /// `attribute`, CR to column 1, LF one row down (scrolling the text window
 /// at its bottom).
 void TeletypeOutput(std::string_view bytes, uint8_t attribute);
+
+/// Where the terminal left the cursor query unanswered in time, asks for
+/// its status (ESC [ 5 n) and reads up to that answer, so that a late
+/// answer to the cursor query is dropped instead of being taken for a key
+/// or left for the shell.  Waits once per run at most; does nothing when
+/// the terminal answered.
+void SettleTerminalInput();
 
 /// Writes out everything queued for the terminal.
 void FlushScreen();
