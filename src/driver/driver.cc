@@ -4,6 +4,7 @@
 #include "failure/call_site.h"
 #include "failure/end_run.h"
 #include "list/counted_string.h"
+#include "list/rotation_list.h"
 
 std::string ListFileName(std::string_view commandTail) {
   size_t start = commandTail.find_first_not_of(' ');
@@ -13,7 +14,7 @@ std::string ListFileName(std::string_view commandTail) {
 }
 
 void RunDriver(const std::string& listFileName) {
-  (void)listFileName;
   AtSite(CallSite::kDriverShowBanner, [] { ShowBanner(); });
+  AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listFileName); });
   EndProgram();
 }
