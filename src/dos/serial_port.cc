@@ -1,7 +1,6 @@
 #include "dos/serial_port.h"
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,16 +102,8 @@ tcflag_t ParityFlags(char parity) {
 
 bool SetUp(int fd, const SerialSettings& settings) {
   termios mode {};
-  speed_t speed = B9600;
-  if (tcgetattr(fd, &mode) != 0 || !SpeedCode(settings.Speed, speed)) return false;
-  cfmakeraw(&mode);
-  mode.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS));
-  mode.c_cflag |= CharacterSize(settings.DataBits) | ParityFlags(settings.Parity) | CLOCAL | CREAD;
-  if (settings.StopBits == 2) mode.c_cflag |= CSTOPB;
-  if (settings.Parity != 'N') mode.c_iflag |= INPCK;
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  if (cfsetispeed(&mode, speed) != 0 || cfsetospeed(&mode, speed) != 0) return false;
+  if (tcgetattr(fd, &mode) != 0) return false;
+  ApplySerialSettings(settings, mode);
   if (tcsetattr(fd, TCSANOW, &mode) != 0) return false;
   // Opened without waiting for a carrier; reads wait for data.
   const int flags = fcntl(fd, F_GETFL);
@@ -132,6 +123,20 @@ bool ParseSerialOptions(std::string_view options, SerialSettings& settings) {
     options.remove_prefix(comma + 1);
     ++index;
   }
+}
+
+void ApplySerialSettings(const SerialSettings& settings, termios& mode) {
+  speed_t speed = B9600;
+  SpeedCode(settings.Speed, speed);
+  cfmakeraw(&mode);
+  mode.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS));
+  mode.c_cflag |= CharacterSize(settings.DataBits) | ParityFlags(settings.Parity) | CLOCAL | CREAD;
+  if (settings.StopBits == 2) mode.c_cflag |= CSTOPB;
+  if (settings.Parity != 'N') mode.c_iflag |= INPCK;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  cfsetispeed(&mode, speed);
+  cfsetospeed(&mode, speed);
 }
 
 DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings, Handle& handle) {

@@ -7,6 +7,8 @@
 // and reads ignore the modem lines.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,11 @@ struct SerialSettings {
 /// around a field are ignored and letters may be in either case.  False
 /// when a field is malformed or not supported, or more than four are given.
 bool ParseSerialOptions(std::string_view options, SerialSettings& settings);
+
+/// Sets terminal mode `mode` up raw for `settings`: speed, character
+/// size, parity (checked on input), stop bits, modem lines ignored, and
+/// reads that wait for one byte.
+void ApplySerialSettings(const SerialSettings& settings, termios& mode);
 
 /// Opens serial device `device` for reading and sets it up raw with
 /// `settings`: no echo, no line editing, no translation, one byte at a

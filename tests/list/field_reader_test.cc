@@ -23,6 +23,8 @@ struct ReadCase {
   FailureCode error = 0;  ///< raised by the request after the expected ones
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
 std::string Shown(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
@@ -209,6 +211,8 @@ struct NameCase {
   FailureCode error;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class OpenName : public ListFileTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(OpenName, RaisesItsError) {
@@ -237,6 +241,8 @@ struct FaultCase {
   test::Fault fault;
   FailureCode error;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
 
 class HostFault : public ListFileTest, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -17,6 +17,8 @@ struct NumberCase {
   FailureCode error = 0;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class NumberValue : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberValue, IsExact) {
