@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -44,6 +46,28 @@ class ScopedWorkingDirectory {
 
  private:
   std::string previous_;
+};
+
+/// A fresh directory whose absolute path a list file name can spell: each
+/// part at most eight characters (/tmp/ksXXXXXX).  Removed afterwards.
+class ShortScratchDir {
+ public:
+  ShortScratchDir() {
+    char pattern[] = "/tmp/ksXXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ShortScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ShortScratchDir(const ShortScratchDir&) = delete;
+  ShortScratchDir& operator=(const ShortScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 /// Host path `path` as a DOS path name: C: and backslashes, case kept.
