@@ -1,40 +1,179 @@
-// A stand-in for the DOS name resolver: backslashes become slashes and a
-// relative name is taken from the working directory.  Drives, letter case
-// and DOS's name rules are not handled yet.
 #include "dos/dos_names.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <climits>
+#include "dos/file_services.h"
+#include "dos/name_match.h"
 
 namespace dos {
 
 namespace {
 
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
+constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
+
+struct DeviceEntry {
+  std::string_view name;
+  const char* path;
+};
+
+// AUX is COM1 and PRN is LPT1, as on the PC.
+constexpr DeviceEntry kDevices[] = {
+    {"CON", "/dev/tty"},    {"NUL", "/dev/null"},   {"AUX", "/dev/ttyS0"},
+    {"PRN", "/dev/lp0"},    {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"},
+    {"COM3", "/dev/ttyS2"}, {"COM4", "/dev/ttyS3"}, {"LPT1", "/dev/lp0"},
+    {"LPT2", "/dev/lp1"},   {"LPT3", "/dev/lp2"},
+};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperLetter(a[i]) != UpperLetter(b[i])) return false;
+  return true;
+}
+
+std::string HostPathOf(const std::vector<std::string>& parts) {
+  if (parts.empty()) return "/";
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path;
+}
+
+std::string ChildPath(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// The parts between separators; an empty name is one empty part.
+std::vector<std::string_view> SplitParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    parts.push_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+// An absolute name that begins with the current directory as the host
+// spells it (as the list opener writes it) takes those parts as they are,
+// whatever bytes they hold.  Returns the length of the name so taken, which
+// ends before a separator; `host` receives the parts.
+size_t TakeCurrentDirectory(std::string_view name, std::vector<std::string>& host) {
+  std::vector<std::string> current;
+  if (!CurrentDirectoryParts(kCurrentDrive, current)) return 0;
+  size_t at = 0, count = 0;
+  for (const std::string& part : current) {
+    const size_t end = at + 1 + part.size();
+    if (end >= name.size() || !IsSeparator(name[end]) || name.compare(at + 1, part.size(), part) != 0)
+      break;
+    at = end;
+    ++count;
+  }
+  host.assign(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
+  return at;
+}
+
+// Looks DOS name part `part` up in host directory `directory`.
+bool FindHostName(const std::string& directory, std::string_view part, std::string& found) {
+  const std::string wanted = HostSpelling(part);
+  if (wanted.empty()) return false;
+  std::vector<std::string> names;
+  if (Files().ListDirectory(directory, names).ok()) return PickHostName(names, wanted, found);
+  // A directory that may be searched but not listed: only the name as written.
+  FileIdentity identity;
+  if (!Files().IdentifyPath(ChildPath(directory, wanted), identity).ok()) return false;
+  found = wanted;
+  return true;
+}
+
+// Steps from directory `host` into the directory that `part` names.
+DosStatus EnterPart(std::vector<std::string>& host, std::string_view part) {
+  if (part == ".") return {};
+  if (part == "..") {
+    if (host.empty()) return kNoPath;
+    host.pop_back();
+    return {};
+  }
+  std::string found;
+  if (!FindHostName(HostPathOf(host), part, found)) return kNoPath;
+  host.push_back(found);
+  FileIdentity identity;
+  if (!Files().IdentifyPath(HostPathOf(host), identity).ok() || !identity.directory) return kNoPath;
+  return {};
+}
+
+// A device name, in any directory and with any extension.
+bool DevicePart(std::string_view part, std::string& devicePath) {
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  return HostDevice(base, devicePath);
+}
+
+DosStatus ResolveLastPart(std::vector<std::string>& host, std::string_view part, NameUse use,
+                          std::string& hostPath) {
+  if (part == "." || part == "..") {
+    DosStatus status = EnterPart(host, part);
+    if (status.ok()) hostPath = HostPathOf(host);
+    return status;
+  }
+  if (DevicePart(part, hostPath)) return {};
+  const std::string directory = HostPathOf(host);
+  std::string found;
+  if (FindHostName(directory, part, found)) {
+    hostPath = ChildPath(directory, found);
+    return {};
+  }
+  const std::string asWritten = HostSpelling(part);
+  if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
+  hostPath = ChildPath(directory, asWritten);
+  return {};
 }
 
 }  // namespace
 
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
-  std::string path(name);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || path.front() != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return {kPathNotFound, kPathNotFound};
-    path = std::string(cwd) + "/" + path;
+  char drive = kCurrentDrive;
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = UpperLetter(name[0]);
+    name.remove_prefix(2);
   }
-  size_t slash = path.rfind('/');
-  std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-  if (!IsDirectory(directory)) return {kPathNotFound, kPathNotFound};
-  struct stat st {};
-  if (use == NameUse::kExisting && stat(path.c_str(), &st) != 0) return {kFileNotFound, kFileNotFound};
-  hostPath = path;
-  return {};
+  if (drive != kCurrentDrive) return kNoPath;
+  std::vector<std::string> host;
+  if (!name.empty() && IsSeparator(name[0])) {
+    name.remove_prefix(TakeCurrentDirectory(name, host) + 1);
+  } else if (!CurrentDirectoryParts(drive, host)) {
+    return kNoPath;
+  }
+  const std::vector<std::string_view> parts = SplitParts(name);
+  for (size_t i = 0; i + 1 < parts.size(); ++i)
+    if (DosStatus status = EnterPart(host, parts[i]); !status.ok()) return status;
+  return ResolveLastPart(host, parts.back(), use, hostPath);
+}
+
+bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {
+  parts.clear();
+  std::string path;
+  if (drive != kCurrentDrive || !Files().CurrentDirectory(path).ok()) return false;
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t start = 1; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+bool HostDevice(std::string_view name, std::string& devicePath) {
+  for (const DeviceEntry& device : kDevices) {
+    if (!SameLetters(name, device.name)) continue;
+    devicePath = device.path;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace dos

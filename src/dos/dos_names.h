@@ -1,25 +1,55 @@
 // DOS path names on this host.
 //
-// One resolver maps a full DOS path name (a drive, backslashes or slashes,
-// any letter case) onto a host path.  The list opener and the copy routine
-// both use it, so a name means the same file to both.
+// One resolver maps a DOS path name (a drive, backslashes or slashes, any
+// letter case, code page 437) onto a host path.  The list opener and the
+// copy routine both use it, so a name means the same file to both.  In
+// short (docs/dos-names.md has the whole mapping, with examples):
+//   - C: is the only drive and the current one; C:\ is the host's root and
+//     the current directory is the process's working directory, its parts
+//     spelt as the host spells them;
+//   - backslash and slash both separate parts; "." and ".." are taken
+//     lexically, and ".." may climb into the current directory;
+//   - every part is looked up without regard to letter case: an exact match
+//     wins, else the one match that differs only in case, else the first in
+//     byte order of several such matches;
+//   - trailing blanks of a part are ignored, as DOS pads names with blanks;
+//   - bytes from 0x80 up are code page 437 characters, matched against the
+//     host's UTF-8 names;
+//   - CON, NUL, AUX, PRN, COM1-COM4 and LPT1-LPT3 name devices in every
+//     existing directory and with any extension.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos_error.h"
 
 namespace dos {
 
+/// The one drive of this host: the current drive, whose root is the host's.
+constexpr char kCurrentDrive = 'C';
+
 /// What the name is for: a file that must exist, or one being created (a
-/// new copy target), whose last part is kept as written.
+/// new copy target), whose last part is kept as written when no file of
+/// that name exists yet.
 enum class NameUse { kExisting, kCreate };
 
 /// Maps DOS path name `name` onto a host path.  Returns ok() with
 /// `hostPath` set, or the refusal DOS would give: kPathNotFound when a
 /// directory part does not exist (or the drive is unknown), kFileNotFound
-/// when the last part does not exist and `use` is kExisting.
+/// when the last part does not exist and `use` is kExisting.  A hardware
+/// failure while a directory is read is thrown as a CriticalError.
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
+
+/// The current directory of `drive` as a list of parts, root first, each
+/// spelt as the host spells it.  False when the drive does not exist or the
+/// host cannot report the directory.
+bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts);
+
+/// The host device that DOS device name `name` (CON, NUL, AUX, PRN,
+/// COM1-COM4, LPT1-LPT3, in any letter case, without extension) stands
+/// for.  False for every other name.
+bool HostDevice(std::string_view name, std::string& devicePath);
 
 }  // namespace dos

@@ -4,7 +4,9 @@
 #include "failure/call_site.h"
 #include "failure/end_run.h"
 #include "list/counted_string.h"
+#include "list/rotation_list.h"
 #include "rotate/random_source.h"
+#include "rotate/rotate_screens.h"
 
 std::string ListFileName(std::string_view commandTail) {
   size_t start = commandTail.find_first_not_of(' ');
@@ -14,9 +16,10 @@ std::string ListFileName(std::string_view commandTail) {
 }
 
 void RunDriver(const std::string& listFileName) {
-  (void)listFileName;
   AtSite(CallSite::kDriverSeed, [] { SeedRandom(static_cast<double>(SecondsSinceMidnight())); });
   AtSite(CallSite::kDriverDiscard, [] { NextRandom(1.0f); });
   AtSite(CallSite::kDriverShowBanner, [] { ShowBanner(); });
+  AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listFileName); });
+  AtSite(CallSite::kDriverRotate, [] { RotateScreens(); });
   EndProgram();
 }

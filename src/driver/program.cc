@@ -7,10 +7,12 @@
 #include "failure/end_run.h"
 #include "failure/report.h"
 #include "failure/start_up.h"
+#include "list/field_reader.h"
 
 namespace {
 
-constexpr void (*kCloseFiles)() = nullptr;
+// The end sequence closes the list file if it is still open.
+constexpr void (*kCloseFiles)() = CloseListFile;
 
 int EndAfterFailure(const Failure& failure) {
   const RunEnd how = RunEndFor(failure.code());

@@ -318,12 +318,12 @@ TEST(TerminalPrompt, SigtermAtThePromptHandsTheTerminalBack) {
 // These run the program itself with a list file that does not exist.  They
 // wait for the list loader: take away the DISABLED_ once it has landed (or
 // run them now with --gtest_also_run_disabled_tests).
-TEST(TerminalFailure, DISABLED_MissingListFileReportThenPromptWaitingForAKey) {
+TEST(TerminalFailure, MissingListFileReportThenPromptWaitingForAKey) {
   test::ScratchDir empty;
   ExpectReportAndPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
 }
 
-TEST(TerminalFailure, DISABLED_MissingListFileNoPromptWithInputFromDevNull) {
+TEST(TerminalFailure, MissingListFileNoPromptWithInputFromDevNull) {
   test::ScratchDir empty;
   ExpectReportWithoutPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
 }

@@ -32,6 +32,7 @@ std::vector<std::string> Environment(const RunOptions& options) {
     env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
     env.push_back("FAKETIME=" + options.clock);  // frozen at that instant
     env.push_back("FAKETIME_NO_CACHE=1");
+    env.push_back("NO_FAKE_STAT=1");  // file dates stay as the disk keeps them
     env.push_back("TZ=UTC");
     // A sanitized binary must not refuse to start behind the preloaded clock.
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");

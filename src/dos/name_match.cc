@@ -1,0 +1,75 @@
+#include "dos/name_match.h"
+
+#include <cstdint>
+
+#include "dos/cp437.h"
+
+namespace dos {
+
+namespace {
+
+// A byte that begins no valid UTF-8 sequence stands for itself, as a value
+// that no decoded character takes.
+constexpr char32_t kStrayByte = 0x110000;
+
+bool Continuation(std::string_view text, size_t at) {
+  return at < text.size() && (static_cast<uint8_t>(text[at]) & 0xC0) == 0x80;
+}
+
+// Decodes the character at `at` and steps past it.
+char32_t DecodeNext(std::string_view text, size_t& at) {
+  const uint8_t lead = static_cast<uint8_t>(text[at]);
+  size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  for (size_t i = 1; i < length; ++i)
+    if (!Continuation(text, at + i)) length = 0;
+  if (length == 0) return kStrayByte + static_cast<uint8_t>(text[at++]);
+  char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
+  for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+  at += length;
+  return c;
+}
+
+char32_t SmallForm(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  return c;
+}
+
+}  // namespace
+
+std::string HostSpelling(std::string_view part) {
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  std::string host;
+  for (char b : part) {
+    const auto byte = static_cast<uint8_t>(b);
+    if (byte < 0x80)
+      host += b;
+    else
+      AppendUtf8(Cp437ToUnicode(byte), host);
+  }
+  return host;
+}
+
+bool SameButForCase(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (SmallForm(DecodeNext(a, i)) != SmallForm(DecodeNext(b, j))) return false;
+  return i == a.size() && j == b.size();
+}
+
+bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
+                  std::string& found) {
+  const std::string* pick = nullptr;
+  for (const std::string& name : names) {
+    if (name == wanted) {
+      found = name;
+      return true;
+    }
+    if (SameButForCase(name, wanted) && (pick == nullptr || name < *pick)) pick = &name;
+  }
+  if (pick == nullptr) return false;
+  found = *pick;
+  return true;
+}
+
+}  // namespace dos

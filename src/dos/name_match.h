@@ -1,0 +1,29 @@
+// Matching one part of a DOS path name against a host directory's names.
+//
+// Pure functions: the resolver (dos_names.h) lists the directory and asks
+// here which name, if any, the DOS part stands for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+/// The host spelling of DOS name part `part`: its trailing blanks dropped,
+/// its bytes from 0x80 up turned from code page 437 characters into UTF-8.
+std::string HostSpelling(std::string_view part);
+
+/// True when host names `a` and `b` differ at most in letter case: the
+/// letters a-z and the accented Latin letters U+00C0 to U+00DE (but the
+/// sign U+00D7) match their small forms.  Bytes that are no UTF-8 match
+/// only themselves.
+bool SameButForCase(std::string_view a, std::string_view b);
+
+/// Which of `names` the host spelling `wanted` stands for: the name equal
+/// to it; else the one name that differs from it only in case; else, of
+/// several such names, the first in byte order.  False when none matches.
+bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
+                  std::string& found);
+
+}  // namespace dos

@@ -1,0 +1,115 @@
+#include "list/full_path.h"
+
+#include <vector>
+
+#include "dos/dos_names.h"
+#include "failure/failure.h"
+
+namespace {
+
+struct PathPart {
+  char separator = '\\';  ///< the separator written before the part
+  std::string text;
+  bool host = false;  ///< a part of the current directory, spelt by the host
+};
+
+// The parts made so far and the one being read.
+struct PathBuilder {
+  std::vector<PathPart> parts;
+  char separator = '\\';
+  std::string part;
+  bool hasPoint = false;
+  bool wildcard = false;
+};
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool Refused(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte >= 0x7F || std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
+}
+
+void StartFromCurrentDirectory(PathBuilder& path, char drive) {
+  std::vector<std::string> current;
+  if (!dos::CurrentDirectoryParts(drive, current)) RaiseFailure(kDeviceUnavailable);
+  for (std::string& part : current) path.parts.push_back({'\\', std::move(part), true});
+}
+
+void AddPoint(PathBuilder& path) {
+  if (path.part.empty() || path.part == ".") {
+    path.part += '.';
+    return;
+  }
+  if (path.part == ".." || path.hasPoint) RaiseFailure(kBadFileName);
+  path.part += '.';
+  path.hasPoint = true;
+}
+
+void AddChar(PathBuilder& path, char c) {
+  if (Refused(c)) RaiseFailure(kBadFileName);
+  if (c == '*' || c == '?') path.wildcard = true;
+  if (c == '.') return AddPoint(path);
+  if (path.part == "..") RaiseFailure(kBadFileName);
+  if (path.part == ".") path.hasPoint = true;
+  if (!path.hasPoint && path.part.size() == 8) {
+    path.part += '.';
+    path.hasPoint = true;
+  }
+  path.part += UpperLetter(c);
+}
+
+void EndPart(PathBuilder& path) {
+  if (path.part == "..") {
+    if (path.parts.empty()) RaiseFailure(kBadFileName);
+    path.parts.pop_back();
+  } else if (path.part != ".") {
+    path.parts.push_back({path.separator, path.part, false});
+  }
+  path.part.clear();
+  path.hasPoint = false;
+  path.wildcard = false;
+}
+
+// The full path; only what the name adds counts toward its length.
+std::string Spell(char drive, const std::vector<PathPart>& parts) {
+  std::string full{drive, ':'};
+  size_t counted = full.size();
+  for (const PathPart& part : parts) {
+    full += part.separator;
+    full += part.text;
+    if (!part.host) counted += 1 + part.text.size();
+  }
+  if (parts.empty()) full += '\\';
+  if (counted > kMaxFullPath) RaiseFailure(kBadFileName);
+  return full;
+}
+
+}  // namespace
+
+std::string MakeFullPath(std::string_view name) {
+  char drive = dos::kCurrentDrive;
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = UpperLetter(name[0]);
+    name.remove_prefix(2);
+  }
+  PathBuilder path;
+  if (name.empty() || !IsSeparator(name[0])) {
+    StartFromCurrentDirectory(path, drive);
+  } else {
+    path.separator = name[0];
+    name.remove_prefix(1);
+  }
+  for (char c : name) {
+    if (!IsSeparator(c)) {
+      AddChar(path, c);
+      continue;
+    }
+    EndPart(path);
+    path.separator = c;
+  }
+  if (path.wildcard) RaiseFailure(kBadFileName);
+  EndPart(path);
+  return Spell(drive, path.parts);
+}

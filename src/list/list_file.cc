@@ -1,0 +1,65 @@
+#include "list/list_file.h"
+
+#include "failure/failure.h"
+#include "list/field_reader.h"
+
+std::optional<ListFileRecord> ListFile;
+
+namespace {
+
+constexpr uint8_t kCtrlZ = 0x1A;
+
+ListFileRecord& OpenFile() {
+  if (!ListFile) RaiseFailure(kBadFileNameOrNumber);
+  return *ListFile;
+}
+
+void Refill(ListFileRecord& file) {
+  size_t got = 0;
+  const dos::DosStatus status = dos::Files().Read(file.Handle, file.Buffer.data(), file.BufferSize, got);
+  if (!status.ok()) RaiseFailure(TransferFailure(status, file.RawDevice));
+  // The keyboard and the serial ports have no end of data.
+  if (got == 0 && file.Kind != ListFileKind::kDisk) RaiseFailure(kDeviceIoError);
+  file.Filled = static_cast<uint16_t>(got);
+  file.Position = 0;
+  if (got == 0) file.MoreData = false;
+}
+
+}  // namespace
+
+FailureCode TransferFailure(const dos::DosStatus& status, bool characterDevice) {
+  if (characterDevice) return kDeviceIoError;
+  return status.sharing() ? kPermissionDenied : kPathFileAccessError;
+}
+
+int NextChar() {
+  ListFileRecord& file = OpenFile();
+  if (!file.MoreData) return kEndOfData;
+  if (file.Position == file.Filled) Refill(file);
+  if (!file.MoreData) return kEndOfData;
+  const uint8_t byte = file.Buffer[file.Position++];
+  if (byte == kCtrlZ && !file.RawDevice) {
+    file.MoreData = false;
+    return kEndOfData;
+  }
+  return byte;
+}
+
+void UnreadChar() { --OpenFile().Position; }
+
+void CloseListFile() {
+  if (!ListFile) return;
+  const dos::Handle handle = ListFile->Handle;
+  const bool characterDevice = ListFile->RawDevice;
+  ListFile.reset();
+  const dos::DosStatus status = dos::Files().Close(handle);
+  if (!status.ok()) RaiseFailure(TransferFailure(status, characterDevice));
+}
+
+void ResetListFile() {
+  try {
+    CloseListFile();
+  } catch (...) {
+  }
+  ListFile.reset();
+}

@@ -1,0 +1,58 @@
+// ListFile: the one file the field reader has open, and the character
+// source over it.
+//
+// The record exists from OpenListFile to CloseListFile.  A disk file is
+// read in blocks of 512 bytes and its data ends at a Ctrl-Z; a character
+// device, the keyboard and a serial port are read one byte at a time and a
+// Ctrl-Z is an ordinary byte there.  The keyboard and the serial ports
+// never run out of data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dos/file_services.h"
+#include "failure/failure_code.h"
+
+/// Where the data comes from: a file opened by path name (a character
+/// device such as CON included), the keyboard, or serial port 1 or 2.
+enum class ListFileKind { kDisk, kKeyboard, kSerial1, kSerial2 };
+
+constexpr uint16_t kBlockSize = 512;
+
+struct ListFileRecord {
+  ListFileKind Kind = ListFileKind::kDisk;
+  dos::Handle Handle = dos::kNoHandle;
+  std::array<uint8_t, kBlockSize> Buffer{};
+  uint16_t BufferSize = kBlockSize;  ///< 1 for a character device
+  uint16_t Filled = 0;               ///< bytes the last refill delivered
+  uint16_t Position = 0;             ///< index of the next byte to hand out
+  bool MoreData = true;              ///< cleared for good when the data ends
+  bool RawDevice = false;            ///< a character device, read raw
+  std::string FullPath;              ///< the name as handed to the host
+};
+
+/// The open list file, if any.
+extern std::optional<ListFileRecord> ListFile;
+
+/// What NextChar gives when the data has ended.
+constexpr int kEndOfData = -1;
+
+/// The next byte of the open file (0 to 255), or kEndOfData.  A read that
+/// fails raises 70 for a sharing or lock violation, 75 for any other
+/// refusal, 57 on a character device; the keyboard or a serial port that
+/// delivers nothing raises 57.  With no file open: 52.
+int NextChar();
+
+/// Gives back the byte that NextChar has just delivered.
+void UnreadChar();
+
+/// The error for a refused read or close: 57 on a character device, 70
+/// for a sharing or lock violation, 75 otherwise.
+FailureCode TransferFailure(const dos::DosStatus& status, bool characterDevice);
+
+/// Closes whatever is open, ignoring a refusal, and forgets it: a fresh
+/// start for tests.
+void ResetListFile();

@@ -1,0 +1,152 @@
+// Opening the list file: the devices named with a colon, and path names
+// through the full path and the DOS name resolver.
+#include "dos/dos_names.h"
+#include "dos/serial_port.h"
+#include "failure/failure.h"
+#include "list/field_reader.h"
+#include "list/full_path.h"
+#include "list/list_file.h"
+
+namespace {
+
+enum class DeviceUse { kKeyboard, kSerial1, kSerial2, kOutputOnly, kUnavailable };
+
+struct DeviceEntry {
+  std::string_view name;
+  DeviceUse use;
+};
+
+constexpr DeviceEntry kDevices[] = {
+    {"KYBD", DeviceUse::kKeyboard},   {"COM1", DeviceUse::kSerial1},
+    {"COM2", DeviceUse::kSerial2},    {"SCRN", DeviceUse::kOutputOnly},
+    {"CONS", DeviceUse::kOutputOnly}, {"LPT1", DeviceUse::kOutputOnly},
+    {"LPT2", DeviceUse::kOutputOnly}, {"LPT3", DeviceUse::kOutputOnly},
+    {"PIPE", DeviceUse::kUnavailable},
+};
+
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The device that `name` names with a colon in fifth place, if any.
+const DeviceEntry* DeviceNamed(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return nullptr;
+  const std::string device{UpperLetter(name[0]), UpperLetter(name[1]), UpperLetter(name[2]),
+                           UpperLetter(name[3])};
+  for (const DeviceEntry& entry : kDevices)
+    if (entry.name == device) return &entry;
+  return nullptr;
+}
+
+// The host's refusal to open a path name.
+FailureCode OpenRefusal(const dos::DosStatus& status) {
+  if (status.code == dos::kPathNotFound) return kPathNotFound;
+  if (status.code == dos::kAccessDenied) return status.sharing() ? kPermissionDenied : kPathFileAccessError;
+  return kFileNotFound;
+}
+
+// The host's refusal to open the keyboard or a serial port: a device the
+// host does not have is unavailable.
+FailureCode DeviceRefusal(const dos::DosStatus& status) {
+  if (status.code == dos::kFileNotFound || status.code == dos::kPathNotFound) return kDeviceUnavailable;
+  if (status.code == dos::kAccessDenied) return status.sharing() ? kPermissionDenied : kPathFileAccessError;
+  return kDeviceIoError;
+}
+
+void CloseQuietly(dos::Handle handle) {
+  try {
+    dos::Files().Close(handle);
+  } catch (...) {
+  }
+}
+
+ListFileRecord Record(ListFileKind kind, std::string_view fullPath) {
+  ListFileRecord file;
+  file.Kind = kind;
+  file.FullPath = std::string(fullPath);
+  return file;
+}
+
+// Makes `handle` the open list file once `setUp` has run; a failure on the
+// way closes the handle again.
+template <class SetUp>
+void Adopt(dos::Handle handle, ListFileRecord file, SetUp&& setUp) {
+  file.Handle = handle;
+  try {
+    setUp(file);
+    ListFile = std::move(file);
+  } catch (...) {
+    CloseQuietly(handle);
+    throw;
+  }
+}
+
+void SetUpCharacterDevice(ListFileRecord& file) {
+  if (!dos::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
+  file.BufferSize = 1;
+  file.RawDevice = true;
+}
+
+void OpenKeyboard(std::string_view name) {
+  std::string device;
+  dos::HostDevice("CON", device);
+  dos::Handle handle = dos::kNoHandle;
+  const dos::DosStatus status = dos::Files().OpenRead(device, handle);
+  if (!status.ok()) RaiseFailure(DeviceRefusal(status));
+  Adopt(handle, Record(ListFileKind::kKeyboard, name), SetUpCharacterDevice);
+}
+
+void OpenSerial(std::string_view name, ListFileKind kind) {
+  dos::SerialSettings settings;
+  if (!dos::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(kBadFileName);
+  std::string device;
+  dos::HostDevice(kind == ListFileKind::kSerial1 ? "COM1" : "COM2", device);
+  dos::Handle handle = dos::kNoHandle;
+  const dos::DosStatus status = dos::OpenSerialPort(device, settings, handle);
+  if (!status.ok()) RaiseFailure(DeviceRefusal(status));
+  Adopt(handle, Record(kind, name), [](ListFileRecord& file) {
+    file.BufferSize = 1;
+    file.RawDevice = true;
+  });
+}
+
+void OpenDevice(const DeviceEntry& device, std::string_view name) {
+  switch (device.use) {
+    case DeviceUse::kKeyboard:
+      return OpenKeyboard(name);
+    case DeviceUse::kSerial1:
+      return OpenSerial(name, ListFileKind::kSerial1);
+    case DeviceUse::kSerial2:
+      return OpenSerial(name, ListFileKind::kSerial2);
+    case DeviceUse::kOutputOnly:
+      RaiseFailure(kBadFileMode);
+    case DeviceUse::kUnavailable:
+      RaiseFailure(kDeviceUnavailable);
+  }
+}
+
+// A name that the host resolves to a character device is read raw, one
+// byte at a time.
+void SetUpOpened(ListFileRecord& file) {
+  dos::FileIdentity identity;
+  const dos::DosStatus status = dos::Files().Identify(file.Handle, identity);
+  if (!status.ok()) RaiseFailure(OpenRefusal(status));
+  if (identity.characterDevice) SetUpCharacterDevice(file);
+}
+
+void OpenPath(std::string_view name) {
+  const std::string fullPath = MakeFullPath(name);
+  std::string hostPath;
+  dos::DosStatus status = dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath);
+  if (!status.ok()) RaiseFailure(OpenRefusal(status));
+  dos::Handle handle = dos::kNoHandle;
+  status = dos::Files().OpenRead(hostPath, handle);
+  if (!status.ok()) RaiseFailure(OpenRefusal(status));
+  Adopt(handle, Record(ListFileKind::kDisk, fullPath), SetUpOpened);
+}
+
+}  // namespace
+
+void OpenListFile(std::string_view name) {
+  if (name.empty()) RaiseFailure(kBadFileNameOrNumber);
+  if (const DeviceEntry* device = DeviceNamed(name)) return OpenDevice(*device, name);
+  OpenPath(name);
+}

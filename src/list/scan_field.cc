@@ -1,0 +1,103 @@
+#include "list/scan_field.h"
+
+#include <array>
+
+#include "failure/failure.h"
+#include "list/counted_string.h"
+#include "list/list_file.h"
+
+namespace {
+
+constexpr size_t kWorkAreaSize = 255;
+
+// The field's bytes collect in the work area, which is joined onto the
+// text gathered so far whenever it is full.
+struct WorkArea {
+  std::array<char, kWorkAreaSize> bytes{};
+  size_t used = 0;
+  std::string gathered;
+};
+
+// The string space holds both the old and the new text while a piece is
+// joined on, so a field that grows beyond a counted string runs out of it.
+void JoinArea(WorkArea& area) {
+  const std::string_view piece(area.bytes.data(), area.used);
+  if (area.gathered.size() + piece.size() > kMaxStringLength) RaiseFailure(kOutOfStringSpace);
+  area.gathered = JoinStrings(area.gathered, piece);
+  area.used = 0;
+}
+
+void Collect(WorkArea& area, int c) {
+  if (area.used == kWorkAreaSize) JoinArea(area);
+  area.bytes[area.used++] = static_cast<char>(c);
+}
+
+// A CR has ended the field.  On a file opened by path name an LF after it
+// is consumed too.
+void EndLine() {
+  if (ListFile->Kind != ListFileKind::kDisk) return;
+  const int c = NextChar();
+  if (c != '\n' && c != kEndOfData) UnreadChar();
+}
+
+// After a blank or a closing quotation mark: blanks, then a comma or a line
+// end, are consumed; anything else begins the next field.
+void EndAfterField() {
+  int c;
+  do c = NextChar();
+  while (c == ' ');
+  if (c == '\r')
+    EndLine();
+  else if (c != ',' && c != kEndOfData)
+    UnreadChar();
+}
+
+void ScanQuoted(int c, WorkArea& area) {
+  for (; c != kEndOfData; c = NextChar()) {
+    if (c == '"') return EndAfterField();
+    if (c != '\0') Collect(area, c);
+  }
+}
+
+// An LF and those that follow it; a CR directly after them is dropped.
+// Returns the character after them.
+int TakeLineFeeds(ScanMode mode, WorkArea& area) {
+  int c = '\n';
+  for (; c == '\n'; c = NextChar())
+    if (mode == ScanMode::kNumber) Collect(area, c);
+  return c == '\r' ? NextChar() : c;
+}
+
+void ScanUnquoted(int c, ScanMode mode, WorkArea& area) {
+  while (c != kEndOfData) {
+    if (c == '\r') return EndLine();
+    if (c == '\n') {
+      c = TakeLineFeeds(mode, area);
+      continue;
+    }
+    if (c == ',') return;
+    if (c == ' ' && mode == ScanMode::kNumber) return EndAfterField();
+    if (c != '\0') Collect(area, c);
+    c = NextChar();
+  }
+}
+
+}  // namespace
+
+ScannedField ScanField(ScanMode mode) {
+  int c;
+  do c = NextChar();
+  while (c == ' ');
+  if (c == kEndOfData) RaiseFailure(kInputPastEndOfFile);
+  ScannedField field;
+  WorkArea area;
+  if (mode == ScanMode::kText && c == '"') {
+    field.Quoted = true;
+    ScanQuoted(NextChar(), area);
+  } else {
+    ScanUnquoted(c, mode, area);
+  }
+  JoinArea(area);
+  field.Text = std::move(area.gathered);
+  return field;
+}

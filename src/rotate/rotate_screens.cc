@@ -1,0 +1,50 @@
+#include "rotate/rotate_screens.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "failure/call_site.h"
+#include "list/counted_string.h"
+#include "list/rotation_list.h"
+#include "rotate/copy_file.h"
+#include "rotate/random_source.h"
+#include "rotate/real_conversion.h"
+
+namespace {
+
+constexpr std::string_view kCopyFailed = "Error Copying Files, Check your Config file.)";
+constexpr std::string_view kNoFiles = "No files to swap, Check your Config file.";
+constexpr std::string_view kNul("\0", 1);
+
+// r = FloorReal(x * 26), the product formed exactly, until 0 < r < N + 1.
+float DrawEntryNumber(double entryLimit) {
+  for (;;) {
+    float x = AtSite(CallSite::kRotateDraw, [] { return NextRandom(1.0f); });
+    auto r = static_cast<float>(FloorReal(static_cast<double>(x) * 26.0));
+    if (r > 0 && r < entryLimit) return r;
+  }
+}
+
+void CopyScreen(const std::string& source, const std::string& target, CallSite copySite, CallSite messageSite) {
+  int16_t result = 0;
+  AtSite(copySite, [&] { CopyFile(JoinStrings(source, kNul), JoinStrings(target, kNul), result); });
+  if (result != 0) AtSite(messageSite, [] { PrintLine(kCopyFailed); });
+}
+
+}  // namespace
+
+void RotateScreens() {
+  const double entryLimit = static_cast<double>(RotationList.EntryCount) + 1.0;  // exact
+  if (!(entryLimit > 1.0)) {
+    AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFiles); });
+    return;
+  }
+  const float r = DrawEntryNumber(entryLimit);
+  const int16_t slot = AtSite(CallSite::kRotateIndex, [&] { return RoundToInt16(r); });
+  CopyScreen(RotationList.FirstSources[slot], RotationList.FirstTarget, CallSite::kRotateFirstCopy,
+             CallSite::kRotateFirstMessage);
+  CopyScreen(RotationList.SecondSources[slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,
+             CallSite::kRotateSecondMessage);
+}

@@ -1,0 +1,12 @@
+// The utility's actual work: one entry of the loaded rotation list picked at
+// random, and its two screens copied over the two targets.
+#pragma once
+
+/// Draws entry numbers until one lies in 1 to N, then copies that entry's
+/// first and second source over the first and second target, printing
+/// "Error Copying Files, Check your Config file.)" for each copy that
+/// fails.  A list of no entries (N of 0 or less) lets no draw pass: it
+/// prints "No files to swap, Check your Config file." and copies nothing.
+/// Prints at most two lines and never ends the run itself; a hardware
+/// failure during a copy is raised and ends it.
+void RotateScreens();

@@ -1,0 +1,141 @@
+// DOS path names resolved against real host directories.
+#include "dos/dos_names.h"
+#include "dos/name_match.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "list/reader_fixture.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using dos::NameUse;
+
+class DosNames : public ::testing::Test {
+ protected:
+  DosNames() {
+    for (const char* name : {"menu.bbs", "bbs/Screens/menua.scr", "m\xC3\xA4nu.bbs", "Mixed.Txt"})
+      dir_.Write(name, "x");
+  }
+
+  // The host path that DOS name `name` resolves to, or "error N".
+  std::string Resolve(const std::string& name, NameUse use = NameUse::kExisting) {
+    std::string host;
+    const dos::DosStatus status = dos::ResolveDosName(name, use, host);
+    return status.ok() ? host : "error " + std::to_string(status.code);
+  }
+
+  // `relative` written as a DOS path under the scratch directory.
+  std::string Dos(const std::string& relative) { return dos_ + "\\" + relative; }
+  std::string Host(const std::string& relative) { return dir_ / relative; }
+
+  test::ScratchDir dir_;
+  std::string dos_ = test::DosSpelling(dir_.path());
+};
+
+TEST_F(DosNames, EveryPartIsLookedUpWithoutRegardToCase) {
+  EXPECT_EQ(Resolve(Dos("MENU.BBS")), Host("menu.bbs"));
+  EXPECT_EQ(Resolve(Dos("BBS\\SCREENS\\MENUA.SCR")), Host("bbs/Screens/menua.scr"));
+  EXPECT_EQ(Resolve(Dos("mixed.TXT")), Host("Mixed.Txt"));
+  std::string upper = dos_;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(Resolve("c:" + upper.substr(2) + "\\MENU.BBS"), Host("menu.bbs"));
+}
+
+TEST_F(DosNames, ExactMatchWinsElseTheFirstInByteOrder) {
+  for (const char* name : {"case.txt", "CASE.txt", "Case.txt"}) dir_.Write(name, "x");
+  EXPECT_EQ(Resolve(Dos("Case.txt")), Host("Case.txt"));
+  EXPECT_EQ(Resolve(Dos("case.txt")), Host("case.txt"));
+  EXPECT_EQ(Resolve(Dos("CASE.TXT")), Host("CASE.txt"));
+  EXPECT_EQ(Resolve(Dos("cAsE.TxT")), Host("CASE.txt"));
+}
+
+TEST_F(DosNames, SlashAndBackslashBothSeparate) {
+  EXPECT_EQ(Resolve(Dos("bbs/screens\\MENUA.SCR")), Host("bbs/Screens/menua.scr"));
+  EXPECT_EQ(Resolve(dir_.path() + "/BBS/SCREENS/MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+}
+
+TEST_F(DosNames, TrailingBlanksOfAPartAreIgnored) {
+  EXPECT_EQ(Resolve(Dos("MENU.BBS   ")), Host("menu.bbs"));
+  EXPECT_EQ(Resolve(Dos("BBS  \\SCREENS \\MENUA.SCR")), Host("bbs/Screens/menua.scr"));
+  EXPECT_EQ(Resolve(Dos("MENU.BBS "), NameUse::kCreate), Host("menu.bbs"));
+  EXPECT_EQ(Resolve(Dos("New.BBS  "), NameUse::kCreate), Host("New.BBS"));
+}
+
+TEST_F(DosNames, CodePage437BytesMatchUtf8Names) {
+  EXPECT_EQ(Resolve(Dos("M\x84NU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x84 is a-umlaut
+  EXPECT_EQ(Resolve(Dos("M\x8ENU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x8E, A-umlaut
+  EXPECT_EQ(Resolve(Dos("\x81.BBS"), NameUse::kCreate), Host("\xC3\xBC.BBS"));  // u-umlaut
+  EXPECT_EQ(Resolve(Dos("M\x94NU.BBS")), "error 2");                           // o-umlaut
+}
+
+TEST_F(DosNames, RefusalsAreThoseOfDos) {
+  EXPECT_EQ(Resolve(Dos("NOSUCH.BBS")), "error 2");
+  EXPECT_EQ(Resolve(Dos("NOSUCH\\MENU.BBS")), "error 3");
+  EXPECT_EQ(Resolve(Dos("MENU.BBS\\X")), "error 3");  // a file is no directory
+  EXPECT_EQ(Resolve(Dos("NOSUCH\\NEW.BBS"), NameUse::kCreate), "error 3");
+  EXPECT_EQ(Resolve("D:\\TMP"), "error 3");
+  EXPECT_EQ(Resolve("D:MENU.BBS"), "error 3");
+  EXPECT_EQ(Resolve("C:\\..\\TMP"), "error 3");
+  EXPECT_EQ(Resolve(Dos("BBS\\\\SCREENS\\MENUA.SCR")), "error 3");  // an empty part
+  EXPECT_EQ(Resolve(Dos("")), "error 2");
+}
+
+TEST_F(DosNames, RelativeNamesStartInTheWorkingDirectory) {
+  test::ScopedWorkingDirectory cwd(dir_ / "bbs");
+  EXPECT_EQ(Resolve("SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+  EXPECT_EQ(Resolve("C:SCREENS\\..\\..\\MENU.BBS"), Host("menu.bbs"));
+  EXPECT_EQ(Resolve(".\\SCREENS\\.\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+  EXPECT_EQ(Resolve("..\\MENU.BBS"), Host("menu.bbs"));
+  EXPECT_EQ(Resolve("SCREENS\\NewOne.Scr", NameUse::kCreate), Host("bbs/Screens/NewOne.Scr"));
+  EXPECT_EQ(Resolve("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\X"), "error 3");
+}
+
+// The current directory as the host spells it, which a name written from
+// it repeats: blanks, a backslash, a UTF-8 byte and letter case that a
+// lookup of DOS parts could not find.
+TEST_F(DosNames, CurrentDirectoryPartsAreTakenAsTheHostSpellsThem) {
+  const std::string odd = "Odd \\ d\xC3\xA9r ";
+  dir_.Write(odd + "/list.txt", "x");
+  test::ScopedWorkingDirectory cwd(dir_ / odd);
+  std::vector<std::string> parts;
+  ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts));
+  EXPECT_EQ(parts.back(), odd);
+  EXPECT_EQ(Resolve(Dos(odd + "\\LIST.TXT")), Host(odd + "/list.txt"));
+  EXPECT_EQ(Resolve("LIST.TXT"), Host(odd + "/list.txt"));
+  EXPECT_FALSE(dos::CurrentDirectoryParts('D', parts));
+}
+
+TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
+  EXPECT_EQ(Resolve("NUL"), "/dev/null");
+  EXPECT_EQ(Resolve(Dos("BBS\\nul.txt")), "/dev/null");
+  EXPECT_EQ(Resolve(Dos("NUL  .X")), "/dev/null");
+  EXPECT_EQ(Resolve(Dos("NOSUCH\\NUL")), "error 3");
+  EXPECT_EQ(Resolve("CON"), "/dev/tty");
+  EXPECT_EQ(Resolve("AUX"), "/dev/ttyS0");
+  EXPECT_EQ(Resolve("COM2.LST"), "/dev/ttyS1");
+  EXPECT_EQ(Resolve("PRN"), "/dev/lp0");
+  EXPECT_EQ(Resolve("LPT3", NameUse::kCreate), "/dev/lp2");
+  EXPECT_EQ(Resolve(Dos("NULL")), "error 2");
+  EXPECT_EQ(Resolve(Dos("COM5")), "error 2");
+}
+
+TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWritten) {
+  test::FaultyFileServices services;
+  services.FailFrom(test::FileCall::kListDirectory, 1, test::Fault::Refusal(dos::kAccessDenied));
+  dos::ScopedFileServices active(services);
+  EXPECT_EQ(Resolve(dir_.path() + "/menu.bbs"), Host("menu.bbs"));
+  EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), "error 2");
+}
+
+TEST(DosNameMatch, FoldsLettersOfBothCases) {
+  EXPECT_TRUE(dos::SameButForCase("\xC3\x89T\xC3\xA9", "\xC3\xA9t\xC3\x89"));  // E-acute
+  EXPECT_FALSE(dos::SameButForCase("\xC3\x97", "\xC3\xB7"));  // the multiplication sign
+  EXPECT_FALSE(dos::SameButForCase("ab", "abc"));
+  EXPECT_TRUE(dos::SameButForCase("a\xFF", "A\xFF"));   // a stray byte matches itself
+  EXPECT_FALSE(dos::SameButForCase("a\xFF", "A\xFE"));
+}
+
+}  // namespace
