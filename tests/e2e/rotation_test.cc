@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/run_program.h"
@@ -147,6 +148,21 @@ TEST(Rotation, OddCounts) {
     EXPECT_TRUE(none.Untouched("bbs")) << count;
     EXPECT_TRUE(none.Untouched("scr")) << count;
   }
+}
+
+TEST(Rotation, AHardwareFailureDuringTheFirstCopyEndsTheRun) {
+  ScreenKit kit(25);
+  test::RunResult run = test::RunProgram({.args = {"rotate.lst"},
+                                          .workingDirectory = kit.dir.path(),
+                                          .env = {"KESTRUNE_FAULT=write:1:hardware:0"},
+                                          .frozenClock = true,
+                                          .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(After(run), "\r\nPermission denied in module KSTRUN   at address 1F80:026F\r\n");
+  EXPECT_TRUE(kit.Untouched("bbs"));
+  EXPECT_TRUE(kit.Untouched("scr"));
+  for (const auto& entry : std::filesystem::directory_iterator(kit.dir / "screens"))
+    EXPECT_EQ(entry.path().filename().string().rfind(".kestrune-", 0), std::string::npos) << entry.path();
 }
 
 TEST(Rotation, AListThatEndsEarlyTouchesNoTarget) {
