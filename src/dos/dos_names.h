@@ -30,6 +30,9 @@ namespace dos {
 /// The one drive of this host: the current drive, whose root is the host's.
 constexpr char kCurrentDrive = 'C';
 
+/// True for the two separators of a DOS path name, backslash and slash.
+inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
 /// What the name is for: a file that must exist, or one being created (a
 /// new copy target), whose last part is kept as written when no file of
 /// that name exists yet.
