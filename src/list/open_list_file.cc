@@ -77,10 +77,15 @@ void Adopt(dos::Handle handle, ListFileRecord file, SetUp&& setUp) {
   }
 }
 
-void SetUpCharacterDevice(ListFileRecord& file) {
-  if (!dos::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
+// A device hands out its bytes one at a time, a Ctrl-Z among them.
+void ByteByByte(ListFileRecord& file) {
   file.BufferSize = 1;
   file.RawDevice = true;
+}
+
+void SetUpCharacterDevice(ListFileRecord& file) {
+  if (!dos::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
+  ByteByByte(file);
 }
 
 void OpenKeyboard(std::string_view name) {
@@ -100,10 +105,7 @@ void OpenSerial(std::string_view name, ListFileKind kind) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosStatus status = dos::OpenSerialPort(device, settings, handle);
   if (!status.ok()) RaiseFailure(DeviceRefusal(status));
-  Adopt(handle, Record(kind, name), [](ListFileRecord& file) {
-    file.BufferSize = 1;
-    file.RawDevice = true;
-  });
+  Adopt(handle, Record(kind, name), ByteByByte);
 }
 
 void OpenDevice(const DeviceEntry& device, std::string_view name) {
