@@ -23,8 +23,6 @@ constexpr DeviceEntry kDevices[] = {
     {"LPT2", "/dev/lp1"},   {"LPT3", "/dev/lp2"},
 };
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -50,7 +48,7 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i < path.size() && !IsDosSeparator(path[i])) continue;
     parts.push_back(path.substr(start, i - start));
     start = i + 1;
   }
@@ -67,7 +65,7 @@ size_t TakeCurrentDirectory(std::string_view name, std::vector<std::string>& hos
   size_t at = 0, count = 0;
   for (const std::string& part : current) {
     const size_t end = at + 1 + part.size();
-    if (end >= name.size() || !IsSeparator(name[end]) || name.compare(at + 1, part.size(), part) != 0)
+    if (end >= name.size() || !IsDosSeparator(name[end]) || name.compare(at + 1, part.size(), part) != 0)
       break;
     at = end;
     ++count;
@@ -142,7 +140,7 @@ DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPa
   }
   if (drive != kCurrentDrive) return kNoPath;
   std::vector<std::string> host;
-  if (!name.empty() && IsSeparator(name[0])) {
+  if (!name.empty() && IsDosSeparator(name[0])) {
     name.remove_prefix(TakeCurrentDirectory(name, host) + 1);
   } else if (!CurrentDirectoryParts(drive, host)) {
     return kNoPath;

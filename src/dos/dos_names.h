@@ -30,15 +30,21 @@ namespace dos {
 /// The one drive of this host: the current drive, whose root is the host's.
 constexpr char kCurrentDrive = 'C';
 
+/// True for the two separators of a DOS path name, backslash and slash.
+inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
 /// What the name is for: a file that must exist, or one being created (a
 /// new copy target), whose last part is kept as written when no file of
 /// that name exists yet.
 enum class NameUse { kExisting, kCreate };
 
-/// Maps DOS path name `name` onto a host path.  Returns ok() with
-/// `hostPath` set, or the refusal DOS would give: kPathNotFound when a
-/// directory part does not exist (or the drive is unknown), kFileNotFound
-/// when the last part does not exist and `use` is kExisting.  A hardware
+/// Maps DOS path name `name` (absolute or relative, with or without a
+/// drive) onto a host path.  Returns ok() with `hostPath` set, or the
+/// refusal DOS would give: kPathNotFound when a directory part does not
+/// exist or is no directory, when ".." climbs above the root, or when the
+/// drive is not C:; kFileNotFound when the last part is empty, or does not
+/// exist and `use` is kExisting.  A name whose last part is "." or ".."
+/// gives that directory; a device name gives the host device.  A hardware
 /// failure while a directory is read is thrown as a CriticalError.
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
 

@@ -11,9 +11,10 @@ std::string JoinStrings(std::string_view a, std::string_view b) {
   return joined;
 }
 
+char UpperCaseChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : upper) c = UpperCaseChar(c);
   return upper;
 }

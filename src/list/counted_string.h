@@ -12,5 +12,8 @@ constexpr size_t kMaxStringLength = 32767;
 /// would be longer than a counted string holds.
 std::string JoinStrings(std::string_view a, std::string_view b);
 
+/// `c` with a letter a-z turned into A-Z; every other byte unchanged.
+char UpperCaseChar(char c);
+
 /// `text` with every letter a-z turned into A-Z and no other byte changed.
 std::string UpperCase(std::string_view text);

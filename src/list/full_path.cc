@@ -4,6 +4,7 @@
 
 #include "dos/dos_names.h"
 #include "failure/failure.h"
+#include "list/counted_string.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ struct PathBuilder {
   bool hasPoint = false;
   bool wildcard = false;
 };
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool Refused(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -57,7 +54,7 @@ void AddChar(PathBuilder& path, char c) {
     path.part += '.';
     path.hasPoint = true;
   }
-  path.part += UpperLetter(c);
+  path.part += UpperCaseChar(c);
 }
 
 void EndPart(PathBuilder& path) {
@@ -91,18 +88,18 @@ std::string Spell(char drive, const std::vector<PathPart>& parts) {
 std::string MakeFullPath(std::string_view name) {
   char drive = dos::kCurrentDrive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = UpperLetter(name[0]);
+    drive = UpperCaseChar(name[0]);
     name.remove_prefix(2);
   }
   PathBuilder path;
-  if (name.empty() || !IsSeparator(name[0])) {
+  if (name.empty() || !dos::IsDosSeparator(name[0])) {
     StartFromCurrentDirectory(path, drive);
   } else {
     path.separator = name[0];
     name.remove_prefix(1);
   }
   for (char c : name) {
-    if (!IsSeparator(c)) {
+    if (!dos::IsDosSeparator(c)) {
       AddChar(path, c);
       continue;
     }

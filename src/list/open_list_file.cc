@@ -3,6 +3,7 @@
 #include "dos/dos_names.h"
 #include "dos/serial_port.h"
 #include "failure/failure.h"
+#include "list/counted_string.h"
 #include "list/field_reader.h"
 #include "list/full_path.h"
 #include "list/list_file.h"
@@ -24,13 +25,10 @@ constexpr DeviceEntry kDevices[] = {
     {"PIPE", DeviceUse::kUnavailable},
 };
 
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The device that `name` names with a colon in fifth place, if any.
 const DeviceEntry* DeviceNamed(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return nullptr;
-  const std::string device{UpperLetter(name[0]), UpperLetter(name[1]), UpperLetter(name[2]),
-                           UpperLetter(name[3])};
+  const std::string device = UpperCase(name.substr(0, 4));
   for (const DeviceEntry& entry : kDevices)
     if (entry.name == device) return &entry;
   return nullptr;
@@ -39,7 +37,7 @@ const DeviceEntry* DeviceNamed(std::string_view name) {
 // The host's refusal to open a path name.
 FailureCode OpenRefusal(const dos::DosStatus& status) {
   if (status.code == dos::kPathNotFound) return kPathNotFound;
-  if (status.code == dos::kAccessDenied) return status.sharing() ? kPermissionDenied : kPathFileAccessError;
+  if (status.code == dos::kAccessDenied) return TransferFailure(status, false);
   return kFileNotFound;
 }
 
@@ -47,7 +45,7 @@ FailureCode OpenRefusal(const dos::DosStatus& status) {
 // host does not have is unavailable.
 FailureCode DeviceRefusal(const dos::DosStatus& status) {
   if (status.code == dos::kFileNotFound || status.code == dos::kPathNotFound) return kDeviceUnavailable;
-  if (status.code == dos::kAccessDenied) return status.sharing() ? kPermissionDenied : kPathFileAccessError;
+  if (status.code == dos::kAccessDenied) return TransferFailure(status, false);
   return kDeviceIoError;
 }
 
@@ -79,10 +77,15 @@ void Adopt(dos::Handle handle, ListFileRecord file, SetUp&& setUp) {
   }
 }
 
-void SetUpCharacterDevice(ListFileRecord& file) {
-  if (!dos::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
+// A device hands out its bytes one at a time, a Ctrl-Z among them.
+void ByteByByte(ListFileRecord& file) {
   file.BufferSize = 1;
   file.RawDevice = true;
+}
+
+void SetUpCharacterDevice(ListFileRecord& file) {
+  if (!dos::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
+  ByteByByte(file);
 }
 
 void OpenKeyboard(std::string_view name) {
@@ -102,10 +105,7 @@ void OpenSerial(std::string_view name, ListFileKind kind) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosStatus status = dos::OpenSerialPort(device, settings, handle);
   if (!status.ok()) RaiseFailure(DeviceRefusal(status));
-  Adopt(handle, Record(kind, name), [](ListFileRecord& file) {
-    file.BufferSize = 1;
-    file.RawDevice = true;
-  });
+  Adopt(handle, Record(kind, name), ByteByByte);
 }
 
 void OpenDevice(const DeviceEntry& device, std::string_view name) {

@@ -51,12 +51,14 @@ class PseudoPort : public ::testing::Test {
  protected:
   void SetUp() override {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
+    if (master_ < 0) GTEST_SKIP() << "no pseudo-terminals";
     ASSERT_EQ(grantpt(master_), 0);
     ASSERT_EQ(unlockpt(master_), 0);
     port_ = ptsname(master_);
   }
-  void TearDown() override { close(master_); }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+  }
 
   int master_ = -1;
   std::string port_;

@@ -14,6 +14,7 @@
 namespace {
 
 struct TerminalRun {
+  bool started = false;  ///< false when the host has no pseudo-terminals
   int exitCode = -1;
   std::string output;
 };
@@ -24,12 +25,14 @@ TerminalRun RunOnTerminal(const char* list, const std::string& keys) {
   winsize size{25, 80, 0, 0};
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  TerminalRun run;
+  if (child < 0) return run;
+  run.started = true;
   if (child == 0) {
     unsetenv("NO87");
     execl(KESTRUNE_BINARY, KESTRUNE_BINARY, list, static_cast<char*>(nullptr));
     _exit(127);
   }
-  TerminalRun run;
   bool typed = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -58,6 +61,7 @@ TerminalRun RunOnTerminal(const char* list, const std::string& keys) {
 TEST(KeyboardList, TypedCountReachesTheLoader) {
   for (const char* list : {"kybd:", "CON"}) {
     const TerminalRun run = RunOnTerminal(list, "26,");
+    if (!run.started) GTEST_SKIP() << "no pseudo-terminals";
     EXPECT_EQ(run.exitCode, 0) << list;
     EXPECT_NE(run.output.find("Only 25 files may be swapped by Kestrune"), std::string::npos) << list;
   }
@@ -65,6 +69,7 @@ TEST(KeyboardList, TypedCountReachesTheLoader) {
 
 TEST(KeyboardList, TypedListLoads) {
   const TerminalRun run = RunOnTerminal("KYBD:", "1,SCR,MENU,MENUA,");
+  if (!run.started) GTEST_SKIP() << "no pseudo-terminals";
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output.find(" in module KSTRUN"), std::string::npos);
 }

@@ -175,6 +175,16 @@ TEST_F(ListFileTest, TrailingBlanksStayInTheFullPathAndSelectTheSameFile) {
   EXPECT_EQ(ReadStringField(), "x");
 }
 
+// The working directory enters the full path as the host spells it, so a
+// relative name works from any of them.
+TEST_F(ListFileTest, RelativeNameWorksFromAnOddWorkingDirectory) {
+  const std::string odd = "Long Name \\ w\xC3\xAFth UTF-8 ";
+  dir_.Write(odd + "/sub/list.txt", "odd\r\n");
+  test::ScopedWorkingDirectory inside(dir_ / (odd + "/sub"));
+  OpenListFile("..\\SUB\\LIST.TXT");
+  EXPECT_EQ(ReadStringField(), "odd");
+}
+
 TEST_F(ListFileTest, NinthCharacterBeginsTheExtension) {
   dir_.Write("abcdefgh.i", "nine\r\n");
   OpenListFile("ABCDEFGHI");
