@@ -329,3 +329,25 @@ TEST(TerminalFailure, MissingListFileNoPromptWithInputFromDevNull) {
 }
 
 }  // namespace
+
+// --- Messages below the banner --------------------------------------------
+
+namespace {
+
+TEST(TerminalMessages, ACopyFailureLineFollowsTheBanner) {
+  test::ScratchDir kit;
+  TerminalRun run = NormalRun(kit, {.screenBefore = OldScreen(4, 12, 3, 1)});
+  for (const char* entry : {"menua", "menub", "menuc", "menud"})
+    std::filesystem::remove(kit / ("screens/" + std::string(entry) + ".scr"));
+  VtermHarness term(run);
+  ExpectExitCode(term.WaitForExit(), 0);
+  ExpectBannerAt(term, 3);
+  EXPECT_EQ(term.screen().RowText(9), "Error Copying Files, Check your Config file.)");
+  EXPECT_EQ(term.screen().Cell(9, 1).foreground, kWhite);
+  EXPECT_EQ(term.screen().Cell(9, 1).background, kBlack);
+  EXPECT_EQ(term.screen().RowText(10), OldRow(10));  // the line end moved on without writing
+  EXPECT_EQ(term.screen().Cursor(), (CursorPosition{10, 1}));
+  ExpectTerminalHandedBack(term);
+}
+
+}  // namespace
