@@ -5,6 +5,7 @@
 #include "failure/end_run.h"
 #include "list/counted_string.h"
 #include "list/field_reader.h"
+#include "rotate/real_conversion.h"
 
 RotationListRecord RotationList;
 
@@ -32,9 +33,9 @@ Extensions ExtensionsFor(const std::string& keyword) {
 void ReadEntries(const Extensions& extensions) {
   EntrySlots entryNames;
   // The counter is a single-precision real, tested against N before each
-  // pass; it holds whole numbers 1 to 25 only, so it is its own index.
+  // pass and rounded to an index, which is exact for its whole values.
   for (float i = 1; i <= RotationList.EntryCount; i = i + 1) {
-    const auto slot = static_cast<size_t>(i);
+    const auto slot = static_cast<size_t>(AtSite(CallSite::kLoadIndex, [&] { return RoundToInt16(i); }));
     AtSite(CallSite::kLoadEntry, [&] {
       entryNames[slot] = ReadStringField();
       RotationList.FirstSources[slot] = JoinStrings(entryNames[slot], extensions.FirstExtension);
