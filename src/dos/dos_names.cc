@@ -1,5 +1,7 @@
 #include "dos/dos_names.h"
 
+#include <optional>
+
 #include "dos/file_services.h"
 #include "dos/name_match.h"
 
@@ -74,17 +76,28 @@ size_t TakeCurrentDirectory(std::string_view name, std::vector<std::string>& hos
   return at;
 }
 
-// Looks DOS name part `part` up in host directory `directory`.
-bool FindHostName(const std::string& directory, std::string_view part, std::string& found) {
+// Looks DOS name part `part` up in host directory `directory`.  The names
+// most often meant are tried first, each with one look-up: the spelling as
+// written, then its small form; only then is the directory listed.  When
+// the name was found by a look-up, `identity` describes it.
+bool FindHostName(const std::string& directory, std::string_view part, std::string& found,
+                  std::optional<FileIdentity>& identity) {
+  identity.reset();
   const std::string wanted = HostSpelling(part);
   if (wanted.empty()) return false;
+  if (wanted.find('\0') == std::string::npos) {
+    const std::string small = SmallSpelling(wanted);
+    for (const std::string* spelling : {&wanted, &small}) {
+      if (spelling == &small && small == wanted) break;
+      FileIdentity seen;
+      if (!Files().IdentifyPath(ChildPath(directory, *spelling), seen).ok()) continue;
+      found = *spelling;
+      identity = seen;
+      return true;
+    }
+  }
   std::vector<std::string> names;
-  if (Files().ListDirectory(directory, names).ok()) return PickHostName(names, wanted, found);
-  // A directory that may be searched but not listed: only the name as written.
-  FileIdentity identity;
-  if (!Files().IdentifyPath(ChildPath(directory, wanted), identity).ok()) return false;
-  found = wanted;
-  return true;
+  return Files().ListDirectory(directory, names).ok() && PickHostName(names, wanted, found);
 }
 
 // Steps from directory `host` into the directory that `part` names.
@@ -96,11 +109,14 @@ DosStatus EnterPart(std::vector<std::string>& host, std::string_view part) {
     return {};
   }
   std::string found;
-  if (!FindHostName(HostPathOf(host), part, found)) return kNoPath;
+  std::optional<FileIdentity> identity;
+  if (!FindHostName(HostPathOf(host), part, found, identity)) return kNoPath;
   host.push_back(found);
-  FileIdentity identity;
-  if (!Files().IdentifyPath(HostPathOf(host), identity).ok() || !identity.directory) return kNoPath;
-  return {};
+  if (!identity) {
+    identity.emplace();
+    if (!Files().IdentifyPath(HostPathOf(host), *identity).ok()) return kNoPath;
+  }
+  return identity->directory ? DosStatus{} : kNoPath;
 }
 
 // A device name, in any directory and with any extension.
@@ -120,7 +136,8 @@ DosStatus ResolveLastPart(std::vector<std::string>& host, std::string_view part,
   if (DevicePart(part, hostPath)) return {};
   const std::string directory = HostPathOf(host);
   std::string found;
-  if (FindHostName(directory, part, found)) {
+  std::optional<FileIdentity> identity;
+  if (FindHostName(directory, part, found, identity)) {
     hostPath = ChildPath(directory, found);
     return {};
   }

@@ -57,15 +57,30 @@ bool SameButForCase(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+std::string SmallSpelling(std::string_view name) {
+  std::string small;
+  for (size_t at = 0; at < name.size();) {
+    const size_t start = at;
+    const char32_t c = DecodeNext(name, at);
+    if (c >= kStrayByte || SmallForm(c) == c)
+      small.append(name.substr(start, at - start));
+    else
+      AppendUtf8(SmallForm(c), small);
+  }
+  return small;
+}
+
 bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
                   std::string& found) {
+  const std::string small = SmallSpelling(wanted);
   const std::string* pick = nullptr;
   for (const std::string& name : names) {
     if (name == wanted) {
       found = name;
       return true;
     }
-    if (SameButForCase(name, wanted) && (pick == nullptr || name < *pick)) pick = &name;
+    if (!SameButForCase(name, wanted)) continue;
+    if (pick == nullptr || (name == small) || (*pick != small && name < *pick)) pick = &name;
   }
   if (pick == nullptr) return false;
   found = *pick;

@@ -20,9 +20,14 @@ std::string HostSpelling(std::string_view part);
 /// only themselves.
 bool SameButForCase(std::string_view a, std::string_view b);
 
+/// `name` with every letter that has a small form (see SameButForCase) in
+/// that form.
+std::string SmallSpelling(std::string_view name);
+
 /// Which of `names` the host spelling `wanted` stands for: the name equal
 /// to it; else the one name that differs from it only in case; else, of
-/// several such names, the first in byte order.  False when none matches.
+/// several such names, its small spelling if it is one of them, and
+/// otherwise the first in byte order.  False when none matches.
 bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
                   std::string& found);
 

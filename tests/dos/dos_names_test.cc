@@ -44,12 +44,24 @@ TEST_F(DosNames, EveryPartIsLookedUpWithoutRegardToCase) {
   EXPECT_EQ(Resolve("c:" + upper.substr(2) + "\\MENU.BBS"), Host("menu.bbs"));
 }
 
-TEST_F(DosNames, ExactMatchWinsElseTheFirstInByteOrder) {
-  for (const char* name : {"case.txt", "CASE.txt", "Case.txt"}) dir_.Write(name, "x");
+TEST_F(DosNames, ExactMatchWinsThenTheSmallSpellingThenTheFirstInByteOrder) {
+  for (const char* name : {"case.txt", "CASE.txt", "Case.txt", "MORE.txt", "More.txt"}) dir_.Write(name, "x");
   EXPECT_EQ(Resolve(Dos("Case.txt")), Host("Case.txt"));
   EXPECT_EQ(Resolve(Dos("case.txt")), Host("case.txt"));
-  EXPECT_EQ(Resolve(Dos("CASE.TXT")), Host("CASE.txt"));
-  EXPECT_EQ(Resolve(Dos("cAsE.TxT")), Host("CASE.txt"));
+  EXPECT_EQ(Resolve(Dos("CASE.TXT")), Host("case.txt"));
+  EXPECT_EQ(Resolve(Dos("cAsE.TxT")), Host("case.txt"));
+  EXPECT_EQ(Resolve(Dos("more.TXT")), Host("MORE.txt"));
+  EXPECT_EQ(Resolve(Dos("M\x84NU.BBS")), Host("m\xC3\xA4nu.bbs"));  // small form of a code page 437 letter
+}
+
+TEST(NameMatch, PickFollowsTheSameOrderAsTheLookUps) {
+  std::string found;
+  ASSERT_TRUE(dos::PickHostName({"CASE.txt", "case.txt", "Case.txt"}, "CASE.TXT", found));
+  EXPECT_EQ(found, "case.txt");
+  ASSERT_TRUE(dos::PickHostName({"More.txt", "MORE.txt"}, "more.TXT", found));
+  EXPECT_EQ(found, "MORE.txt");
+  EXPECT_FALSE(dos::PickHostName({"other.txt"}, "more.TXT", found));
+  EXPECT_EQ(dos::SmallSpelling("\xC3\x89T\xC3\x97\xFF"), "\xC3\xA9t\xC3\x97\xFF");
 }
 
 TEST_F(DosNames, SlashAndBackslashBothSeparate) {
@@ -122,12 +134,14 @@ TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
   EXPECT_EQ(Resolve(Dos("COM5")), "error 2");
 }
 
-TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWritten) {
+TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallLetters) {
   test::FaultyFileServices services;
   services.FailFrom(test::FileCall::kListDirectory, 1, test::Fault::Refusal(dos::kAccessDenied));
   dos::ScopedFileServices active(services);
   EXPECT_EQ(Resolve(dir_.path() + "/menu.bbs"), Host("menu.bbs"));
-  EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), "error 2");
+  EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), Host("menu.bbs"));
+  EXPECT_EQ(Resolve(dir_.path() + "/MIXED.TXT"), "error 2");
+  EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 1);
 }
 
 TEST(DosNameMatch, FoldsLettersOfBothCases) {

@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"open: drive not ready", FileCall::kOpenRead, Fault::Hardware(dos::kDriveNotReady), 71},
         FaultCase{"open: unknown media", FileCall::kOpenRead, Fault::Hardware(dos::kUnknownMedia), 72},
         FaultCase{"open: no such unit", FileCall::kOpenRead, Fault::Hardware(dos::kUnknownUnit), 68},
-        FaultCase{"directory: drive not ready", FileCall::kListDirectory,
+        FaultCase{"look-up: drive not ready", FileCall::kIdentifyPath,
                   Fault::Hardware(dos::kDriveNotReady), 71},
         FaultCase{"read: access denied", FileCall::kRead, Fault::Refusal(dos::kAccessDenied), 75},
         FaultCase{"read: lock violation", FileCall::kRead,
