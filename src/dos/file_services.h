@@ -40,6 +40,7 @@ struct FileIdentity {
   bool regular = false;
   bool directory = false;
   bool characterDevice = false;
+  FileStamp stamp;  ///< the file's date and time
 };
 
 class FileServices {
@@ -61,7 +62,6 @@ class FileServices {
   virtual DosStatus Write(Handle handle, const void* buffer, size_t size, size_t& put) = 0;
   virtual DosStatus Close(Handle handle) = 0;
 
-  virtual DosStatus GetStamp(Handle handle, FileStamp& stamp) = 0;
   /// Sets the modification time; the access time stays the host's (the
   /// moment the file was last read or written).
   virtual DosStatus SetStamp(Handle handle, const FileStamp& stamp) = 0;
@@ -74,9 +74,13 @@ class FileServices {
 
   /// Identity of `path`, following symbolic links.
   virtual DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) = 0;
-  /// True when the process may write the existing file `path`.
+  /// True when the host lets the process write the existing file `path`.
+  /// (A file without any write bit counts as read-only for every user; the
+  /// caller tests the bits of its identity.)
   virtual bool MayWrite(const std::string& path) = 0;
-  /// The path that `path` names once every symbolic link in it is followed.
+  /// The path of the file that `path` names once a symbolic link it ends in
+  /// is followed: `path` itself when that is no link.  The directories on
+  /// the way stay as written.
   virtual DosStatus FollowLinks(const std::string& path, std::string& resolved) = 0;
   /// Atomically replaces `to` with `from`.
   virtual DosStatus Rename(const std::string& from, const std::string& to) = 0;

@@ -31,6 +31,7 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.regular = S_ISREG(st.st_mode);
   id.directory = S_ISDIR(st.st_mode);
   id.characterDevice = S_ISCHR(st.st_mode);
+  id.stamp.modified = st.st_mtim;
   return id;
 }
 
@@ -104,13 +105,6 @@ class RealFileServices final : public FileServices {
     return RefusalOrThrow(errno, !IsCharacterDevice(handle), false);
   }
 
-  DosStatus GetStamp(Handle handle, FileStamp& stamp) override {
-    struct stat st {};
-    if (fstat(handle, &st) != 0) return RefusalOrThrow(errno, true, false);
-    stamp.modified = st.st_mtim;
-    return {};
-  }
-
   DosStatus SetStamp(Handle handle, const FileStamp& stamp) override {
     timespec times[2] = {{0, UTIME_OMIT}, stamp.modified};
     if (futimens(handle, times) != 0) return RefusalOrThrow(errno, true, true);
@@ -151,15 +145,15 @@ class RealFileServices final : public FileServices {
     return {};
   }
 
-  bool MayWrite(const std::string& path) override {
-    // DOS's read-only attribute binds every user: a file without any write
-    // bit is read-only even for root.
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return false;
-    return (st.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
-  }
+  bool MayWrite(const std::string& path) override { return access(path.c_str(), W_OK) == 0; }
 
   DosStatus FollowLinks(const std::string& path, std::string& resolved) override {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = path;
+      return {};
+    }
     char buffer[PATH_MAX];
     if (realpath(path.c_str(), buffer) == nullptr) return RefusalOrThrow(errno, true, false);
     resolved = buffer;

@@ -52,9 +52,9 @@ int16_t Failed(OpenCopy& copy) {
 }
 
 int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
-  dos::Files().GetStamp(copy.source, SavedStamp);  // not tested
   dos::FileIdentity source;
   if (!dos::Files().Identify(copy.source, source).ok()) return Failed(copy);
+  SavedStamp = source.stamp;
   if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
   if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
   CloseSource(copy);

@@ -55,6 +55,12 @@ bool CreateStandIn(Replacement& replacement, uint32_t mode) {
   return false;
 }
 
+// DOS's read-only attribute binds every user: without any write bit a file
+// is read-only even for root.
+bool ReadOnly(const std::string& path, const dos::FileIdentity& identity) {
+  return (identity.mode & 0222) == 0 || !dos::Files().MayWrite(path);
+}
+
 bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
@@ -68,7 +74,7 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
   replacement.targetPath = LinkTarget(named);
   dos::FileIdentity existing;
   const bool exists = dos::Files().IdentifyPath(replacement.targetPath, existing).ok();
-  if (exists && (SameFile(existing, source) || !dos::Files().MayWrite(replacement.targetPath)))
+  if (exists && (SameFile(existing, source) || ReadOnly(replacement.targetPath, existing)))
     return false;
   // Only a regular file is replaced by renaming; a device is written as it stands.
   if ((!exists || existing.regular) && CreateStandIn(replacement, exists ? kPrivateMode : kNewFileMode)) {

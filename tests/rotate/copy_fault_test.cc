@@ -32,7 +32,7 @@ std::vector<FaultCase> FaultCases() {
     cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(dos::kReadFault), kDeviceIoError});
     cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(dos::kWriteFault), kDeviceFault});
   }
-  cases.push_back({"DriveNotReadyForTheStamp", FileCall::kGetStamp, 1, Fault::Hardware(dos::kDriveNotReady), kDiskNotReady});
+  cases.push_back({"DriveNotReadyForTheStamp", FileCall::kIdentify, 1, Fault::Hardware(dos::kDriveNotReady), kDiskNotReady});
   cases.push_back({"SourceNotIdentified", FileCall::kIdentify, 1, Fault::Refusal(dos::kAccessDenied)});
   cases.push_back({"WriteProtectedDisk", FileCall::kCreateNew, 1, Fault::Hardware(dos::kWriteProtected), kPermissionDenied});
   cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(dos::kGeneralFailure), kDeviceIoError});

@@ -83,11 +83,6 @@ DosStatus FaultyFileServices::Close(Handle handle) {
   return fault && fault->kind == Fault::Kind::kRefusal ? fault->status : status;
 }
 
-DosStatus FaultyFileServices::GetStamp(Handle handle, dos::FileStamp& stamp) {
-  KESTRUNE_REFUSE(FileCall::kGetStamp);
-  return real_.GetStamp(handle, stamp);
-}
-
 DosStatus FaultyFileServices::SetStamp(Handle handle, const dos::FileStamp& stamp) {
   KESTRUNE_REFUSE(FileCall::kSetStamp);
   return real_.SetStamp(handle, stamp);

@@ -10,7 +10,7 @@
 namespace test {
 
 enum class FileCall {
-  kOpenRead, kCreateNew, kCreateTruncate, kRead, kWrite, kClose, kGetStamp, kSetStamp,
+  kOpenRead, kCreateNew, kCreateTruncate, kRead, kWrite, kClose, kSetStamp,
   kIdentify, kSetOwnership, kSetRawMode, kIdentifyPath, kMayWrite, kFollowLinks, kRename,
   kRemove, kListDirectory, kCurrentDirectory,
 };
@@ -46,7 +46,6 @@ class FaultyFileServices : public dos::FileServices {
   dos::DosStatus Read(dos::Handle handle, void* buffer, size_t size, size_t& got) override;
   dos::DosStatus Write(dos::Handle handle, const void* buffer, size_t size, size_t& put) override;
   dos::DosStatus Close(dos::Handle handle) override;
-  dos::DosStatus GetStamp(dos::Handle handle, dos::FileStamp& stamp) override;
   dos::DosStatus SetStamp(dos::Handle handle, const dos::FileStamp& stamp) override;
   dos::DosStatus Identify(dos::Handle handle, dos::FileIdentity& identity) override;
   dos::DosStatus SetOwnership(dos::Handle handle, const dos::FileIdentity& identity) override;
