@@ -131,7 +131,8 @@ TEST_F(CopyFixture, SourceAsItsOwnTargetIsRefused) {
   ASSERT_EQ(symlink(source.c_str(), (dir / "soft.bbs").c_str()), 0);
   const Snapshot before = Take(source);
   for (const std::string& target : {source, dir / "./new.bbs", dir / "sub/../new.bbs",
-                                    dir.path() + "//new.bbs", dir / "hard.bbs", dir / "soft.bbs"}) {
+                                    dir.path() + "//new.bbs", dir / "hard.bbs", dir / "soft.bbs",
+                                    dir / "NEW.BBS", dir / "SUB\\..\\New.bbs   "}) {
     EXPECT_EQ(Copy(source, target), -1) << target;
     EXPECT_EQ(Copy(dir / "hard.bbs", target), -1) << target;
     EXPECT_EQ(Take(source), before) << target;
