@@ -319,6 +319,9 @@ int main(int argc, char** argv) {
   }
   options.failures = std::filesystem::absolute(options.failures).string();
   const std::vector<std::string> bases = BaseLists();
+  // One run first, unchecked, so that no list pays for loading the program
+  // from disk: the second limit guards against hangs, not slow disks.
+  test::RunProgram({.frozenClock = true, .program = options.binary});
   if (options.only >= 0) {
     Worker worker(options, bases);
     worker.Run(static_cast<uint64_t>(options.only), true);
