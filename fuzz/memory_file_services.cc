@@ -1,0 +1,229 @@
+#include "memory_file_services.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fuzz {
+
+namespace {
+
+constexpr dos::DosStatus kNoFile{dos::kFileNotFound, dos::kFileNotFound};
+constexpr dos::DosStatus kNoPath{dos::kPathNotFound, dos::kPathNotFound};
+constexpr dos::DosStatus kDenied{dos::kAccessDenied, dos::kAccessDenied};
+constexpr dos::DosStatus kBadHandle{dos::kInvalidHandle, dos::kInvalidHandle};
+constexpr uint32_t kDirectoryMode = 040755;
+constexpr uint32_t kFileMode = 0100644;
+constexpr uint32_t kDeviceMode = 020666;
+
+// The directory that holds `path`; "/" for the root and its children.
+std::string Parent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+MemoryFileServices::Node& MemoryFileServices::Add(const std::string& path, Kind kind) {
+  if (path != "/") AddDirectory(Parent(path));
+  Node& node = nodes_[path];
+  if (node.inode == 0) node.inode = nextInode_++;
+  node.kind = kind;
+  return node;
+}
+
+void MemoryFileServices::AddDirectory(const std::string& path) {
+  if (!IsDirectory(path)) Add(path, Kind::kDirectory);
+}
+
+void MemoryFileServices::AddFile(const std::string& path, std::string_view content) {
+  Add(path, Kind::kFile).content = std::string(content);
+}
+
+void MemoryFileServices::AddDevice(const std::string& path, std::string_view content) {
+  Add(path, Kind::kDevice).content = std::string(content);
+}
+
+void MemoryFileServices::SetContent(const std::string& path, std::string_view content) {
+  auto found = nodes_.find(path);
+  if (found == nodes_.end()) return;
+  found->second.content.assign(content.data(), content.size());
+  for (auto& [handle, file] : open_)
+    if (file.path == path) file.position = 0;
+}
+
+void MemoryFileServices::SetCurrentDirectory(const std::string& path) {
+  AddDirectory(path);
+  currentDirectory_ = path;
+}
+
+bool MemoryFileServices::Exists(const std::string& path) const { return nodes_.count(path) != 0; }
+
+bool MemoryFileServices::IsDirectory(const std::string& path) const {
+  auto found = nodes_.find(path);
+  return found != nodes_.end() && found->second.kind == Kind::kDirectory;
+}
+
+dos::DosStatus MemoryFileServices::Missing(const std::string& path) const {
+  return IsDirectory(Parent(path)) ? kNoFile : kNoPath;
+}
+
+dos::Handle MemoryFileServices::Adopt(const std::string& path, bool writing) {
+  const dos::Handle handle = nextHandle_++;
+  open_[handle] = OpenFile{path, 0, writing};
+  return handle;
+}
+
+MemoryFileServices::Node* MemoryFileServices::NodeOf(dos::Handle handle) {
+  auto file = open_.find(handle);
+  if (file == open_.end()) return nullptr;
+  auto node = nodes_.find(file->second.path);
+  return node == nodes_.end() ? nullptr : &node->second;
+}
+
+dos::DosStatus MemoryFileServices::OpenRead(const std::string& path, dos::Handle& handle) {
+  handle = dos::kNoHandle;
+  if (!Exists(path)) return Missing(path);
+  handle = Adopt(path, false);
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::Create(const std::string& path, bool exclusive, dos::Handle& handle) {
+  handle = dos::kNoHandle;
+  if (!IsDirectory(Parent(path))) return kNoPath;
+  auto found = nodes_.find(path);
+  if (found != nodes_.end()) {
+    if (exclusive) return {dos::kAccessDenied, dos::kFileExists};
+    if (found->second.kind == Kind::kDirectory) return kDenied;
+    found->second.content.clear();
+  } else {
+    Add(path, Kind::kFile);
+  }
+  handle = Adopt(path, true);
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::CreateNew(const std::string& path, uint32_t, dos::Handle& handle) {
+  return Create(path, true, handle);
+}
+
+dos::DosStatus MemoryFileServices::CreateTruncate(const std::string& path, dos::Handle& handle) {
+  return Create(path, false, handle);
+}
+
+dos::DosStatus MemoryFileServices::Read(dos::Handle handle, void* buffer, size_t size, size_t& got) {
+  got = 0;
+  Node* node = NodeOf(handle);
+  if (node == nullptr) return kBadHandle;
+  OpenFile& file = open_[handle];
+  if (node->kind == Kind::kDirectory || file.writing) return kDenied;
+  got = std::min(size, node->content.size() - std::min(file.position, node->content.size()));
+  if (got != 0) std::memcpy(buffer, node->content.data() + file.position, got);
+  file.position += got;
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::Write(dos::Handle handle, const void* buffer, size_t size, size_t& put) {
+  put = 0;
+  Node* node = NodeOf(handle);
+  if (node == nullptr) return kBadHandle;
+  OpenFile& file = open_[handle];
+  if (!file.writing) return kDenied;
+  node->content.append(static_cast<const char*>(buffer), size);
+  file.position += size;
+  put = size;
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::Close(dos::Handle handle) {
+  return open_.erase(handle) != 0 ? dos::DosStatus{} : kBadHandle;
+}
+
+dos::DosStatus MemoryFileServices::GetStamp(dos::Handle handle, dos::FileStamp& stamp) {
+  Node* node = NodeOf(handle);
+  if (node == nullptr) return kBadHandle;
+  stamp = node->stamp;
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::SetStamp(dos::Handle handle, const dos::FileStamp& stamp) {
+  Node* node = NodeOf(handle);
+  if (node == nullptr) return kBadHandle;
+  node->stamp = stamp;
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::Identify(dos::Handle handle, dos::FileIdentity& identity) {
+  auto file = open_.find(handle);
+  if (file == open_.end()) return kBadHandle;
+  return IdentifyPath(file->second.path, identity);
+}
+
+dos::DosStatus MemoryFileServices::SetOwnership(dos::Handle handle, const dos::FileIdentity&) {
+  return NodeOf(handle) != nullptr ? dos::DosStatus{} : kBadHandle;
+}
+
+dos::DosStatus MemoryFileServices::SetRawMode(dos::Handle handle) {
+  return NodeOf(handle) != nullptr ? dos::DosStatus{} : kBadHandle;
+}
+
+dos::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, dos::FileIdentity& identity) {
+  auto found = nodes_.find(path);
+  if (found == nodes_.end()) return Missing(path);
+  const Node& node = found->second;
+  identity = {};
+  identity.device = 1;
+  identity.inode = node.inode;
+  identity.regular = node.kind == Kind::kFile;
+  identity.directory = node.kind == Kind::kDirectory;
+  identity.characterDevice = node.kind == Kind::kDevice;
+  identity.mode = identity.directory ? kDirectoryMode : identity.regular ? kFileMode : kDeviceMode;
+  return {};
+}
+
+bool MemoryFileServices::MayWrite(const std::string& path) {
+  auto found = nodes_.find(path);
+  return found != nodes_.end() && found->second.kind != Kind::kDirectory;
+}
+
+dos::DosStatus MemoryFileServices::FollowLinks(const std::string& path, std::string& resolved) {
+  if (!Exists(path)) return Missing(path);
+  resolved = path;
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::Rename(const std::string& from, const std::string& to) {
+  auto found = nodes_.find(from);
+  if (found == nodes_.end()) return Missing(from);
+  if (!IsDirectory(Parent(to)) || IsDirectory(to)) return kDenied;
+  Node node = std::move(found->second);
+  nodes_.erase(found);
+  nodes_[to] = std::move(node);
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::Remove(const std::string& path) {
+  auto found = nodes_.find(path);
+  if (found == nodes_.end()) return Missing(path);
+  if (found->second.kind == Kind::kDirectory) return kDenied;
+  nodes_.erase(found);
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  if (!IsDirectory(path)) return kNoPath;
+  const std::string prefix = path == "/" ? "/" : path + "/";
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    const std::string rest = it->first.substr(prefix.size());
+    if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
+  }
+  return {};
+}
+
+dos::DosStatus MemoryFileServices::CurrentDirectory(std::string& path) {
+  path = currentDirectory_;
+  return {};
+}
+
+}  // namespace fuzz

@@ -1,0 +1,89 @@
+// File services over a tree held in memory, for the fuzz targets.
+//
+// A fuzz target puts one in place of the host's (dos::ScopedFileServices),
+// so that a list file is read, and a DOS name resolved, without a disk
+// access per input and without ever reaching a real device.  The tree holds
+// directories, regular files and character devices, each under an absolute
+// host path ("/", "/a/b").  Every call answers as the host's services do
+// for the same tree, as far as the program can tell: a missing name is
+// kFileNotFound, a missing directory part kPathNotFound, reading a
+// directory kAccessDenied.  Nothing here ever throws a CriticalError.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/file_services.h"
+
+namespace fuzz {
+
+class MemoryFileServices final : public dos::FileServices {
+ public:
+  /// Adds directory `path` and every directory above it.
+  void AddDirectory(const std::string& path);
+  /// Adds regular file `path` holding `content`, with its directories.
+  void AddFile(const std::string& path, std::string_view content);
+  /// Adds character device `path` whose reads deliver `content` and then
+  /// nothing.
+  void AddDevice(const std::string& path, std::string_view content);
+  /// Replaces the content of file or device `path` and rewinds it.
+  void SetContent(const std::string& path, std::string_view content);
+  /// Makes directory `path` the working directory.
+  void SetCurrentDirectory(const std::string& path);
+
+  /// True when `path` names a directory, file or device of the tree.
+  bool Exists(const std::string& path) const;
+  bool IsDirectory(const std::string& path) const;
+  /// How many handles are open.
+  size_t OpenHandles() const { return open_.size(); }
+
+  dos::DosStatus OpenRead(const std::string& path, dos::Handle& handle) override;
+  dos::DosStatus CreateNew(const std::string& path, uint32_t mode, dos::Handle& handle) override;
+  dos::DosStatus CreateTruncate(const std::string& path, dos::Handle& handle) override;
+  dos::DosStatus Read(dos::Handle handle, void* buffer, size_t size, size_t& got) override;
+  dos::DosStatus Write(dos::Handle handle, const void* buffer, size_t size, size_t& put) override;
+  dos::DosStatus Close(dos::Handle handle) override;
+  dos::DosStatus GetStamp(dos::Handle handle, dos::FileStamp& stamp) override;
+  dos::DosStatus SetStamp(dos::Handle handle, const dos::FileStamp& stamp) override;
+  dos::DosStatus Identify(dos::Handle handle, dos::FileIdentity& identity) override;
+  dos::DosStatus SetOwnership(dos::Handle handle, const dos::FileIdentity& identity) override;
+  dos::DosStatus SetRawMode(dos::Handle handle) override;
+  dos::DosStatus IdentifyPath(const std::string& path, dos::FileIdentity& identity) override;
+  bool MayWrite(const std::string& path) override;
+  dos::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
+  dos::DosStatus Rename(const std::string& from, const std::string& to) override;
+  dos::DosStatus Remove(const std::string& path) override;
+  dos::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  dos::DosStatus CurrentDirectory(std::string& path) override;
+
+ private:
+  enum class Kind { kDirectory, kFile, kDevice };
+  struct Node {
+    Kind kind = Kind::kFile;
+    std::string content;
+    dos::FileStamp stamp{};
+    uint64_t inode = 0;
+  };
+  struct OpenFile {
+    std::string path;
+    size_t position = 0;
+    bool writing = false;
+  };
+
+  Node& Add(const std::string& path, Kind kind);
+  // The refusal for `path` when it is missing: no file, or no directory.
+  dos::DosStatus Missing(const std::string& path) const;
+  dos::DosStatus Create(const std::string& path, bool exclusive, dos::Handle& handle);
+  dos::Handle Adopt(const std::string& path, bool writing);
+  Node* NodeOf(dos::Handle handle);
+
+  std::map<std::string, Node> nodes_{{"/", Node{Kind::kDirectory, {}, {}, 1}}};
+  std::map<dos::Handle, OpenFile> open_;
+  dos::Handle nextHandle_ = 3;
+  uint64_t nextInode_ = 2;
+  std::string currentDirectory_ = "/";
+};
+
+}  // namespace fuzz

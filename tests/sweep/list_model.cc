@@ -1,0 +1,81 @@
+#include "sweep/list_model.h"
+
+#include "dos/dos_names.h"
+#include "dos/file_services.h"
+#include "failure/call_site.h"
+#include "failure/end_run.h"
+#include "list/list_file.h"
+#include "list/rotation_list.h"
+
+namespace sweep {
+
+namespace {
+
+// The file a resolved name reaches once its links are followed; a name
+// that does not exist yet stands for itself.
+std::string Followed(const std::string& path) {
+  std::string resolved;
+  return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
+}
+
+void AddResolved(const std::string& name, dos::NameUse use, std::vector<std::string>& paths) {
+  std::string path;
+  try {
+    if (!dos::ResolveDosName(name, use, path).ok()) return;
+  } catch (const dos::CriticalError&) {
+    return;
+  }
+  paths.push_back(Followed(path));
+}
+
+void AddNames(ListModel& model) {
+  AddResolved(RotationList.FirstTarget, dos::NameUse::kCreate, model.targets);
+  AddResolved(RotationList.SecondTarget, dos::NameUse::kCreate, model.targets);
+  for (int slot = 1; slot <= MaxEntries; ++slot) {
+    AddResolved(RotationList.FirstSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
+    AddResolved(RotationList.SecondSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
+  }
+}
+
+// Inside the kit, or a device that a run without a controlling terminal
+// opens at no cost: the null device and the terminal, which it cannot open.
+bool Harmless(const std::string& path, const std::string& root) {
+  return path.rfind(root + "/", 0) == 0 || path == "/dev/null" || path == "/dev/tty";
+}
+
+}  // namespace
+
+ListModel ModelList(const std::string& listName) {
+  ListModel model;
+  ResetRotationList();
+  try {
+    AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listName); });
+    AddNames(model);
+  } catch (const ProgramEnd&) {
+    model.end = ListModel::End::kLimit;
+  } catch (const Failure& failure) {
+    model.end = ListModel::End::kFailure;
+    model.code = failure.code();
+    model.location = failure.location();
+  }
+  model.count = RotationList.EntryCount;
+  ResetListFile();
+  ResetRotationList();
+  return model;
+}
+
+bool SafeToRun(const ListModel& model, const std::string& root, const std::string& listPath, std::string& why) {
+  for (const std::string& target : model.targets) {
+    if (Harmless(target, root) && target != listPath) continue;
+    why = "target " + target;
+    return false;
+  }
+  for (const std::string& source : model.sources) {
+    if (Harmless(source, root)) continue;
+    why = "source " + source;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sweep

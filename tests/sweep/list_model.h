@@ -1,0 +1,40 @@
+// What a list file will make the program do, worked out in the sweep's own
+// process before the program runs on it: the program's own loader reads
+// the list, and the DOS name resolver says which host files its names stand
+// for.
+//
+// The sweep uses the model twice: to keep a list from being run when one
+// of its names reaches outside the scratch kit (a target elsewhere, a
+// source such as a device that never ends), and to know which files the
+// run may change and what the end of its output must be.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "failure/failure.h"
+
+namespace sweep {
+
+struct ListModel {
+  enum class End { kLoaded, kLimit, kFailure } end = End::kLoaded;
+  FailureCode code = 0;        ///< kFailure: the failure the loader raises
+  FailureLocation location{};  ///< kFailure: where it is raised
+  float count = 0;             ///< the count as read
+  /// Host paths of the targets that resolve (links followed), and of every
+  /// listed source that exists (links followed).
+  std::vector<std::string> targets;
+  std::vector<std::string> sources;
+};
+
+/// Loads the list file `listName` from the working directory as the
+/// program loads it, and resolves its names as the copy routine does.
+ListModel ModelList(const std::string& listName);
+
+/// True when the run may go ahead: every target and every source lies
+/// inside directory `root` or is the null device or the terminal (which a
+/// run without a controlling terminal cannot open), and no target is
+/// `listPath`.  Otherwise `why` names the one outside.
+bool SafeToRun(const ListModel& model, const std::string& root, const std::string& listPath, std::string& why);
+
+}  // namespace sweep
