@@ -138,13 +138,6 @@ dos::DosStatus MemoryFileServices::Close(dos::Handle handle) {
   return open_.erase(handle) != 0 ? dos::DosStatus{} : kBadHandle;
 }
 
-dos::DosStatus MemoryFileServices::GetStamp(dos::Handle handle, dos::FileStamp& stamp) {
-  Node* node = NodeOf(handle);
-  if (node == nullptr) return kBadHandle;
-  stamp = node->stamp;
-  return {};
-}
-
 dos::DosStatus MemoryFileServices::SetStamp(dos::Handle handle, const dos::FileStamp& stamp) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
@@ -177,6 +170,7 @@ dos::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, dos::Fi
   identity.directory = node.kind == Kind::kDirectory;
   identity.characterDevice = node.kind == Kind::kDevice;
   identity.mode = identity.directory ? kDirectoryMode : identity.regular ? kFileMode : kDeviceMode;
+  identity.stamp = node.stamp;
   return {};
 }
 

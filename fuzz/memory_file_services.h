@@ -45,7 +45,6 @@ class MemoryFileServices final : public dos::FileServices {
   dos::DosStatus Read(dos::Handle handle, void* buffer, size_t size, size_t& got) override;
   dos::DosStatus Write(dos::Handle handle, const void* buffer, size_t size, size_t& put) override;
   dos::DosStatus Close(dos::Handle handle) override;
-  dos::DosStatus GetStamp(dos::Handle handle, dos::FileStamp& stamp) override;
   dos::DosStatus SetStamp(dos::Handle handle, const dos::FileStamp& stamp) override;
   dos::DosStatus Identify(dos::Handle handle, dos::FileIdentity& identity) override;
   dos::DosStatus SetOwnership(dos::Handle handle, const dos::FileIdentity& identity) override;
