@@ -77,7 +77,8 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
   if (exists && (SameFile(existing, source) || ReadOnly(replacement.targetPath, existing)))
     return false;
   // Only a regular file is replaced by renaming; a device is written as it stands.
-  if ((!exists || existing.regular) && CreateStandIn(replacement, exists ? kPrivateMode : kNewFileMode)) {
+  replacement.device = exists && !existing.regular;
+  if (!replacement.device && CreateStandIn(replacement, exists ? kPrivateMode : kNewFileMode)) {
     // Not tested, like the stamp: the bits follow the target where the host allows.
     if (exists) dos::Files().SetOwnership(replacement.handle, existing);
     return true;
@@ -86,7 +87,8 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
 }
 
 bool CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp) {
-  dos::Files().SetStamp(replacement.handle, stamp);  // before closing, so that closing keeps it
+  // Before closing, so that closing keeps it.
+  if (!replacement.device) dos::Files().SetStamp(replacement.handle, stamp);
   const dos::DosStatus closed = dos::Files().Close(replacement.handle);
   replacement.handle = dos::kNoHandle;
   if (replacement.standInPath.empty()) return true;  // written in place: closing is not tested

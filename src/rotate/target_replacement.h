@@ -20,6 +20,7 @@ struct Replacement {
   dos::Handle handle = dos::kNoHandle;  ///< where the new content is written
   std::string targetPath;               ///< the file replaced, links followed
   std::string standInPath;              ///< empty when writing in place
+  bool device = false;                  ///< a device written as it stands: no stamp
 };
 
 /// Opens `replacement` for the DOS name `targetName` (without its NUL).
@@ -30,8 +31,8 @@ struct Replacement {
 bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& source,
                      Replacement& replacement);
 
-/// Gives the new content `stamp`, closes it and puts it in the target's
-/// place.  False when a stand-in cannot be closed or renamed; the target is
+/// Gives the new content `stamp` (a device keeps its own date), closes it
+/// and puts it in the target's place.  False when a stand-in cannot be closed or renamed; the target is
 /// then as it was, and the caller abandons the replacement.
 bool CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp);
 

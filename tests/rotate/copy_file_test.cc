@@ -235,3 +235,20 @@ TEST_F(CopyFixture, InPlaceWriteFailureLeavesThePartWritten) {
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+// A device named as the target is written as it stands and keeps its own
+// date: the copy must not stamp the system's /dev/null.
+TEST_F(CopyFixture, DeviceAsTargetIsWrittenWithoutAStamp) {
+  FaultyFileServices counting;
+  dos::ScopedFileServices active(counting);
+  EXPECT_EQ(Copy(MakeSource(Pattern(5000, 6)), "/dev/null"), 0);
+  EXPECT_EQ(counting.Count(FileCall::kSetStamp), 0);
+  EXPECT_EQ(counting.Count(FileCall::kCreateNew), 0);
+  EXPECT_EQ(counting.Count(FileCall::kCreateTruncate), 1);
+}
+
+}  // namespace
+}  // namespace test
