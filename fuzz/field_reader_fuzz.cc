@@ -8,12 +8,15 @@
 // gets the raw bytes, beyond what the scanner lets through.  Defects besides
 // crashes: a number that is not finite, a text longer than a counted
 // string, a request after the end of the data that does not fail with 62,
-// a handle left open.
+// a handle left open, and data without a Ctrl-Z that reads differently in
+// 512-byte blocks than one byte at a time.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_outcome.h"
 #include "list/counted_string.h"
@@ -32,22 +35,41 @@ fuzz::MemoryFileServices& Files() {
   return files;
 }
 
-void ReadLikeALoader(const char* name) {
-  int outcome = fuzz::Outcome([&] { OpenListFile(name); });
-  fuzz::Expect(outcome == 0, "the list file opens");
-  outcome = fuzz::Outcome([] {
-    fuzz::Expect(std::isfinite(ReadNumberField()), "a number field is finite");
+// What one reading gave: the fields, a number as its bit pattern, and the
+// failure that ended it.
+struct Reading {
+  std::vector<std::string> fields;
+  int outcome = 0;
+
+  bool operator==(const Reading&) const = default;
+};
+
+std::string Bits(float value) {
+  std::string bits(sizeof value, '\0');
+  std::memcpy(bits.data(), &value, sizeof value);
+  return bits;
+}
+
+Reading ReadLikeALoader(const char* name) {
+  Reading reading;
+  fuzz::Expect(fuzz::Outcome([&] { OpenListFile(name); }) == 0, "the list file opens");
+  reading.outcome = fuzz::Outcome([&] {
+    const float count = ReadNumberField();
+    fuzz::Expect(std::isfinite(count), "a number field is finite");
+    reading.fields.push_back(Bits(count));
   });
-  for (int field = 0; outcome == 0 && field < kTextFields; ++field) {
-    outcome = fuzz::Outcome([] {
-      fuzz::Expect(ReadStringField().size() <= kMaxStringLength, "a text fits a counted string");
+  for (int field = 0; reading.outcome == 0 && field < kTextFields; ++field) {
+    reading.outcome = fuzz::Outcome([&] {
+      reading.fields.push_back(ReadStringField());
+      fuzz::Expect(reading.fields.back().size() <= kMaxStringLength, "a text fits a counted string");
     });
   }
-  if (outcome == kInputPastEndOfFile)
+  if (reading.outcome == kInputPastEndOfFile)
     fuzz::Expect(fuzz::Outcome([] { ReadStringField(); }) == kInputPastEndOfFile,
                  "every request after the end of the data fails with 62");
   ResetListFile();
   fuzz::Expect(Files().OpenHandles() == 0, "closing leaves no handle open");
+  return reading;
 }
 
 }  // namespace
@@ -64,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Files().SetContent("/fuzz/LIST.TXT", bytes);
   Files().SetContent("/fuzz/DEVICE.TXT", bytes);
-  ReadLikeALoader("LIST.TXT");
-  ReadLikeALoader("DEVICE.TXT");
+  const Reading disk = ReadLikeALoader("LIST.TXT");
+  const Reading device = ReadLikeALoader("DEVICE.TXT");
+  if (bytes.find('\x1a') == std::string_view::npos)
+    fuzz::Expect(disk == device, "blocks of 512 bytes and single bytes read alike");
   fuzz::Outcome([&] { fuzz::Expect(std::isfinite(ParseNumber(bytes)), "a number is finite"); });
   return 0;
 }

@@ -56,6 +56,18 @@ void MemoryFileServices::SetCurrentDirectory(const std::string& path) {
   currentDirectory_ = path;
 }
 
+void MemoryFileServices::Clear() {
+  nodes_ = {{"/", Node{Kind::kDirectory, {}, {}, 1}}};
+  open_.clear();
+  currentDirectory_ = "/";
+}
+
+std::map<std::string, std::string> MemoryFileServices::Contents() const {
+  std::map<std::string, std::string> contents;
+  for (const auto& [path, node] : nodes_) contents[path] = node.kind == Kind::kDirectory ? "/" : node.content;
+  return contents;
+}
+
 bool MemoryFileServices::Exists(const std::string& path) const { return nodes_.count(path) != 0; }
 
 bool MemoryFileServices::IsDirectory(const std::string& path) const {

@@ -32,12 +32,17 @@ class MemoryFileServices final : public dos::FileServices {
   void SetContent(const std::string& path, std::string_view content);
   /// Makes directory `path` the working directory.
   void SetCurrentDirectory(const std::string& path);
+  /// Empties the tree down to its root, closing every handle.
+  void Clear();
 
   /// True when `path` names a directory, file or device of the tree.
   bool Exists(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
   /// How many handles are open.
   size_t OpenHandles() const { return open_.size(); }
+  /// Every file and device of the tree with its content; a directory
+  /// with the content "/".
+  std::map<std::string, std::string> Contents() const;
 
   dos::DosStatus OpenRead(const std::string& path, dos::Handle& handle) override;
   dos::DosStatus CreateNew(const std::string& path, uint32_t mode, dos::Handle& handle) override;

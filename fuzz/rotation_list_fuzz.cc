@@ -1,11 +1,15 @@
-// Fuzz target: the rotation list loader on the bytes of a whole list file.
+// Fuzz target: the rotation list loader on the bytes of a whole list file,
+// and the rotation that follows it.
 //
 // The input is the content of the list file LIST.TXT, loaded as a run
-// loads it.  Defects besides crashes: a load that returns with a count
-// above 25 or with the list file still open; an end after the limit line
-// with a count of 25 or less; a target or entry that does not carry the
-// keyword's extension; a slot filled that the count does not reach; a
-// handle left open once the end sequence has closed the list file.
+// loads it, in a small screen kit held in memory.  A list that loads is
+// then rotated: an entry drawn (the seed taken from the input's length)
+// and its screens copied.  Defects besides crashes: a load that returns
+// with a count above 25 or with the list file still open; an end after the
+// limit line with a count of 25 or less; a target or entry that does not
+// carry the keyword's extension; a slot filled that the count does not
+// reach; a handle left open; a file changed that is not a target, or
+// changed into anything but a copy of a listed source; a file removed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,16 +18,40 @@
 #include <string>
 #include <string_view>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "dos/dos_names.h"
 #include "fuzz_outcome.h"
 #include "list/list_file.h"
 #include "list/rotation_list.h"
 #include "memory_file_services.h"
+#include "rotate/random_source.h"
+#include "rotate/rotate_screens.h"
 
 namespace {
 
 fuzz::MemoryFileServices& Files() {
   static fuzz::MemoryFileServices files;
   return files;
+}
+
+const char* const kScreens[] = {"/fuzz/MENU.BBS",  "/fuzz/MENU.SCR",  "/fuzz/MENUA.BBS",        "/fuzz/MENUA.SCR",
+                                "/fuzz/menub.bbs", "/fuzz/menub.scr", "/fuzz/SCREENS/MENU.BBS", "/fuzz/SCREENS/E1.SCR",
+                                "/fuzz/DIR.BBS/X", "/fuzz/A.B.C"};
+
+void MakeKit(std::string_view list) {
+  Files().Clear();
+  Files().SetCurrentDirectory("/fuzz");
+  Files().AddFile("/fuzz/LIST.TXT", list);
+  for (const char* screen : kScreens) Files().AddFile(screen, std::string("screen ") + screen);
+  Files().AddDevice("/dev/null", "");
+}
+
+std::string Resolved(const std::string& name, dos::NameUse use) {
+  std::string path;
+  return dos::ResolveDosName(name, use, path).ok() ? path : std::string();
 }
 
 struct Extensions {
@@ -65,23 +93,51 @@ void CheckLoaded() {
   }
 }
 
+// Rotates the loaded list in the kit; every change must be a listed target
+// that now holds what a listed source held.
+void CheckRotation(size_t seed) {
+  const std::string targets[] = {Resolved(RotationList.FirstTarget, dos::NameUse::kCreate),
+                                 Resolved(RotationList.SecondTarget, dos::NameUse::kCreate)};
+  const std::map<std::string, std::string> before = Files().Contents();
+  std::vector<std::string> sources;
+  for (const EntrySlots* slots : {&RotationList.FirstSources, &RotationList.SecondSources})
+    for (const std::string& name : *slots)
+      if (std::string path = Resolved(name, dos::NameUse::kExisting); !path.empty())
+        sources.push_back(before.count(path) != 0 ? before.at(path) : std::string());
+  ResetRandomState();
+  SeedRandom(static_cast<double>(seed % 86400));
+  NextRandom(1.0f);
+  fuzz::Outcome([] { RotateScreens(); });
+  fuzz::Expect(Files().OpenHandles() == 0, "the copies close every handle");
+  const std::map<std::string, std::string> after = Files().Contents();
+  for (const auto& [path, content] : before) fuzz::Expect(after.count(path) != 0, "no file disappears");
+  for (const auto& [path, content] : after) {
+    auto was = before.find(path);
+    if (was != before.end() && was->second == content) continue;
+    fuzz::Expect(path == targets[0] || path == targets[1], "only a listed target changes");
+    fuzz::Expect(std::find(sources.begin(), sources.end(), content) != sources.end(),
+                 "a target changes into a copy of a listed source");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The limit line goes to standard output, which nobody reads here.
   const int quiet = open("/dev/null", O_WRONLY);
   if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
-  Files().AddFile("/fuzz/LIST.TXT", "");
-  Files().SetCurrentDirectory("/fuzz");
   static dos::ScopedFileServices scoped(Files());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Files().SetContent("/fuzz/LIST.TXT", std::string_view(reinterpret_cast<const char*>(data), size));
+  MakeKit(std::string_view(reinterpret_cast<const char*>(data), size));
   ResetRotationList();
   const int outcome = fuzz::Outcome([] { LoadRotationList("LIST.TXT"); });
-  if (outcome == 0) CheckLoaded();
+  if (outcome == 0) {
+    CheckLoaded();
+    CheckRotation(size);
+  }
   if (outcome == fuzz::kProgramEnded) fuzz::Expect(RotationList.EntryCount > MaxEntries, "only a count above 25 ends the load");
   ResetListFile();
   fuzz::Expect(Files().OpenHandles() == 0, "the end sequence leaves no handle open");

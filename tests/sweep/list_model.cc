@@ -6,6 +6,8 @@
 #include "failure/end_run.h"
 #include "list/list_file.h"
 #include "list/rotation_list.h"
+#include "rotate/random_source.h"
+#include "rotate/real_conversion.h"
 
 namespace sweep {
 
@@ -18,14 +20,20 @@ std::string Followed(const std::string& path) {
   return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
 }
 
-void AddResolved(const std::string& name, dos::NameUse use, std::vector<std::string>& paths) {
+// The host path `name` stands for, links followed; empty when it does not
+// resolve.
+std::string Resolved(const std::string& name, dos::NameUse use) {
   std::string path;
   try {
-    if (!dos::ResolveDosName(name, use, path).ok()) return;
+    if (!dos::ResolveDosName(name, use, path).ok()) return {};
   } catch (const dos::CriticalError&) {
-    return;
+    return {};
   }
-  paths.push_back(Followed(path));
+  return Followed(path);
+}
+
+void AddResolved(const std::string& name, dos::NameUse use, std::vector<std::string>& paths) {
+  if (std::string path = Resolved(name, use); !path.empty()) paths.push_back(path);
 }
 
 void AddNames(ListModel& model) {
@@ -35,6 +43,25 @@ void AddNames(ListModel& model) {
     AddResolved(RotationList.FirstSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
     AddResolved(RotationList.SecondSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
   }
+}
+
+// The run seeds from the clock, discards one number, then draws
+// r = floor(x * 26) until 0 < r < N + 1.
+void PickEntry(ListModel& model) {
+  const double limit = static_cast<double>(RotationList.EntryCount) + 1.0;
+  if (!(limit > 1.0)) return;
+  ResetRandomState();
+  SeedRandom(kFrozenClockSeconds);
+  NextRandom(1.0f);
+  long double r = 0;
+  do r = FloorReal(static_cast<long double>(NextRandom(1.0f)) * 26);
+  while (!(r > 0 && r < limit));
+  model.picked = static_cast<int>(r);
+  const auto slot = static_cast<size_t>(model.picked);
+  model.copies[0] = {Resolved(RotationList.FirstSources[slot], dos::NameUse::kExisting),
+                     Resolved(RotationList.FirstTarget, dos::NameUse::kCreate)};
+  model.copies[1] = {Resolved(RotationList.SecondSources[slot], dos::NameUse::kExisting),
+                     Resolved(RotationList.SecondTarget, dos::NameUse::kCreate)};
 }
 
 // Inside the kit, or a device that a run without a controlling terminal
@@ -51,6 +78,7 @@ ListModel ModelList(const std::string& listName) {
   try {
     AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listName); });
     AddNames(model);
+    PickEntry(model);
   } catch (const ProgramEnd&) {
     model.end = ListModel::End::kLimit;
   } catch (const Failure& failure) {

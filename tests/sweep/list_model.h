@@ -6,7 +6,8 @@
 // The sweep uses the model twice: to keep a list from being run when one
 // of its names reaches outside the scratch kit (a target elsewhere, a
 // source such as a device that never ends), and to know which files the
-// run may change and what the end of its output must be.
+// run may change, what the end of its output must be and, with the clock
+// frozen, which entry the run picks.
 #pragma once
 
 #include <string>
@@ -15,6 +16,15 @@
 #include "failure/failure.h"
 
 namespace sweep {
+
+/// What the frozen clock (2026-01-01 12:00:00) reads at the start of a run.
+inline constexpr double kFrozenClockSeconds = 43200.0;
+
+/// One copy of the picked entry: the host paths that its source and target
+/// names stand for, links followed; empty when a name does not resolve.
+struct ModelCopy {
+  std::string source, target;
+};
 
 struct ListModel {
   enum class End { kLoaded, kLimit, kFailure } end = End::kLoaded;
@@ -25,10 +35,15 @@ struct ListModel {
   /// listed source that exists (links followed).
   std::vector<std::string> targets;
   std::vector<std::string> sources;
+  /// kLoaded: the entry that a run seeded with kFrozenClockSeconds picks (0
+  /// when the count lets none be drawn), and its two copies in order.
+  int picked = 0;
+  ModelCopy copies[2];
 };
 
 /// Loads the list file `listName` from the working directory as the
-/// program loads it, and resolves its names as the copy routine does.
+/// program loads it, resolves its names as the copy routine does, and
+/// draws the entry as a run with the frozen clock draws it.
 ListModel ModelList(const std::string& listName);
 
 /// True when the run may go ahead: every target and every source lies

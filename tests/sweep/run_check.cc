@@ -70,14 +70,23 @@ std::string Relative(const std::string& path, const std::string& root) {
   return path.rfind(root + "/", 0) == 0 ? path.substr(root.size() + 1) : std::string();
 }
 
+// Marks a copy whose date cannot be known: the null device's date moves
+// whenever anything writes to it.
+constexpr timespec kAnyDate{-1, -1};
+
+bool AnyDate(const EntryState& state) { return state.modified.tv_sec == -1 && state.modified.tv_nsec == -1; }
+
+bool SameDate(const EntryState& a, const EntryState& b) {
+  return AnyDate(a) || AnyDate(b) ||
+         (a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec);
+}
+
 // The state a copy of `source` must have: a kit file's, or the null
-// device's (empty, with the device's date).
+// device's (empty, of any date).
 bool SourceState(const std::string& source, const Snapshot& before, const std::string& root, EntryState& state) {
   if (source == "/dev/null") {
-    struct stat st {};
-    if (stat(source.c_str(), &st) != 0) return false;
     state = EntryState{};
-    state.modified = st.st_mtim;
+    state.modified = kAnyDate;
     return true;
   }
   auto found = before.find(Relative(source, root));
@@ -90,15 +99,16 @@ bool CopyOfListedSource(const EntryState& after, const ListModel& model, const S
                         const std::string& root) {
   for (const std::string& source : model.sources) {
     EntryState state;
-    if (SourceState(source, before, root, state) && state.content == after.content &&
-        state.modified.tv_sec == after.modified.tv_sec && state.modified.tv_nsec == after.modified.tv_nsec)
+    if (SourceState(source, before, root, state) && state.content == after.content && SameDate(state, after))
       return true;
   }
   return false;
 }
 
-void CheckChanges(const ListModel& model, const Snapshot& before, const Snapshot& after, const std::string& root,
-                  std::vector<std::string>& problems) {
+// Without an exact account of the copies (a report ended the run during
+// them): only the targets may change, each into a copy of a listed source.
+void CheckListedChanges(const ListModel& model, const Snapshot& before, const Snapshot& after,
+                        const std::string& root, std::vector<std::string>& problems) {
   Snapshot all = before;
   all.insert(after.begin(), after.end());
   for (const auto& [path, unused] : all) {
@@ -112,7 +122,7 @@ void CheckChanges(const ListModel& model, const Snapshot& before, const Snapshot
       problems.push_back(path + " disappeared");
       continue;
     }
-    const bool target = model.end == ListModel::End::kLoaded &&
+    const bool target = model.end == ListModel::End::kLoaded && model.picked != 0 &&
                         std::count(model.targets.begin(), model.targets.end(), root + "/" + path) != 0;
     if (!target) {
       problems.push_back(path + " changed, and the list names no such target");
@@ -122,6 +132,71 @@ void CheckChanges(const ListModel& model, const Snapshot& before, const Snapshot
       problems.push_back(path + " lost its permission bits");
     }
   }
+}
+
+// Marks a copied file whose permission bits are the host's choice.
+constexpr mode_t kAnyMode = static_cast<mode_t>(-1);
+
+// The kit as the picked entry's copies leave it when the copies marked in
+// `succeeded` succeed and the others fail; false when a copy marked could
+// not have succeeded.
+bool AfterCopies(const ListModel& model, const Snapshot& before, const std::string& root, const bool succeeded[2],
+                 Snapshot& expected) {
+  expected = before;
+  for (int k = 0; k < 2; ++k) {
+    if (!succeeded[k]) continue;
+    const ModelCopy& copy = model.copies[k];
+    EntryState copied;
+    if (copy.source.empty() || copy.target.empty() || !SourceState(copy.source, expected, root, copied)) return false;
+    if (copy.target == "/dev/null") continue;
+    const std::string path = Relative(copy.target, root);
+    if (path.empty()) return false;
+    auto was = expected.find(path);
+    copied.mode = was != expected.end() && was->second.type == 'f' ? was->second.mode : kAnyMode;
+    expected[path] = copied;
+  }
+  return true;
+}
+
+// The first path where `after` is not as `expected`; empty when none.
+std::string FirstDifference(const Snapshot& expected, const Snapshot& after) {
+  Snapshot all = expected;
+  all.insert(after.begin(), after.end());
+  for (const auto& [path, unused] : all) {
+    auto want = expected.find(path), got = after.find(path);
+    if (want == expected.end() || got == after.end()) return path;
+    EntryState wanted = want->second;
+    if (wanted.mode == kAnyMode && got->second.type == 'f') wanted.mode = got->second.mode;
+    if (AnyDate(wanted)) wanted.modified = got->second.modified;
+    if (!(wanted == got->second)) return path;
+  }
+  return {};
+}
+
+// With `failures` copy-failure lines, the kit must be as one way of that
+// many of the picked entry's two copies failing leaves it.
+void CheckPickedCopies(const ListModel& model, int failures, const Snapshot& before, const Snapshot& after,
+                       const std::string& root, std::vector<std::string>& problems) {
+  std::string difference;
+  for (int pattern = 0; pattern < 4; ++pattern) {
+    const bool succeeded[2] = {(pattern & 1) != 0, (pattern & 2) != 0};
+    if (2 - succeeded[0] - succeeded[1] != failures) continue;
+    Snapshot expected;
+    if (!AfterCopies(model, before, root, succeeded, expected)) continue;
+    const std::string first = FirstDifference(expected, after);
+    if (first.empty()) return;
+    if (difference.empty()) difference = first;
+  }
+  problems.push_back("with entry " + std::to_string(model.picked) + " picked and " + std::to_string(failures) +
+                     " copy failures, " + (difference.empty() ? "no copy could have succeeded" : difference + " is not as the copies leave it"));
+}
+
+void CheckChanges(const OutputShape& shape, const ListModel& model, const Snapshot& before, const Snapshot& after,
+                  const std::string& root, std::vector<std::string>& problems) {
+  CheckListedChanges(model, before, after, root, problems);
+  const bool copied = model.end == ListModel::End::kLoaded && model.picked != 0;
+  if (copied && shape.wellFormed && shape.reportText.empty() && problems.empty())
+    CheckPickedCopies(model, shape.copyFailures, before, after, root, problems);
 }
 
 // The exact end of the output, where the model knows it.
@@ -141,9 +216,8 @@ bool KnownEnd(const ListModel& model, std::string& end) {
   return false;
 }
 
-void CheckOutput(const RunFacts& run, const ListModel& model, std::string_view banner,
+void CheckOutput(const RunFacts& run, const OutputShape& shape, const ListModel& model, std::string_view banner,
                  std::vector<std::string>& problems) {
-  const OutputShape shape = ShapeOf(run.output, banner);
   if (!shape.wellFormed) problems.push_back("output " + shape.why);
   std::string end;
   if (KnownEnd(model, end) && std::string_view(run.output).substr(std::min(banner.size(), run.output.size())) != end)
@@ -182,8 +256,9 @@ std::vector<std::string> CheckRun(const RunFacts& run, const ListModel& model, c
   if (run.exitCode != 0) problems.push_back("exit code " + std::to_string(run.exitCode));
   if (run.seconds >= 1.0) problems.push_back("took " + std::to_string(run.seconds) + " s");
   if (!run.errors.empty()) problems.push_back("wrote to standard error: " + Shown(run.errors));
-  CheckOutput(run, model, banner, problems);
-  CheckChanges(model, before, after, root, problems);
+  const OutputShape shape = ShapeOf(run.output, banner);
+  CheckOutput(run, shape, model, banner, problems);
+  CheckChanges(shape, model, before, after, root, problems);
   return problems;
 }
 

@@ -53,18 +53,22 @@ sweep::EntryState File(const std::string& content, long second) {
   return state;
 }
 
-// A kit with the list, a source, a target and a bystander; the model names
-// BBS/MENU.BBS as the target and BBS/MENUA.BBS as the source.
+// A kit with the list, two entries, a target and a bystander; the model
+// names BBS/MENU.BBS as the target, and the picked entry copies
+// BBS/MENUA.BBS over it twice (the keyword BBS).
 struct Scene {
   Scene() {
-    before = {{sweep::kListFile, File("1\r\nBBS\r\nMENU\r\nMENUA\r\n", 1)},
+    before = {{sweep::kListFile, File("2\r\nBBS\r\nMENU\r\nMENUA\r\nMENUB\r\n", 1)},
               {"BBS/MENUA.BBS", File("new", 2)},
+              {"BBS/MENUB.BBS", File("other entry", 5)},
               {"BBS/MENU.BBS", File("old", 3)},
               {"BBS/OTHER.BBS", File("other", 4)}};
     after = before;
-    model.count = 1;
+    model.count = 2;
     model.targets = {kRoot + "/BBS/MENU.BBS"};
-    model.sources = {kRoot + "/BBS/MENUA.BBS"};
+    model.sources = {kRoot + "/BBS/MENUA.BBS", kRoot + "/BBS/MENUB.BBS"};
+    model.picked = 1;
+    model.copies[0] = model.copies[1] = {kRoot + "/BBS/MENUA.BBS", kRoot + "/BBS/MENU.BBS"};
     run.exitCode = 0;
     run.output = kBanner;
   }
@@ -77,10 +81,24 @@ struct Scene {
   sweep::RunFacts run;
 };
 
-TEST(RunCheck, PassesATargetReplacedByAListedSource) {
-  Scene scene;
-  scene.after["BBS/MENU.BBS"] = File("new", 2);
-  EXPECT_EQ(scene.Problems(), std::vector<std::string>{});
+TEST(RunCheck, PassesTheEndsThatTheCopiesAllow) {
+  Scene copied;
+  copied.after["BBS/MENU.BBS"] = File("new", 2);
+  EXPECT_EQ(copied.Problems(), std::vector<std::string>{});
+
+  Scene failedOnce = copied;
+  failedOnce.run.output = kBanner + kCopyFailed;
+  EXPECT_EQ(failedOnce.Problems(), std::vector<std::string>{}) << "one copy of the two made";
+
+  Scene failedTwice;
+  failedTwice.run.output = kBanner + kCopyFailed + kCopyFailed;
+  EXPECT_EQ(failedTwice.Problems(), std::vector<std::string>{});
+
+  Scene fromNul;
+  fromNul.model.copies[0].source = fromNul.model.copies[1].source = "/dev/null";
+  fromNul.model.sources.push_back("/dev/null");
+  fromNul.after["BBS/MENU.BBS"] = File("", 123456);
+  EXPECT_EQ(fromNul.Problems(), std::vector<std::string>{}) << "the null device's date moves";
 }
 
 TEST(RunCheck, CatchesEveryBrokenRule) {
@@ -120,6 +138,13 @@ TEST(RunCheck, CatchesEveryBrokenRule) {
       {"a second or more", [](Scene& t) { t.run.seconds = 1.0; }},
       {"standard error written", [](Scene& t) { t.run.errors = "AddressSanitizer"; }},
       {"malformed output", [](Scene& t) { t.run.output = kBanner + "garbage"; }},
+      {"both copies succeeded, and the target is as it was", [](Scene&) {}},
+      {"another entry's screen copied", [](Scene& t) { t.after["BBS/MENU.BBS"] = File("other entry", 5); }},
+      {"a target replaced although both copies failed",
+       [](Scene& t) {
+         t.run.output = kBanner + kCopyFailed + kCopyFailed;
+         t.after["BBS/MENU.BBS"] = File("new", 2);
+       }},
   };
   for (const auto& c : cases) {
     Scene scene;
