@@ -3,8 +3,10 @@
 //
 // The input is the whole content of a list file.  It is read as the loader
 // reads a list, one number field and then text fields until the data runs
-// out: once as a disk file, and once as a character device (read raw, one
-// byte at a time, a Ctrl-Z being an ordinary byte there).  ParseNumber also
+// out: as a disk file, as a character device (read raw, one byte at a
+// time, a Ctrl-Z being an ordinary byte there), and as the keys typed at
+// the keyboard (KYBD:, which never runs out of data: a run that has read
+// every key fails with 57).  ParseNumber also
 // gets the raw bytes, beyond what the scanner lets through.  Defects besides
 // crashes: a number that is not finite, a text longer than a counted
 // string, a request after the end of the data that does not fail with 62,
@@ -18,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_names.h"
 #include "fuzz_outcome.h"
 #include "list/counted_string.h"
 #include "list/field_reader.h"
@@ -77,6 +80,9 @@ Reading ReadLikeALoader(const char* name) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Files().AddFile("/fuzz/LIST.TXT", "");
   Files().AddDevice("/fuzz/DEVICE.TXT", "");
+  std::string keyboard;
+  dos::HostDevice("CON", keyboard);
+  Files().AddDevice(keyboard, "");
   Files().SetCurrentDirectory("/fuzz");
   static dos::ScopedFileServices scoped(Files());
   return 0;
@@ -86,10 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Files().SetContent("/fuzz/LIST.TXT", bytes);
   Files().SetContent("/fuzz/DEVICE.TXT", bytes);
+  std::string keyboard;
+  dos::HostDevice("CON", keyboard);
+  Files().SetContent(keyboard, bytes);
   const Reading disk = ReadLikeALoader("LIST.TXT");
   const Reading device = ReadLikeALoader("DEVICE.TXT");
   if (bytes.find('\x1a') == std::string_view::npos)
     fuzz::Expect(disk == device, "blocks of 512 bytes and single bytes read alike");
+  const Reading keys = ReadLikeALoader("KYBD:");
+  fuzz::Expect(keys.outcome != kInputPastEndOfFile, "the keyboard never runs out of data");
   fuzz::Outcome([&] { fuzz::Expect(std::isfinite(ParseNumber(bytes)), "a number is finite"); });
   return 0;
 }
