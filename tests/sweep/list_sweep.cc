@@ -281,7 +281,7 @@ void PrintSummary(const Options& options, const Stats& total, double seconds) {
               total.failed == 0 ? "" : (" (lists kept in " + options.failures + ")").c_str());
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+bool ParseOptions(int argc, char** argv, Options& options) try {
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     if (i + 1 >= argc) return false;
@@ -302,6 +302,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       return false;
   }
   return true;
+} catch (const std::exception&) {
+  return false;  // a number that does not read as one
 }
 
 }  // namespace
