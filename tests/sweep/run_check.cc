@@ -70,8 +70,8 @@ std::string Relative(const std::string& path, const std::string& root) {
   return path.rfind(root + "/", 0) == 0 ? path.substr(root.size() + 1) : std::string();
 }
 
-// Marks a copy whose date cannot be known: the null device's date moves
-// whenever anything writes to it.
+// Marks a copy whose date cannot be known: the null device's date is the
+// system's, and any other program may set it while the sweep runs.
 constexpr timespec kAnyDate{-1, -1};
 
 bool AnyDate(const EntryState& state) { return state.modified.tv_sec == -1 && state.modified.tv_nsec == -1; }
