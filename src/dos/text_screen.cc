@@ -264,8 +264,6 @@ void TeletypeOutput(std::string_view bytes, uint8_t attribute) {
   Queue(out);
 }
 
-void FlushScreen() { FlushStandardOutput(); }
-
 void SettleTerminalInput() {
   if (!terminal.open || !terminal.answerOwed || !terminal.answersQueries) return;
   FlushStandardOutput();

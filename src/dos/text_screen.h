@@ -50,9 +50,6 @@ void TeletypeOutput(std::string_view bytes, uint8_t attribute);
 /// the terminal answered.
 void SettleTerminalInput();
 
-/// Writes out everything queued for the terminal.
-void FlushScreen();
-
 /// Hands the terminal back as it was found: scroll region, autowrap,
 /// colours, cursor visibility, input modes.  The cursor is left at
 /// (`row`, `column`).  Does nothing when the screen was never opened.
