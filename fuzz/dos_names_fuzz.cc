@@ -23,14 +23,14 @@
 #include "list/field_reader.h"
 #include "list/full_path.h"
 #include "list/list_file.h"
-#include "memory_file_services.h"
+#include "support/memory_file_services.h"
 
 namespace {
 
 const char* const kWorkingDirectories[] = {"/", "/fuzz/Work", "/fuzz/a\\b", ("/fuzz/\xc3\x9cn\xc3\xaf c\xc3\xb6" "d\xc3\xa9")};
 
-fuzz::MemoryFileServices& Files() {
-  static fuzz::MemoryFileServices files;
+test::MemoryFileServices& Files() {
+  static test::MemoryFileServices files;
   return files;
 }
 
@@ -122,7 +122,7 @@ bool NamesSerialPort(std::string_view name) {
 void CheckOpen(std::string_view name) {
   if (NamesSerialPort(name)) return;
   fuzz::Outcome([&] { OpenListFile(name); });
-  ResetListFile();
+  CloseListFileQuietly();
   fuzz::Expect(Files().OpenHandles() == 0, "an open leaves no handle behind but the list file's");
 }
 

@@ -22,19 +22,19 @@
 
 #include "dos/dos_names.h"
 #include "fuzz_outcome.h"
-#include "list/counted_string.h"
+#include "ground/counted_string.h"
 #include "list/field_reader.h"
 #include "list/list_file.h"
 #include "list/parse_number.h"
-#include "memory_file_services.h"
+#include "support/memory_file_services.h"
 
 namespace {
 
 // Field 1 is the count; at most 2 + 25 text fields follow in a list.
 constexpr int kTextFields = 27;
 
-fuzz::MemoryFileServices& Files() {
-  static fuzz::MemoryFileServices files;
+test::MemoryFileServices& Files() {
+  static test::MemoryFileServices files;
   return files;
 }
 
@@ -70,7 +70,7 @@ Reading ReadLikeALoader(const char* name) {
   if (reading.outcome == kInputPastEndOfFile)
     fuzz::Expect(fuzz::Outcome([] { ReadStringField(); }) == kInputPastEndOfFile,
                  "every request after the end of the data fails with 62");
-  ResetListFile();
+  CloseListFileQuietly();
   fuzz::Expect(Files().OpenHandles() == 0, "closing leaves no handle open");
   return reading;
 }

@@ -11,8 +11,7 @@
 #include <cstdlib>
 
 #include "failure/call_site.h"
-#include "failure/end_run.h"
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 namespace fuzz {
 

@@ -24,16 +24,17 @@
 
 #include "dos/dos_names.h"
 #include "fuzz_outcome.h"
+#include "list/field_reader.h"
 #include "list/list_file.h"
 #include "list/rotation_list.h"
-#include "memory_file_services.h"
+#include "support/memory_file_services.h"
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
 
 namespace {
 
-fuzz::MemoryFileServices& Files() {
-  static fuzz::MemoryFileServices files;
+test::MemoryFileServices& Files() {
+  static test::MemoryFileServices files;
   return files;
 }
 
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRotation(size);
   }
   if (outcome == fuzz::kProgramEnded) fuzz::Expect(RotationList.EntryCount > MaxEntries, "only a count above 25 ends the load");
-  ResetListFile();
+  CloseListFileQuietly();
   fuzz::Expect(Files().OpenHandles() == 0, "the end sequence leaves no handle open");
   return 0;
 }

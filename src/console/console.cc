@@ -5,15 +5,13 @@
 #include "console/console_state.h"
 #include "dos/standard_output.h"
 #include "dos/text_screen.h"
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 ConsoleState Console;
 
 void ResetConsoleState() { Console = ConsoleState{}; }
 
 namespace {
-
-constexpr unsigned kScreenColumns = 80;
 
 uint8_t BottomRow() { return static_cast<uint8_t>(Console.WindowBottom + 1); }
 
@@ -55,8 +53,8 @@ void LineEnd() {
 void WriteOnScreen(std::string_view text) {
   StartConsole();
   while (!text.empty()) {
-    if (Console.Column > kScreenColumns) LineEnd();
-    size_t room = kScreenColumns + 1 - Console.Column;
+    if (Console.Column > dos::kScreenColumns) LineEnd();
+    size_t room = dos::kScreenColumns + 1 - Console.Column;
     std::string_view piece = text.substr(0, room);
     dos::PutCells(Console.Row, Console.Column, Console.Attribute, piece);
     Console.Column = static_cast<uint8_t>(Console.Column + piece.size());
@@ -102,7 +100,7 @@ void SetTextColor(unsigned foreground, unsigned background) {
 
 void PrintLine(std::string_view text) {
   int column = OnScreen() ? Console.Column : Console.StreamColumn;
-  int room = static_cast<int>(kScreenColumns) - (column - 1);
+  int room = static_cast<int>(dos::kScreenColumns) - (column - 1);
   if (static_cast<int>(text.size()) > room && column > 1) LineEnd();
   if (OnScreen())
     WriteOnScreen(text);
@@ -111,20 +109,20 @@ void PrintLine(std::string_view text) {
   LineEnd();
 }
 
-void DosConsoleOutput(std::string_view bytes) {
+void WriteConsole(std::string_view bytes) {
   if (!OnScreen()) {
     dos::WriteStandardOutput(bytes);
     return;
   }
   dos::SetCursor(Console.Row, Console.Column);
-  dos::TeletypeOutput(bytes, Console.Attribute);
+  dos::WriteTeletype(bytes, Console.Attribute);
   for (char b : bytes) {
     if (b == '\r') {
       Console.Column = 1;
     } else if (b == '\n') {
       Console.Column = 1;
       if (Console.Row < Console.WindowBottom) ++Console.Row;
-    } else if (Console.Column <= kScreenColumns) {
+    } else if (Console.Column <= dos::kScreenColumns) {
       ++Console.Column;
     }
   }
@@ -135,7 +133,7 @@ void FlushConsole() { dos::FlushStandardOutput(); }
 void CloseConsole() {
   if (!Console.Started) return;
   if (OnScreen()) {
-    dos::PutCells(BottomRow(), 1, Console.Attribute, std::string(kScreenColumns, ' '));
+    dos::PutCells(BottomRow(), 1, Console.Attribute, std::string(dos::kScreenColumns, ' '));
     dos::ShowCursor(true);
     dos::SetCursor(Console.Row, Console.Column);
     Console.CursorHidden = false;

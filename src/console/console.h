@@ -27,7 +27,7 @@ void PrintLine(std::string_view text);
 /// standard output, on the screen at the console's output position.  Each
 /// LF moves the output position to column 1 of the next row, the row
 /// staying put on the last row of the text window.
-void DosConsoleOutput(std::string_view bytes);
+void WriteConsole(std::string_view bytes);
 
 /// Writes out whatever the console has queued.
 void FlushConsole();

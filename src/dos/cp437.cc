@@ -61,18 +61,4 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-bool UnicodeToCp437(char32_t c, uint8_t& b) {
-  if (c < 0x20) {
-    b = static_cast<uint8_t>(c);
-    return true;
-  }
-  for (int i = 0x20; i < 256; ++i) {
-    if (kGlyphs[i] == c) {
-      b = static_cast<uint8_t>(i);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace dos

@@ -13,8 +13,4 @@ char32_t Cp437ToUnicode(uint8_t b);
 /// Appends the UTF-8 form of `c` to `out`.
 void AppendUtf8(char32_t c, std::string& out);
 
-/// The byte of code page 437 that shows `c`, if any; 0x00 to 0x1F map to
-/// themselves.  Returns false when the character has no byte.
-bool UnicodeToCp437(char32_t c, uint8_t& b);
-
 }  // namespace dos

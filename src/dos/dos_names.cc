@@ -4,6 +4,7 @@
 
 #include "dos/file_services.h"
 #include "dos/name_match.h"
+#include "ground/letter_case.h"
 
 namespace dos {
 
@@ -12,25 +13,23 @@ namespace {
 constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
 constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
 
-struct DeviceEntry {
+struct HostDeviceEntry {
   std::string_view name;
   const char* path;
 };
 
 // AUX is COM1 and PRN is LPT1, as on the PC.
-constexpr DeviceEntry kDevices[] = {
+constexpr HostDeviceEntry kHostDevices[] = {
     {"CON", "/dev/tty"},    {"NUL", "/dev/null"},   {"AUX", "/dev/ttyS0"},
     {"PRN", "/dev/lp0"},    {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"},
     {"COM3", "/dev/ttyS2"}, {"COM4", "/dev/ttyS3"}, {"LPT1", "/dev/lp0"},
     {"LPT2", "/dev/lp1"},   {"LPT3", "/dev/lp2"},
 };
 
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (UpperLetter(a[i]) != UpperLetter(b[i])) return false;
+    if (UpperCaseChar(a[i]) != UpperCaseChar(b[i])) return false;
   return true;
 }
 
@@ -152,7 +151,7 @@ DosStatus ResolveLastPart(std::vector<std::string>& host, std::string_view part,
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
   char drive = kCurrentDrive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = UpperLetter(name[0]);
+    drive = UpperCaseChar(name[0]);
     name.remove_prefix(2);
   }
   if (drive != kCurrentDrive) return kNoPath;
@@ -183,7 +182,7 @@ bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {
 }
 
 bool HostDevice(std::string_view name, std::string& devicePath) {
-  for (const DeviceEntry& device : kDevices) {
+  for (const HostDeviceEntry& device : kHostDevices) {
     if (!SameLetters(name, device.name)) continue;
     devicePath = device.path;
     return true;

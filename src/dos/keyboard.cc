@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "dos/retry.h"
 #include "dos/text_screen.h"
 
 namespace dos {
@@ -66,10 +67,7 @@ int ReadKeyNoEcho() {
     tcsetattr(fd, TCSANOW, &raw);
   }
   unsigned char key = 0;
-  ssize_t n;
-  do {
-    n = read(fd, &key, 1);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = RetryInterrupted([&] { return read(fd, &key, 1); });
   DrainPending(fd);
   if (haveSaved) tcsetattr(fd, TCSANOW, &saved);
   return n == 1 ? key : -1;

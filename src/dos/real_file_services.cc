@@ -11,6 +11,7 @@
 #include <map>
 
 #include "dos/file_services.h"
+#include "dos/retry.h"
 
 namespace dos {
 
@@ -37,10 +38,7 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 DosStatus OpenWith(const std::string& path, int flags, mode_t mode, bool writing, Handle& handle) {
   handle = kNoHandle;
-  int fd;
-  do {
-    fd = open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryInterrupted([&] { return open(path.c_str(), flags | O_CLOEXEC, mode); });
   if (fd < 0) {
     int err = errno;
     if ((flags & O_EXCL) && err == EEXIST) return {kAccessDenied, kFileExists};
@@ -66,10 +64,7 @@ class RealFileServices final : public FileServices {
 
   DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) override {
     got = 0;
-    ssize_t n;
-    do {
-      n = read(handle, buffer, size);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = RetryInterrupted([&] { return read(handle, buffer, size); });
     if (n < 0) return RefusalOrThrow(errno, !IsCharacterDevice(handle), false);
     got = static_cast<size_t>(n);
     return {};
@@ -79,8 +74,7 @@ class RealFileServices final : public FileServices {
     put = 0;
     const char* bytes = static_cast<const char*>(buffer);
     while (put < size) {
-      ssize_t n = write(handle, bytes + put, size - put);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = RetryInterrupted([&] { return write(handle, bytes + put, size - put); });
       if (n <= 0) {
         if (n == 0) return {};
         DosStatus status;
@@ -121,9 +115,8 @@ class RealFileServices final : public FileServices {
   DosStatus SetOwnership(Handle handle, const FileIdentity& identity) override {
     // Owner and group only where the process may give them away; a refusal
     // there is no failure of the copy.
-    if (fchown(handle, identity.owner, identity.group) != 0 &&
-        fchown(handle, static_cast<uid_t>(-1), identity.group) != 0) {
-    }
+    if (fchown(handle, identity.owner, identity.group) != 0)
+      (void)fchown(handle, static_cast<uid_t>(-1), identity.group);
     if (fchmod(handle, identity.mode & 07777) != 0) return RefusalOrThrow(errno, true, true);
     return {};
   }

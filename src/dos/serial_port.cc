@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "dos/retry.h"
+
 namespace dos {
 
 namespace {
@@ -141,10 +143,8 @@ void ApplySerialSettings(const SerialSettings& settings, termios& mode) {
 
 DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings, Handle& handle) {
   handle = kNoHandle;
-  int fd;
-  do {
-    fd = open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      RetryInterrupted([&] { return open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return RefusalOrThrow(errno, false, false);
   if (!SetUp(fd, settings)) {
     close(fd);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/retry.h"
+
 namespace dos {
 
 namespace {
@@ -23,8 +25,7 @@ bool StandardInputIsConsole() { return IsTerminal(STDIN_FILENO); }
 void FlushStandardOutput() {
   size_t done = 0;
   while (done < buffered) {
-    ssize_t n = write(STDOUT_FILENO, buffer + done, buffered - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryInterrupted([&] { return write(STDOUT_FILENO, buffer + done, buffered - done); });
     if (n <= 0) break;  // not taken: lost, as on DOS
     done += static_cast<size_t>(n);
   }

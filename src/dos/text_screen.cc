@@ -13,13 +13,12 @@
 #include <string>
 
 #include "dos/cp437.h"
+#include "dos/retry.h"
 #include "dos/standard_output.h"
 
 namespace dos {
 
 namespace {
-
-constexpr size_t kScreenColumns = 80;
 
 // How long the terminal has to answer a query.
 constexpr int kAnswerTimeoutMs = 250;
@@ -49,17 +48,15 @@ struct TerminalRecord {
 
 TerminalRecord terminal;
 
-void Queue(std::string_view bytes) { WriteStandardOutput(bytes); }
+void AppendNumber(unsigned n, std::string& out) { out += std::to_string(n); }
 
-void QueueNumber(unsigned n, std::string& out) { out += std::to_string(n); }
-
-void QueueCursor(uint8_t row, uint8_t column) {
+void WriteCursor(uint8_t row, uint8_t column) {
   std::string seq = "\x1b[";
-  QueueNumber(row, seq);
+  AppendNumber(row, seq);
   seq += ';';
-  QueueNumber(column, seq);
+  AppendNumber(column, seq);
   seq += 'H';
-  Queue(seq);
+  WriteStandardOutput(seq);
 }
 
 // PC colour numbers to the terminal's: PC 1 is blue, ANSI 1 is red.
@@ -70,26 +67,26 @@ uint8_t ClippedColumn(uint8_t column) {
   return column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column;
 }
 
-void QueueAttribute(uint8_t attribute) {
+void WriteAttribute(uint8_t attribute) {
   if (terminal.attribute == attribute) return;
   terminal.attribute = attribute;
   unsigned fg = attribute & 0x0F;
   unsigned bg = (attribute >> 4) & 0x07;
   std::string seq = "\x1b[0;";
-  QueueNumber(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8], seq);
+  AppendNumber(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8], seq);
   seq += ';';
-  QueueNumber(40 + kAnsiColour[bg], seq);
+  AppendNumber(40 + kAnsiColour[bg], seq);
   if (attribute & 0x80) seq += ";5";
   seq += 'm';
-  Queue(seq);
+  WriteStandardOutput(seq);
 }
 
-void QueueDefaultPen() {
-  Queue("\x1b[0m");
+void WriteDefaultPen() {
+  WriteStandardOutput("\x1b[0m");
   terminal.attribute = -1;
 }
 
-void QueueGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
+void AppendGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
 
 void RestoreOnSignal(int signal) {
   ssize_t ignored = write(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
@@ -141,12 +138,11 @@ bool AwaitAnswer(char final, std::string& answer) {
     long left = kAnswerTimeoutMs - ElapsedMs(start);
     if (left <= 0) return false;
     pollfd poller{terminal.tty, POLLIN, 0};
-    int ready = poll(&poller, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready = RetryInterrupted([&] { return poll(&poller, 1, static_cast<int>(left)); });
     if (ready <= 0) return false;
     char c;
-    ssize_t n = read(terminal.tty, &c, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const ssize_t n = RetryInterrupted([&] { return read(terminal.tty, &c, 1); });
+    if (n < 0 && errno == EAGAIN) continue;
     if (n <= 0) return false;
     if (c == '\x1b') reply.clear();
     reply += c;
@@ -219,10 +215,10 @@ ScreenStart OpenTextScreen() {
   // No autowrap, and the text window as the scroll region (which homes the
   // cursor, so it is put back).
   std::string setup = "\x1b[?7l\x1b[1;";
-  QueueNumber(terminal.rows - 1u, setup);
+  AppendNumber(terminal.rows - 1u, setup);
   setup += 'r';
-  Queue(setup);
-  QueueCursor(start.cursorRow, start.cursorColumn);
+  WriteStandardOutput(setup);
+  WriteCursor(start.cursorRow, start.cursorColumn);
   return start;
 }
 
@@ -230,11 +226,11 @@ void PutCells(uint8_t row, uint8_t column, uint8_t attribute, std::string_view b
   if (column > terminal.columns || bytes.empty()) return;
   size_t room = terminal.columns - column + 1u;
   if (bytes.size() > room) bytes = bytes.substr(0, room);
-  QueueCursor(row, column);
-  QueueAttribute(attribute);
+  WriteCursor(row, column);
+  WriteAttribute(attribute);
   std::string glyphs;
-  for (char b : bytes) QueueGlyph(static_cast<uint8_t>(b), glyphs);
-  Queue(glyphs);
+  for (char b : bytes) AppendGlyph(static_cast<uint8_t>(b), glyphs);
+  WriteStandardOutput(glyphs);
 }
 
 void ScrollUp(uint8_t top, uint8_t bottom, uint8_t attribute) {
@@ -242,26 +238,26 @@ void ScrollUp(uint8_t top, uint8_t bottom, uint8_t attribute) {
   // The terminal fills the row it scrolls in with the pen's background; on
   // a terminal wider than the screen, the cells beyond column 80 are to
   // stay undrawn, so the pen goes back to the terminal's own colours first.
-  QueueDefaultPen();
-  QueueCursor(bottom, 1);
-  Queue("\n");
+  WriteDefaultPen();
+  WriteCursor(bottom, 1);
+  WriteStandardOutput("\n");
   PutCells(bottom, 1, attribute, std::string(kScreenColumns, ' '));
 }
 
-void SetCursor(uint8_t row, uint8_t column) { QueueCursor(row, ClippedColumn(column)); }
+void SetCursor(uint8_t row, uint8_t column) { WriteCursor(row, ClippedColumn(column)); }
 
-void ShowCursor(bool visible) { Queue(visible ? "\x1b[?25h" : "\x1b[?25l"); }
+void ShowCursor(bool visible) { WriteStandardOutput(visible ? "\x1b[?25h" : "\x1b[?25l"); }
 
-void TeletypeOutput(std::string_view bytes, uint8_t attribute) {
-  QueueAttribute(attribute);
+void WriteTeletype(std::string_view bytes, uint8_t attribute) {
+  WriteAttribute(attribute);
   std::string out;
   for (char b : bytes) {
     if (b == '\r' || b == '\n')
       out += b;
     else
-      QueueGlyph(static_cast<uint8_t>(b), out);
+      AppendGlyph(static_cast<uint8_t>(b), out);
   }
-  Queue(out);
+  WriteStandardOutput(out);
 }
 
 void SettleTerminalInput() {
@@ -278,8 +274,8 @@ void SettleTerminalInput() {
 
 void CloseTextScreen(uint8_t row, uint8_t column) {
   if (!terminal.open) return;
-  QueueCursor(row, ClippedColumn(column));
-  Queue(kRestoreSequence);
+  WriteCursor(row, ClippedColumn(column));
+  WriteStandardOutput(kRestoreSequence);
   FlushStandardOutput();
   // A late answer to the cursor query must not reach the shell.  Where the
   // terminal answers nothing at all, whatever is pending is discarded as

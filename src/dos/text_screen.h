@@ -15,6 +15,9 @@
 
 namespace dos {
 
+/// The PC text screen's width; cells beyond the terminal's width are not drawn.
+constexpr unsigned kScreenColumns = 80;
+
 struct ScreenStart {
   uint8_t rows = 25;          ///< the terminal's height; its bottom row plays row 25
   uint8_t cursorRow = 25;     ///< where the cursor stood at start
@@ -41,7 +44,7 @@ void ShowCursor(bool visible);
 /// DOS console output at the hardware cursor: printable bytes as glyphs in
 /// `attribute`, CR to column 1, LF one row down (scrolling the text window
 /// at its bottom).
-void TeletypeOutput(std::string_view bytes, uint8_t attribute);
+void WriteTeletype(std::string_view bytes, uint8_t attribute);
 
 /// Where the terminal left the cursor query unanswered in time, asks for
 /// its status (ESC [ 5 n) and reads up to that answer, so that a late

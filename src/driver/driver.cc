@@ -1,9 +1,10 @@
 #include "driver/driver.h"
 
 #include "console/banner.h"
+#include "driver/end_run.h"
+#include "driver/start_up.h"
 #include "failure/call_site.h"
-#include "failure/end_run.h"
-#include "list/counted_string.h"
+#include "ground/letter_case.h"
 #include "list/rotation_list.h"
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
@@ -22,4 +23,16 @@ void RunDriver(const std::string& listFileName) {
   AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listFileName); });
   AtSite(CallSite::kDriverRotate, [] { RotateScreens(); });
   EndProgram();
+}
+
+int RunProgram(const std::string& commandTail) {
+  try {
+    AtSite(CallSite::kStartUp, [] { StartUp(); });
+    RunDriver(ListFileName(commandTail));
+  } catch (const ProgramEnd&) {
+    return EndRun(RunEnd::kNormal);
+  } catch (const Failure& failure) {
+    ReportFailure(failure.code(), failure.location());
+    return EndRun(RunEnd::kReported);
+  }
 }

@@ -1,5 +1,5 @@
-// The program's own entry: the fixed sequence of one run, and the start-up
-// and end sequence around it.
+// The program's own entry: one whole run, from the start-up through the
+// driver's fixed sequence to the end sequence.
 #pragma once
 
 #include <string>

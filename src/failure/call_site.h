@@ -1,17 +1,17 @@
 // The places in the program's own procedures that call an operation which
-// can fail, each with the fixed offset a report shows for it.
+// can fail, each with the fixed offset a report shows for it, and the one
+// path from a hardware failure to a numbered error.
 //
 // A procedure wraps each such call in AtSite(); a failure raised anywhere
-// below it, a hardware failure from the host layer included, leaves with the
-// location of the innermost wrapped call.
+// below it leaves with the location of the innermost wrapped call.  A
+// hardware failure thrown by the host layer goes through
+// CriticalErrorHandler on the way, so no DOS-style question is ever asked.
 #pragma once
 
 #include <cstdint>
-#include <new>
 
 #include "dos/dos_error.h"
-#include "failure/critical_error_handler.h"
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 enum class CallSite : uint16_t {
   kStartUp = 0x0010,
@@ -40,22 +40,22 @@ enum class CallSite : uint16_t {
   kRotateSecondMessage = 0x02C6,
 };
 
+/// Raises the numbered error that hardware failure `critical` stands for;
+/// never returns.
+[[noreturn]] void CriticalErrorHandler(const dos::CriticalError& critical);
+
+/// Rethrows the exception in flight as a failure located at `site`: a
+/// Failure keeps an inner location, a CriticalError goes through
+/// CriticalErrorHandler, an exhausted heap is 7 "Out of memory".  Anything
+/// else (a ProgramEnd) passes unchanged.
+[[noreturn]] void RethrowAtSite(CallSite site);
+
 /// Runs `operation` as the call at `site`.
 template <class Operation>
 decltype(auto) AtSite(CallSite site, Operation&& operation) {
-  const auto offset = static_cast<uint16_t>(site);
   try {
     return operation();
-  } catch (Failure& failure) {
-    failure.Locate(offset);
-    throw;
-  } catch (const dos::CriticalError& critical) {
-    Failure failure(CriticalErrorNumber(critical));
-    failure.Locate(offset);
-    throw failure;
-  } catch (const std::bad_alloc&) {
-    Failure failure(kOutOfMemory);
-    failure.Locate(offset);
-    throw failure;
+  } catch (...) {
+    RethrowAtSite(site);
   }
 }

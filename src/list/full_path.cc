@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "dos/dos_names.h"
-#include "failure/failure.h"
-#include "list/counted_string.h"
+#include "ground/raise.h"
+#include "ground/counted_string.h"
+#include "ground/letter_case.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "list/list_file.h"
 
-#include "failure/failure.h"
-#include "list/field_reader.h"
+#include "ground/raise.h"
 
 std::optional<ListFileRecord> ListFile;
 
@@ -46,20 +45,3 @@ int NextChar() {
 }
 
 void UnreadChar() { --OpenFile().Position; }
-
-void CloseListFile() {
-  if (!ListFile) return;
-  const dos::Handle handle = ListFile->Handle;
-  const bool characterDevice = ListFile->RawDevice;
-  ListFile.reset();
-  const dos::DosStatus status = dos::Files().Close(handle);
-  if (!status.ok()) RaiseFailure(TransferFailure(status, characterDevice));
-}
-
-void ResetListFile() {
-  try {
-    CloseListFile();
-  } catch (...) {
-  }
-  ListFile.reset();
-}

@@ -14,19 +14,20 @@
 #include <string>
 
 #include "dos/file_services.h"
-#include "failure/failure_code.h"
+#include "ground/raise.h"
 
 /// Where the data comes from: a file opened by path name (a character
 /// device such as CON included), the keyboard, or serial port 1 or 2.
 enum class ListFileKind { kDisk, kKeyboard, kSerial1, kSerial2 };
 
-constexpr uint16_t kBlockSize = 512;
+/// A disk file is read in blocks of this size.
+constexpr uint16_t kListBlockSize = 512;
 
 struct ListFileRecord {
   ListFileKind Kind = ListFileKind::kDisk;
   dos::Handle Handle = dos::kNoHandle;
-  std::array<uint8_t, kBlockSize> Buffer{};
-  uint16_t BufferSize = kBlockSize;  ///< 1 for a character device
+  std::array<uint8_t, kListBlockSize> Buffer{};
+  uint16_t BufferSize = kListBlockSize;  ///< 1 for a character device
   uint16_t Filled = 0;               ///< bytes the last refill delivered
   uint16_t Position = 0;             ///< index of the next byte to hand out
   bool MoreData = true;              ///< cleared for good when the data ends
@@ -52,7 +53,3 @@ void UnreadChar();
 /// The error for a refused read or close: 57 on a character device, 70
 /// for a sharing or lock violation, 75 otherwise.
 FailureCode TransferFailure(const dos::DosStatus& status, bool characterDevice);
-
-/// Closes whatever is open, ignoring a refusal, and forgets it: a fresh
-/// start for tests.
-void ResetListFile();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 namespace {
 

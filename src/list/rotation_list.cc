@@ -2,10 +2,10 @@
 
 #include "console/console.h"
 #include "failure/call_site.h"
-#include "failure/end_run.h"
-#include "list/counted_string.h"
+#include "ground/counted_string.h"
+#include "ground/letter_case.h"
+#include "ground/real_conversion.h"
 #include "list/field_reader.h"
-#include "rotate/real_conversion.h"
 
 RotationListRecord RotationList;
 
@@ -30,36 +30,40 @@ Extensions ExtensionsFor(const std::string& keyword) {
   return extensions;
 }
 
-void ReadEntries(const Extensions& extensions) {
+void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
   EntrySlots entryNames;
   // The counter is a single-precision real, tested against N before each
   // pass and rounded to an index, which is exact for its whole values.
-  for (float i = 1; i <= RotationList.EntryCount; i = i + 1) {
+  for (float i = 1; i <= list.EntryCount; i = i + 1) {
     const auto slot = static_cast<size_t>(AtSite(CallSite::kLoadIndex, [&] { return RoundToInt16(i); }));
     AtSite(CallSite::kLoadEntry, [&] {
       entryNames[slot] = ReadStringField();
-      RotationList.FirstSources[slot] = JoinStrings(entryNames[slot], extensions.FirstExtension);
-      RotationList.SecondSources[slot] = JoinStrings(entryNames[slot], extensions.SecondExtension);
+      list.FirstSources[slot] = JoinStrings(entryNames[slot], extensions.FirstExtension);
+      list.SecondSources[slot] = JoinStrings(entryNames[slot], extensions.SecondExtension);
     });
   }
 }
 
 }  // namespace
 
-void LoadRotationList(const std::string& listFileName) {
+ListOutcome ReadRotationList(const std::string& listFileName, RotationListRecord& list) {
   AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName); });
-  RotationList.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
-  if (RotationList.EntryCount > MaxEntries) {
-    AtSite(CallSite::kLoadLimitLine, [] { PrintLine(kLimitLine); });
-    EndProgram();
-  }
-  RotationList.ModeKeyword = UpperCase(AtSite(CallSite::kLoadKeyword, [] { return ReadStringField(); }));
-  const Extensions extensions = ExtensionsFor(RotationList.ModeKeyword);
+  list.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
+  if (list.EntryCount > MaxEntries) return ListOutcome::kOverLimit;
+  list.ModeKeyword = UpperCase(AtSite(CallSite::kLoadKeyword, [] { return ReadStringField(); }));
+  const Extensions extensions = ExtensionsFor(list.ModeKeyword);
   AtSite(CallSite::kLoadTarget, [&] {
     const std::string TargetBase = ReadStringField();
-    RotationList.FirstTarget = JoinStrings(TargetBase, extensions.FirstExtension);
-    RotationList.SecondTarget = JoinStrings(TargetBase, extensions.SecondExtension);
+    list.FirstTarget = JoinStrings(TargetBase, extensions.FirstExtension);
+    list.SecondTarget = JoinStrings(TargetBase, extensions.SecondExtension);
   });
-  ReadEntries(extensions);
+  ReadEntries(extensions, list);
   AtSite(CallSite::kLoadClose, [] { CloseListFile(); });
+  return ListOutcome::kLoaded;
+}
+
+void LoadRotationList(const std::string& listFileName) {
+  if (ReadRotationList(listFileName, RotationList) == ListOutcome::kLoaded) return;
+  AtSite(CallSite::kLoadLimitLine, [] { PrintLine(kLimitLine); });
+  EndProgram();
 }

@@ -1,11 +1,7 @@
 // RotationList: the loaded rotation list, and the loader that fills it
-// from the list file.
-//
-// The list file holds, field after field: N, the number of entries; the
-// mode keyword (BOTH, SCR, BBS or any other text); the base name of the
-// target screen; and the base names of the N entries.  The keyword decides
-// the two extensions that are appended to the target and to every entry.
-// Nothing after the last entry is read.
+// from the list file: the count N, the mode keyword, the target's base name
+// and the N entries, field after field; nothing after the last entry is
+// read.  The fields and the keywords: docs/list-format.md.
 #pragma once
 
 #include <array>
@@ -31,8 +27,16 @@ extern RotationListRecord RotationList;
 /// Empties RotationList, as at program start.
 void ResetRotationList();
 
-/// Opens list file `listFileName`, reads it into RotationList and closes
-/// it.  A count above MaxEntries prints "Only 25 files may be swapped by
-/// Kestrune" and ends the program normally; a failure of the list file
-/// ends the run with its numbered error.
+/// What reading a list file gave.
+enum class ListOutcome {
+  kLoaded,     ///< the whole list read and the file closed
+  kOverLimit,  ///< the count is above MaxEntries; nothing more read, the file still open
+};
+
+/// Opens list file `listFileName`, reads it into `list` and closes it,
+/// writing nothing.  A failure of the list file raises its numbered error.
+ListOutcome ReadRotationList(const std::string& listFileName, RotationListRecord& list);
+
+/// ReadRotationList into RotationList.  A count above MaxEntries prints
+/// "Only 25 files may be swapped by Kestrune" and ends the program normally.
 void LoadRotationList(const std::string& listFileName);

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "failure/failure.h"
-#include "list/counted_string.h"
+#include "ground/raise.h"
+#include "ground/counted_string.h"
 #include "list/list_file.h"
 
 namespace {

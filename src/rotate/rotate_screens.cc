@@ -6,11 +6,11 @@
 
 #include "console/console.h"
 #include "failure/call_site.h"
-#include "list/counted_string.h"
+#include "ground/counted_string.h"
 #include "list/rotation_list.h"
 #include "rotate/copy_file.h"
 #include "rotate/random_source.h"
-#include "rotate/real_conversion.h"
+#include "ground/real_conversion.h"
 
 namespace {
 

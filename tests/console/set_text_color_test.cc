@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 namespace {
 

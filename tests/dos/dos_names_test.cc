@@ -6,7 +6,8 @@
 
 #include <cctype>
 
-#include "list/reader_fixture.h"
+#include "support/faulty_file_services.h"
+#include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace {

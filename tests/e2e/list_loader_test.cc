@@ -4,8 +4,9 @@
 
 #include <fstream>
 
-#include "list/counted_string.h"
-#include "list/reader_fixture.h"
+#include "ground/counted_string.h"
+#include "ground/letter_case.h"
+#include "support/reader_fixture.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -75,7 +76,7 @@ TEST_F(ListLoad, DosWrittenListLoads) {
   for (const char* name : {"menu.bbs", "menu.scr", "menua.bbs", "menua.scr"})
     dir_.Write(std::string("screens/") + name, name);
   const std::string screens = UpperCase(test::DosSpelling(dir_ / "screens"));
-  test::ShortScratchDir bbs;
+  test::ScratchDir bbs;
   std::ofstream(bbs.path() + "/rotate.lst", std::ios::binary)
       << "1\r\nBOTH\r\n" + screens + "\\MENU\r\n" + screens + "\\MENUA\r\n\x1a";
   const test::RunResult run = Run({test::DosSpelling(bbs.path() + "/rotate.lst")});

@@ -132,12 +132,12 @@ TerminalRun NormalRun(const test::ScratchDir& kit, TerminalRun run) {
   return run;
 }
 
-std::string ProbeProgram() {
-  char self[PATH_MAX] = {};
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return path.substr(0, path.rfind('/') + 1) + "banner_then_missing_list";
-}
+// The program itself, run where its list file does not exist: the report
+// follows the banner.
+struct MissingListRun {
+  test::ScratchDir empty;
+  TerminalRun Run() const { return {.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()}; }
+};
 
 // --- The banner on the screen --------------------------------------------
 
@@ -252,9 +252,6 @@ TEST(TerminalSignals, SigtermWhileTheTerminalIsTakenOverHandsItBack) {
 
 // --- The failure report and the key prompt -------------------------------
 //
-// The same expectations serve the program itself with a list file that does
-// not exist and a stand-in run that fails in that way after the banner.
-
 // Started on the bottom row of a full screen: the banner, the row of blanks,
 // an empty line, the report, an empty line and the prompt fill the window's
 // last rows; the bottom row keeps its old text until the end.
@@ -295,37 +292,34 @@ void ExpectReportWithoutPrompt(TerminalRun run) {
   ExpectTerminalHandedBack(term);
 }
 
-// A stand-in for the program that fails after the banner as a missing list
-// file makes it fail.
-TEST(TerminalPrompt, ReportThenPromptWaitingForAKey) { ExpectReportAndPrompt({.program = ProbeProgram()}); }
-
-TEST(TerminalPrompt, ALateAnswerToTheCursorQueryIsNotTakenForTheKey) {
-  ExpectReportAndPrompt({.program = ProbeProgram(), .answers = Answers::kLate});
+TEST(TerminalPrompt, ReportThenPromptWaitingForAKey) {
+  MissingListRun missing;
+  ExpectReportAndPrompt(missing.Run());
 }
 
-TEST(TerminalPrompt, NoPromptWithInputFromDevNull) { ExpectReportWithoutPrompt({.program = ProbeProgram()}); }
+TEST(TerminalPrompt, ALateAnswerToTheCursorQueryIsNotTakenForTheKey) {
+  MissingListRun missing;
+  TerminalRun run = missing.Run();
+  run.answers = Answers::kLate;
+  ExpectReportAndPrompt(run);
+}
+
+TEST(TerminalPrompt, NoPromptWithInputFromDevNull) {
+  MissingListRun missing;
+  ExpectReportWithoutPrompt(missing.Run());
+}
 
 TEST(TerminalPrompt, SigtermAtThePromptHandsTheTerminalBack) {
-  VtermHarness term({.program = ProbeProgram(), .screenBefore = At(25, 1)});
+  MissingListRun missing;
+  TerminalRun run = missing.Run();
+  run.screenBefore = At(25, 1);
+  VtermHarness term(run);
   ASSERT_TRUE(term.WaitUntil([&] { return ShowsText(term, kPromptLine) && KeyboardIsRead(term); }));
   term.Signal(SIGTERM);
   EXPECT_EQ(term.WaitForExit().signal, SIGTERM);
   EXPECT_EQ(term.screen().RowText(24), kPromptLine);
   EXPECT_EQ(term.screen().Cursor().row, 24) << "the cursor left the prompt's row";
   ExpectTerminalHandedBack(term);
-}
-
-// These run the program itself with a list file that does not exist.  They
-// wait for the list loader: take away the DISABLED_ once it has landed (or
-// run them now with --gtest_also_run_disabled_tests).
-TEST(TerminalFailure, MissingListFileReportThenPromptWaitingForAKey) {
-  test::ScratchDir empty;
-  ExpectReportAndPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
-}
-
-TEST(TerminalFailure, MissingListFileNoPromptWithInputFromDevNull) {
-  test::ScratchDir empty;
-  ExpectReportWithoutPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
 }
 
 }  // namespace

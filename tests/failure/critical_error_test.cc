@@ -4,7 +4,6 @@
 
 #include "dos/dos_error.h"
 #include "failure/call_site.h"
-#include "failure/critical_error_handler.h"
 
 namespace {
 
@@ -16,7 +15,11 @@ struct CriticalCase {
 class CriticalErrorTable : public ::testing::TestWithParam<CriticalCase> {};
 
 TEST_P(CriticalErrorTable, RaisesItsNumberedError) {
-  EXPECT_EQ(CriticalErrorNumber(GetParam().critical), GetParam().expected);
+  try {
+    CriticalErrorHandler(GetParam().critical);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), GetParam().expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

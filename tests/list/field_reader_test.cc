@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "list/list_file.h"
-#include "list/reader_fixture.h"
+#include "support/memory_file_services.h"
+#include "support/faulty_file_services.h"
+#include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -33,7 +35,7 @@ std::string Shown(float value) {
 
 class ListFileTest : public ::testing::Test {
  protected:
-  void TearDown() override { ResetListFile(); }
+  void TearDown() override { CloseListFileQuietly(); }
 
   // Opens `bytes`, written to a file, by a relative upper-case name.
   void OpenBytes(const std::string& bytes) {
@@ -113,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The keyboard and the serial ports hand out their own characters: a Ctrl-Z
 // is data, the byte after a CR is not looked at, and the data never ends.
 TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
-  test::DeviceStandIns services;
-  services.StandIn("/dev/tty", dir_.Write("keys", "2\rBOTH\r\nX\x1aY\r"));
+  test::MemoryFileServices services;
+  services.AddDevice("/dev/tty", "2\rBOTH\r\nX\x1aY\r");
   dos::ScopedFileServices active(services);
   OpenListFile("KYBD:");
   EXPECT_EQ(ListFile->Kind, ListFileKind::kKeyboard);
   EXPECT_EQ(ListFile->BufferSize, 1);
-  EXPECT_EQ(services.Count(test::FileCall::kSetRawMode), 1);
+  EXPECT_EQ(services.RawModeCount(), 1);
   EXPECT_EQ(ReadNumberField(), 2.0f);
   EXPECT_EQ(ReadStringField(), "BOTH");
   EXPECT_EQ(ReadStringField(), "X\x1aY");  // the LF after the CR is dropped as text
@@ -127,8 +129,8 @@ TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
 }
 
 TEST_F(ListFileTest, DeviceNamesIgnoreCaseAndTheirOptions) {
-  test::DeviceStandIns services;
-  services.StandIn("/dev/tty", dir_.Write("keys", "kybd\r"));
+  test::MemoryFileServices services;
+  services.AddDevice("/dev/tty", "kybd\r");
   dos::ScopedFileServices active(services);
   OpenListFile("kybd:anything");
   EXPECT_EQ(ReadStringField(), "kybd");
@@ -137,14 +139,14 @@ TEST_F(ListFileTest, DeviceNamesIgnoreCaseAndTheirOptions) {
 // CON is resolved by name like a file, so the LF after a CR is consumed,
 // but as a character device it is read raw and a Ctrl-Z is data.
 TEST_F(ListFileTest, CharacterDeviceByPathNameIsReadRaw) {
-  test::DeviceStandIns services;
-  services.StandIn("/dev/tty", dir_.Write("console", "a\r\nb\x1a" "c\r\n"));
+  test::MemoryFileServices services;
+  services.AddDevice("/dev/tty", "a\r\nb\x1a" "c\r\n");
   dos::ScopedFileServices active(services);
   OpenListFile("CON");
   EXPECT_EQ(ListFile->Kind, ListFileKind::kDisk);
   EXPECT_TRUE(ListFile->RawDevice);
   EXPECT_EQ(ListFile->BufferSize, 1);
-  EXPECT_EQ(services.Count(test::FileCall::kSetRawMode), 1);
+  EXPECT_EQ(services.RawModeCount(), 1);
   EXPECT_EQ(ReadStringField(), "a");
   EXPECT_EQ(ReadStringField(), "b\x1a" "c");
   EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kInputPastEndOfFile);

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "list/reader_fixture.h"
+#include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace {

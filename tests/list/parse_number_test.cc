@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "list/reader_fixture.h"
+#include "support/reader_fixture.h"
 
 namespace {
 

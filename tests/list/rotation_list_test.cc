@@ -7,10 +7,13 @@
 #include <fstream>
 
 #include "dos/dos_names.h"
-#include "failure/end_run.h"
-#include "list/counted_string.h"
+#include "driver/end_run.h"
+#include "ground/counted_string.h"
+#include "ground/letter_case.h"
+#include "list/field_reader.h"
 #include "list/list_file.h"
-#include "list/reader_fixture.h"
+#include "support/faulty_file_services.h"
+#include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -34,7 +37,7 @@ struct Raised {
 class RotationListTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetRotationList(); }
-  void TearDown() override { ResetListFile(); }
+  void TearDown() override { CloseListFileQuietly(); }
 
   Raised Load(const std::string& bytes) {
     dir_.Write("rotate.lst", bytes);
@@ -170,7 +173,7 @@ TEST_F(RotationListTest, MoreThan25EntriesEndTheProgram) {
     EXPECT_THROW(LoadRotationList("ROTATE.LST"), ProgramEnd) << count;
     EXPECT_GT(RotationList.EntryCount, 25.0f);
     EXPECT_EQ(RotationList.ModeKeyword, "");
-    ResetListFile();
+    CloseListFileQuietly();
   }
 }
 
@@ -180,7 +183,7 @@ TEST_F(RotationListTest, DosWrittenListLoadsAgainstLowerCaseFiles) {
   for (const char* name : {"menu.bbs", "menu.scr", "menua.bbs", "menua.scr", "menub.bbs", "menub.scr"})
     dir_.Write(std::string("screens/") + name, name);
   const std::string screens = UpperCase(test::DosSpelling(dir_ / "screens"));
-  test::ShortScratchDir bbs;
+  test::ScratchDir bbs;
   std::ofstream(bbs.path() + "/rotate.lst", std::ios::binary)
       << "2\r\nBOTH\r\n" + screens + "\\MENU\r\n" + screens + "\\MENUA\r\n" + screens +
              "\\MENUB\r\n\x1a";
@@ -204,12 +207,12 @@ TEST_F(RotationListTest, DosWrittenListLoadsAgainstLowerCaseFiles) {
 // (the ninth character begins an extension) but not of the current
 // directory, into which ".." may climb.
 TEST_F(RotationListTest, LongDirectoryIsReachedThroughTheCurrentDirectory) {
-  dir_.Write("rotate.lst", "26");
-  std::filesystem::create_directory(dir_ / "screens");
-  test::ScopedWorkingDirectory inside(dir_ / "screens");
+  dir_.Write("nightowl-board/rotate.lst", "26");
+  std::filesystem::create_directory(dir_ / "nightowl-board/screens");
+  test::ScopedWorkingDirectory inside(dir_ / "nightowl-board/screens");
   EXPECT_THROW(LoadRotationList("..\\ROTATE.LST"), ProgramEnd);
-  ResetListFile();
-  const std::string spelled = UpperCase(test::DosSpelling(dir_ / "rotate.lst"));
+  CloseListFileQuietly();
+  const std::string spelled = UpperCase(test::DosSpelling(dir_ / "nightowl-board/rotate.lst"));
   EXPECT_EQ(test::RaisedBy([&] { LoadRotationList(spelled); }), kPathNotFound);
 }
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "rotate/real_conversion.h"
+#include "ground/real_conversion.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "rotate/real_conversion.h"
+#include "ground/real_conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 
 namespace test {
 
-// Lower-case names only, so that a DOS name resolver maps the host paths
-// of a test to themselves.
+// Lower-case names of eight characters right under /tmp, so that a DOS
+// name resolver maps the host paths of a test to themselves and a list file
+// name can spell them.
 ScratchDir::ScratchDir() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device entropy;
-  const std::string base = (std::filesystem::temp_directory_path() / "kestrune-test-").string();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = base;
-    for (int i = 0; i < 10; ++i) name += kLetters[entropy() % 36];
+    std::string name = "/tmp/ks";
+    for (int i = 0; i < 6; ++i) name += kLetters[entropy() % 36];
     if (mkdir(name.c_str(), 0700) == 0) {
       path_ = name;
       return;

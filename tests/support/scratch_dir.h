@@ -1,4 +1,6 @@
 // A fresh directory for one test, removed with everything in it afterwards.
+// Its path spells as a DOS name: /tmp/ksXXXXXX, every part at most eight
+// characters.
 #pragma once
 
 #include <string>

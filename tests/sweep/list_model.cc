@@ -3,11 +3,12 @@
 #include "dos/dos_names.h"
 #include "dos/file_services.h"
 #include "failure/call_site.h"
-#include "failure/end_run.h"
+#include "driver/end_run.h"
+#include "list/field_reader.h"
 #include "list/list_file.h"
 #include "list/rotation_list.h"
 #include "rotate/random_source.h"
-#include "rotate/real_conversion.h"
+#include "ground/real_conversion.h"
 
 namespace sweep {
 
@@ -87,7 +88,7 @@ ListModel ModelList(const std::string& listName) {
     model.location = failure.location();
   }
   model.count = RotationList.EntryCount;
-  ResetListFile();
+  CloseListFileQuietly();
   ResetRotationList();
   return model;
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 namespace sweep {
 

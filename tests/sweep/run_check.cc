@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "failure/report.h"
+#include "failure/failure_report.h"
 
 namespace sweep {
 

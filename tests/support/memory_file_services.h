@@ -1,6 +1,7 @@
-// File services over a tree held in memory, for the fuzz targets.
+// File services over a tree held in memory, for the fuzz targets and the
+// unit tests that need devices or a tree no disk holds.
 //
-// A fuzz target puts one in place of the host's (dos::ScopedFileServices),
+// A fuzz target or a test puts one in place of the host's (dos::ScopedFileServices),
 // so that a list file is read, and a DOS name resolved, without a disk
 // access per input and without ever reaching a real device.  The tree holds
 // directories, regular files and character devices, each under an absolute
@@ -17,7 +18,7 @@
 
 #include "dos/file_services.h"
 
-namespace fuzz {
+namespace test {
 
 class MemoryFileServices final : public dos::FileServices {
  public:
@@ -40,6 +41,8 @@ class MemoryFileServices final : public dos::FileServices {
   bool IsDirectory(const std::string& path) const;
   /// How many handles are open.
   size_t OpenHandles() const { return open_.size(); }
+  /// How many times a handle was switched to raw mode.
+  int RawModeCount() const { return rawModes_; }
   /// Every file and device of the tree with its content; a directory
   /// with the content "/".
   std::map<std::string, std::string> Contents() const;
@@ -88,6 +91,7 @@ class MemoryFileServices final : public dos::FileServices {
   dos::Handle nextHandle_ = 3;
   uint64_t nextInode_ = 2;
   std::string currentDirectory_ = "/";
+  int rawModes_ = 0;
 };
 
-}  // namespace fuzz
+}  // namespace test

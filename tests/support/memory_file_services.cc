@@ -1,9 +1,9 @@
-#include "memory_file_services.h"
+#include "support/memory_file_services.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace fuzz {
+namespace test {
 
 namespace {
 
@@ -168,7 +168,9 @@ dos::DosStatus MemoryFileServices::SetOwnership(dos::Handle handle, const dos::F
 }
 
 dos::DosStatus MemoryFileServices::SetRawMode(dos::Handle handle) {
-  return NodeOf(handle) != nullptr ? dos::DosStatus{} : kBadHandle;
+  if (NodeOf(handle) == nullptr) return kBadHandle;
+  ++rawModes_;
+  return {};
 }
 
 dos::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, dos::FileIdentity& identity) {
@@ -232,4 +234,4 @@ dos::DosStatus MemoryFileServices::CurrentDirectory(std::string& path) {
   return {};
 }
 
-}  // namespace fuzz
+}  // namespace test

@@ -1,9 +1,9 @@
-#include "failure/start_up.h"
+#include "driver/start_up.h"
 
 #include "console/console.h"
 #include "dos/process.h"
 #include "dos/standard_output.h"
-#include "failure/end_run.h"
+#include "driver/end_run.h"
 
 std::string No87Echo(const std::optional<std::string>& value) {
   if (!value) return {};

@@ -1,8 +1,8 @@
-#include "rotate/real_conversion.h"
+#include "ground/real_conversion.h"
 
 #include <cmath>
 
-#include "failure/failure.h"
+#include "ground/raise.h"
 
 long double FloorReal(long double value) { return std::floor(value); }
 

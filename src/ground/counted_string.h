@@ -1,5 +1,5 @@
 // Counted strings: a 16-bit length and up to 32767 bytes of code page 437,
-// NUL included.  Held in std::string; these helpers keep the limits.
+// NUL included.  Held in std::string; JoinStrings keeps the limit.
 #pragma once
 
 #include <string>
@@ -11,9 +11,3 @@ constexpr size_t kMaxStringLength = 32767;
 /// `a` followed by `b`.  Raises 5 "Illegal function call" when the result
 /// would be longer than a counted string holds.
 std::string JoinStrings(std::string_view a, std::string_view b);
-
-/// `c` with a letter a-z turned into A-Z; every other byte unchanged.
-char UpperCaseChar(char c);
-
-/// `text` with every letter a-z turned into A-Z and no other byte changed.
-std::string UpperCase(std::string_view text);

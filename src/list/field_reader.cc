@@ -1,23 +1,25 @@
-// Opening the list file: the devices named with a colon, and path names
-// through the full path and the DOS name resolver.
+#include "list/field_reader.h"
+
 #include "dos/dos_names.h"
 #include "dos/serial_port.h"
-#include "failure/failure.h"
-#include "list/counted_string.h"
-#include "list/field_reader.h"
+#include "ground/letter_case.h"
+#include "ground/raise.h"
 #include "list/full_path.h"
 #include "list/list_file.h"
+#include "list/parse_number.h"
+#include "list/scan_field.h"
 
 namespace {
 
 enum class DeviceUse { kKeyboard, kSerial1, kSerial2, kOutputOnly, kUnavailable };
 
-struct DeviceEntry {
+// The devices a list file name names with a colon in fifth place.
+struct ColonDevice {
   std::string_view name;
   DeviceUse use;
 };
 
-constexpr DeviceEntry kDevices[] = {
+constexpr ColonDevice kColonDevices[] = {
     {"KYBD", DeviceUse::kKeyboard},   {"COM1", DeviceUse::kSerial1},
     {"COM2", DeviceUse::kSerial2},    {"SCRN", DeviceUse::kOutputOnly},
     {"CONS", DeviceUse::kOutputOnly}, {"LPT1", DeviceUse::kOutputOnly},
@@ -26,10 +28,10 @@ constexpr DeviceEntry kDevices[] = {
 };
 
 // The device that `name` names with a colon in fifth place, if any.
-const DeviceEntry* DeviceNamed(std::string_view name) {
+const ColonDevice* DeviceNamed(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return nullptr;
   const std::string device = UpperCase(name.substr(0, 4));
-  for (const DeviceEntry& entry : kDevices)
+  for (const ColonDevice& entry : kColonDevices)
     if (entry.name == device) return &entry;
   return nullptr;
 }
@@ -49,13 +51,6 @@ FailureCode DeviceRefusal(const dos::DosStatus& status) {
   return kDeviceIoError;
 }
 
-void CloseQuietly(dos::Handle handle) {
-  try {
-    dos::Files().Close(handle);
-  } catch (...) {
-  }
-}
-
 ListFileRecord Record(ListFileKind kind, std::string_view fullPath) {
   ListFileRecord file;
   file.Kind = kind;
@@ -72,7 +67,11 @@ void Adopt(dos::Handle handle, ListFileRecord file, SetUp&& setUp) {
     setUp(file);
     ListFile = std::move(file);
   } catch (...) {
-    CloseQuietly(handle);
+    // The failure on the way is the one reported; a refused close is not.
+    try {
+      (void)dos::Files().Close(handle);
+    } catch (...) {
+    }
     throw;
   }
 }
@@ -108,7 +107,7 @@ void OpenSerial(std::string_view name, ListFileKind kind) {
   Adopt(handle, Record(kind, name), ByteByByte);
 }
 
-void OpenDevice(const DeviceEntry& device, std::string_view name) {
+void OpenDevice(const ColonDevice& device, std::string_view name) {
   switch (device.use) {
     case DeviceUse::kKeyboard:
       return OpenKeyboard(name);
@@ -143,10 +142,47 @@ void OpenPath(std::string_view name) {
   Adopt(handle, Record(ListFileKind::kDisk, fullPath), SetUpOpened);
 }
 
+// An unquoted field loses its leading blanks and tabs and its trailing
+// blanks (tabs stay).  If it then begins with a quotation mark, the value
+// runs from there to the next one or to the end.
+std::string TextValue(const ScannedField& field) {
+  if (field.Quoted) return field.Text;
+  std::string_view text = field.Text;
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  text.remove_prefix(first);
+  text.remove_suffix(text.size() - 1 - text.find_last_not_of(' '));
+  if (text.front() != '"') return std::string(text);
+  text.remove_prefix(1);
+  return std::string(text.substr(0, text.find('"')));
+}
+
 }  // namespace
 
 void OpenListFile(std::string_view name) {
   if (name.empty()) RaiseFailure(kBadFileNameOrNumber);
-  if (const DeviceEntry* device = DeviceNamed(name)) return OpenDevice(*device, name);
+  if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(*device, name);
   OpenPath(name);
+}
+
+std::string ReadStringField() { return TextValue(ScanField(ScanMode::kText)); }
+
+float ReadNumberField() { return ParseNumber(ScanField(ScanMode::kNumber).Text); }
+
+void CloseListFile() {
+  if (!ListFile) return;
+  const dos::Handle handle = ListFile->Handle;
+  const bool characterDevice = ListFile->RawDevice;
+  ListFile.reset();
+  const dos::DosStatus status = dos::Files().Close(handle);
+  if (!status.ok()) RaiseFailure(TransferFailure(status, characterDevice));
+}
+
+void CloseListFileQuietly() {
+  try {
+    CloseListFile();
+  } catch (...) {
+    // At the end of a run a refused close has nowhere left to be reported.
+  }
+  ListFile.reset();
 }

@@ -1,4 +1,4 @@
-#include "failure/message_catalogue.h"
+#include "failure/failure_report.h"
 
 namespace {
 
@@ -7,14 +7,13 @@ struct CatalogueEntry {
   std::string_view text;
 };
 
+// MessageCatalogue: a text for every code this program raises.
 constexpr CatalogueEntry kCatalogue[] = {
     {kIllegalFunctionCall, "Illegal function call"},
     {kOverflow, "Overflow"},
     {kOutOfMemory, "Out of memory"},
-    {kDivisionByZero, "Division by zero"},
     {kTypeMismatch, "Type mismatch"},
     {kOutOfStringSpace, "Out of string space"},
-    {kStringFormulaTooComplex, "String formula too complex"},
     {kDeviceTimeout, "Device timeout"},
     {kDeviceFault, "Device fault"},
     {kOutOfPaper, "Out of paper"},
@@ -30,16 +29,20 @@ constexpr CatalogueEntry kCatalogue[] = {
     {kDiskMediaError, "Disk-media error"},
     {kPathFileAccessError, "Path/File access error"},
     {kPathNotFound, "Path not found"},
-    {kStringSpaceCorrupt, "String space corrupt"},
-    {kOutOfStackSpace, "Out of stack space"},
-    {kRequiresDos210, "Requires DOS 2.10 or later"},
-    {kStartUpOutOfMemory, "Out of memory"},
-    {kDosMemoryArenaError, "DOS memory-arena error"},
-    {kFarHeapCorrupt, "Far heap corrupt"},
-    {kStackOverflowR6000, "R6000\r\n- stack overflow\r\n"},
-    {kFloatingPointNotLoadedR6002, "R6002\r\n- floating point not loaded\r\n"},
-    {kIntegerDivideByZeroR6003, "R6003\r\n- integer divide by 0\r\n"},
 };
+
+constexpr std::string_view kUnprintableError = "Unprintable error";
+constexpr std::string_view kReportIn = " in ";
+constexpr std::string_view kReportModule = "module ";
+constexpr std::string_view kReportAtAddress = " at address ";
+
+// ModuleName: the 8-byte name of the program's code module, shown whole.
+constexpr std::string_view kModuleName = "KSTRUN  ";
+
+void AppendHex4(uint16_t value, std::string& out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
 
 }  // namespace
 
@@ -47,4 +50,18 @@ std::string_view FailureText(FailureCode code) {
   for (const CatalogueEntry& entry : kCatalogue)
     if (entry.code == code) return entry.text;
   return kUnprintableError;
+}
+
+std::string FormatReport(FailureCode code, const FailureLocation& location) {
+  std::string report = "\r\n";
+  report += FailureText(code);
+  report += kReportIn;
+  report += kReportModule;
+  report += kModuleName;
+  report += kReportAtAddress;
+  AppendHex4(location.Segment, report);
+  report += ':';
+  AppendHex4(location.Offset, report);
+  report += "\r\n";
+  return report;
 }

@@ -1,6 +1,8 @@
-#include "failure/critical_error_handler.h"
+#include "failure/call_site.h"
 
-#include "failure/failure.h"
+#include <new>
+
+namespace {
 
 FailureCode CriticalErrorNumber(const dos::CriticalError& critical) {
   if (critical.sharing) return kPermissionDenied;
@@ -22,6 +24,31 @@ FailureCode CriticalErrorNumber(const dos::CriticalError& critical) {
   }
 }
 
+template <class Raise>
+[[noreturn]] void RaiseLocated(CallSite site, Raise&& raise) {
+  try {
+    raise();
+  } catch (Failure& failure) {
+    failure.Locate(static_cast<uint16_t>(site));
+    throw;
+  }
+  __builtin_unreachable();
+}
+
+}  // namespace
+
 void CriticalErrorHandler(const dos::CriticalError& critical) {
   RaiseFailure(CriticalErrorNumber(critical));
+}
+
+void RethrowAtSite(CallSite site) {
+  try {
+    throw;
+  } catch (const Failure&) {
+    RaiseLocated(site, [] { throw; });
+  } catch (const dos::CriticalError& critical) {
+    RaiseLocated(site, [&] { CriticalErrorHandler(critical); });
+  } catch (const std::bad_alloc&) {
+    RaiseLocated(site, [] { RaiseFailure(kOutOfMemory); });
+  }
 }

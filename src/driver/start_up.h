@@ -1,0 +1,15 @@
+// The start-up of a run, before the driver's first step.  Of the DOS
+// start-up checks only those that mean something on this host are made
+// (docs/decisions.md says which and why).
+#pragma once
+
+#include <optional>
+#include <string>
+
+/// The bytes echoed for a "NO87=" value: the value from its first non-blank
+/// byte on, with CR LF; nothing when it is unset or blank.
+std::string No87Echo(const std::optional<std::string>& value);
+
+/// The "NO87=" echo, break checking saved and switched off, and the console
+/// taken over with its redirection flags set.
+void StartUp();
