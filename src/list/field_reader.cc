@@ -146,8 +146,8 @@ void OpenPath(std::string_view name) {
 // blanks (tabs stay).  If it then begins with a quotation mark, the value
 // runs from there to the next one or to the end.
 std::string TextValue(const ScannedField& field) {
-  if (field.Quoted) return field.Text;
-  std::string_view text = field.Text;
+  if (field.quoted) return field.text;
+  std::string_view text = field.text;
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   text.remove_prefix(first);
@@ -167,7 +167,7 @@ void OpenListFile(std::string_view name) {
 
 std::string ReadStringField() { return TextValue(ScanField(ScanMode::kText)); }
 
-float ReadNumberField() { return ParseNumber(ScanField(ScanMode::kNumber).Text); }
+float ReadNumberField() { return ParseNumber(ScanField(ScanMode::kNumber).text); }
 
 void CloseListFile() {
   if (!ListFile) return;

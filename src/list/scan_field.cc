@@ -92,12 +92,12 @@ ScannedField ScanField(ScanMode mode) {
   ScannedField field;
   WorkArea area;
   if (mode == ScanMode::kText && c == '"') {
-    field.Quoted = true;
+    field.quoted = true;
     ScanQuoted(NextChar(), area);
   } else {
     ScanUnquoted(c, mode, area);
   }
   JoinArea(area);
-  field.Text = std::move(area.gathered);
+  field.text = std::move(area.gathered);
   return field;
 }

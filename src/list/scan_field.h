@@ -9,8 +9,8 @@
 enum class ScanMode { kNumber, kText };
 
 struct ScannedField {
-  std::string Text;     ///< the bytes collected, NULs dropped
-  bool Quoted = false;  ///< the field began with a quotation mark
+  std::string text;     ///< the bytes collected, NULs dropped
+  bool quoted = false;  ///< the field began with a quotation mark
 };
 
 /// Scans the next field from the open list file.  Leading blanks are
