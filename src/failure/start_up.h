@@ -12,6 +12,7 @@
 /// byte on, with CR LF; nothing when it is unset or blank.
 std::string No87Echo(const std::optional<std::string>& value);
 
-/// The "NO87=" echo, the console taken over, the redirection flags set, and
+/// The drive mapping read (a malformed one named in one line on standard
+/// error, and ignored), the "NO87=" echo, the console taken over, the redirection flags set, and
 /// break checking saved and switched off.
 void StartUp();

@@ -69,10 +69,11 @@ void EndPart(PathBuilder& path) {
   path.wildcard = false;
 }
 
-// The full path; only what the name adds counts toward its length.
+// The full path; only what the name adds counts toward its length, and the
+// host drive, which has no letter, counts as if it had one.
 std::string Spell(char drive, const std::vector<PathPart>& parts) {
-  std::string full{drive, ':'};
-  size_t counted = full.size();
+  std::string full = drive == dos::kHostDrive ? std::string() : std::string{drive, ':'};
+  size_t counted = 2;
   for (const PathPart& part : parts) {
     full += part.separator;
     full += part.text;
@@ -86,9 +87,9 @@ std::string Spell(char drive, const std::vector<PathPart>& parts) {
 }  // namespace
 
 std::string MakeFullPath(std::string_view name) {
-  char drive = dos::kCurrentDrive;
+  char drive = dos::CurrentDrive();
   if (name.size() >= 2 && name[1] == ':') {
-    drive = UpperCaseChar(name[0]);
+    drive = dos::NamedDrive(name[0]);
     name.remove_prefix(2);
   }
   PathBuilder path;

@@ -10,7 +10,8 @@
 constexpr size_t kMaxFullPath = 129;
 
 /// Builds the full path of `name`.  The drive is the one named before a
-/// colon in second place, else the current one.  A name that does not start
+/// colon in second place, else the current one; the host drive
+/// (dos::kHostDrive) is written without a letter.  A name that does not start
 /// with a backslash or slash gets the drive's current directory in front,
 /// as the host spells it, and a backslash.  The name's own part is
 /// upper-cased; "." parts are dropped and ".." removes the part before it;
