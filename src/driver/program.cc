@@ -25,7 +25,7 @@ int EndAfterFailure(const Failure& failure) {
 int RunProgram(const std::string& commandTail) {
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });
-    RunDriver(ListFileName(commandTail));
+    RunDriver(ListFileName(commandTail), ListFileNameAsTyped(commandTail));
   } catch (const ProgramEnd&) {
     return EndRun(0, RunEnd::kNormal, kCloseFiles);
   } catch (const Failure& failure) {

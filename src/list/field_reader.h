@@ -17,8 +17,12 @@
 /// directory; 64 for a malformed path name; 76, 75, 70 or 53 when the host
 /// refuses the open; 57 when a character device refuses raw mode.  KYBD:
 /// reads the keyboard, COM1: and COM2: the serial ports (serial_port.h for
-/// their options).
-void OpenListFile(std::string_view name);
+/// their options).  When the DOS form of a path name finds no file (53,
+/// 76, or 64 for a name that breaks a DOS name rule) and `asTyped`, the
+/// name as the user typed it, names a file the host has (looked up by the
+/// resolver as it is, without the DOS name rules), that file is opened:
+/// a long host name reaches the list.  Otherwise the DOS form's error stands.
+void OpenListFile(std::string_view name, std::string_view asTyped = {});
 
 /// The next field, scanned in number mode and converted to a
 /// single-precision real.  Raises 62 when no field is left, 6 or 13 for a

@@ -46,8 +46,8 @@ void ReadEntries(const Extensions& extensions) {
 
 }  // namespace
 
-void LoadRotationList(const std::string& listFileName) {
-  AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName); });
+void LoadRotationList(const std::string& listFileName, const std::string& asTyped) {
+  AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName, asTyped); });
   RotationList.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
   if (RotationList.EntryCount > MaxEntries) {
     AtSite(CallSite::kLoadLimitLine, [] { PrintLine(kLimitLine); });

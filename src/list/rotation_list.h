@@ -31,8 +31,9 @@ extern RotationListRecord RotationList;
 /// Empties RotationList, as at program start.
 void ResetRotationList();
 
-/// Opens list file `listFileName`, reads it into RotationList and closes
+/// Opens list file `listFileName` (`asTyped`: the name before it was
+/// upper-cased, see OpenListFile), reads it into RotationList and closes
 /// it.  A count above MaxEntries prints "Only 25 files may be swapped by
 /// Kestrune" and ends the program normally; a failure of the list file
 /// ends the run with its numbered error.
-void LoadRotationList(const std::string& listFileName);
+void LoadRotationList(const std::string& listFileName, const std::string& asTyped = {});
