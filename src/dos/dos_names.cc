@@ -223,11 +223,9 @@ char NamedDrive(char written) {
 }
 
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
-  char drive = CurrentDrive();
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = NamedDrive(name[0]);
-    name.remove_prefix(2);
-  }
+  const bool named = name.size() >= 2 && name[1] == ':';
+  const char drive = named ? NamedDrive(name[0]) : CurrentDrive();
+  if (named) name.remove_prefix(2);
   std::vector<std::string> host;
   if (!DriveRoot(drive, host)) return kNoPath;
   const size_t rootSize = host.size();
@@ -250,11 +248,10 @@ bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {
   char working = 0;
   if (!WorkingPlace(working, parts)) return false;
   if (drive == working) return true;
-  if (MappedDriveOf(drive)) {
-    parts.clear();
-    return true;
-  }
-  return drive == HostRootDrive() && WorkingDirectoryParts(parts);
+  parts.clear();
+  // Another mapped letter stands at its root; the drive of the host's root
+  // has the whole working directory.
+  return MappedDriveOf(drive) || WorkingDirectoryParts(parts);
 }
 
 bool HostDevice(std::string_view name, std::string& devicePath) {

@@ -87,11 +87,9 @@ std::string Spell(char drive, const std::vector<PathPart>& parts) {
 }  // namespace
 
 std::string MakeFullPath(std::string_view name) {
-  char drive = dos::CurrentDrive();
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = dos::NamedDrive(name[0]);
-    name.remove_prefix(2);
-  }
+  const bool named = name.size() >= 2 && name[1] == ':';
+  const char drive = named ? dos::NamedDrive(name[0]) : dos::CurrentDrive();
+  if (named) name.remove_prefix(2);
   PathBuilder path;
   if (name.empty() || !dos::IsDosSeparator(name[0])) {
     StartFromCurrentDirectory(path, drive);
