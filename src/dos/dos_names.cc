@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "dos/drive_map.h"
 #include "dos/file_services.h"
 #include "dos/name_match.h"
 #include "ground/letter_case.h"
@@ -56,13 +57,13 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
   return parts;
 }
 
-// An absolute name that begins with the current directory as the host
-// spells it (as the list opener writes it) takes those parts as they are,
-// whatever bytes they hold.  Returns the length of the name so taken, which
-// ends before a separator; `host` receives the parts.
-size_t TakeCurrentDirectory(std::string_view name, std::vector<std::string>& host) {
+// An absolute name that begins with the current directory of `drive` as
+// the host spells it (as the list opener writes it) takes those parts as
+// they are, whatever bytes they hold.  Returns the length of the name so
+// taken, which ends before a separator; the parts are added to `host`.
+size_t TakeCurrentDirectory(char drive, std::string_view name, std::vector<std::string>& host) {
   std::vector<std::string> current;
-  if (!CurrentDirectoryParts(kCurrentDrive, current)) return 0;
+  if (!CurrentDirectoryParts(drive, current)) return 0;
   size_t at = 0, count = 0;
   for (const std::string& part : current) {
     const size_t end = at + 1 + part.size();
@@ -71,8 +72,66 @@ size_t TakeCurrentDirectory(std::string_view name, std::vector<std::string>& hos
     at = end;
     ++count;
   }
-  host.assign(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
+  host.insert(host.end(), current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
   return at;
+}
+
+// The working directory's parts, root first, as the host spells them.
+bool WorkingDirectoryParts(std::vector<std::string>& parts) {
+  parts.clear();
+  std::string path;
+  if (!Files().CurrentDirectory(path).ok()) return false;
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t start = 1; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+// The drive whose root is the host's: C: unless C: is mapped.
+char HostRootDrive() { return MappedDriveOf('C') ? kHostDrive : 'C'; }
+
+// The mapped drive whose directory is host directory `parts` or holds it,
+// the deepest such; `taken` receives how many of `parts` its root spans.
+// Directories are told apart by identity, so a mapping written through a
+// symbolic link still holds the working directory.
+const MappedDrive* DriveHolding(const std::vector<std::string>& parts, size_t& taken) {
+  if (DriveMap.drives.empty()) return nullptr;
+  for (size_t count = parts.size() + 1; count-- > 0;) {
+    FileIdentity identity;
+    const std::vector<std::string> prefix(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+    if (!Files().IdentifyPath(HostPathOf(prefix), identity).ok()) continue;
+    for (const MappedDrive& drive : DriveMap.drives) {
+      if (drive.device != identity.device || drive.inode != identity.inode) continue;
+      taken = count;
+      return &drive;
+    }
+  }
+  return nullptr;
+}
+
+// The drive that holds the working directory, and the directory's parts
+// below that drive's root.
+bool WorkingPlace(char& drive, std::vector<std::string>& parts) {
+  if (!WorkingDirectoryParts(parts)) return false;
+  size_t taken = 0;
+  const MappedDrive* holder = DriveHolding(parts, taken);
+  drive = holder ? holder->letter : HostRootDrive();
+  parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(holder ? taken : 0));
+  return true;
+}
+
+// The host parts of the root of `drive`; false when there is no such drive.
+bool DriveRoot(char drive, std::vector<std::string>& root) {
+  if (const MappedDrive* mapped = MappedDriveOf(drive)) {
+    root = mapped->root;
+    return true;
+  }
+  root.clear();
+  return drive == HostRootDrive();
 }
 
 // Looks DOS name part `part` up in host directory `directory`.  The names
@@ -99,11 +158,12 @@ bool FindHostName(const std::string& directory, std::string_view part, std::stri
   return Files().ListDirectory(directory, names).ok() && PickHostName(names, wanted, found);
 }
 
-// Steps from directory `host` into the directory that `part` names.
-DosStatus EnterPart(std::vector<std::string>& host, std::string_view part) {
+// Steps from directory `host` into the directory that `part` names; ".."
+// stops at the drive's root, the first `rootSize` parts.
+DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part) {
   if (part == ".") return {};
   if (part == "..") {
-    if (host.empty()) return kNoPath;
+    if (host.size() <= rootSize) return kNoPath;
     host.pop_back();
     return {};
   }
@@ -125,10 +185,10 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
   return HostDevice(base, devicePath);
 }
 
-DosStatus ResolveLastPart(std::vector<std::string>& host, std::string_view part, NameUse use,
-                          std::string& hostPath) {
+DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::string_view part,
+                          NameUse use, std::string& hostPath) {
   if (part == "." || part == "..") {
-    DosStatus status = EnterPart(host, part);
+    DosStatus status = EnterPart(host, rootSize, part);
     if (status.ok()) hostPath = HostPathOf(host);
     return status;
   }
@@ -148,37 +208,49 @@ DosStatus ResolveLastPart(std::vector<std::string>& host, std::string_view part,
 
 }  // namespace
 
+char CurrentDrive() {
+  if (DriveMap.drives.empty()) return 'C';
+  char drive = 0;
+  std::vector<std::string> parts;
+  return WorkingPlace(drive, parts) ? drive : HostRootDrive();
+}
+
+char NamedDrive(char written) {
+  constexpr char kNoSuchDrive = '\x01';
+  const char drive = UpperCaseChar(written);
+  return drive == kHostDrive ? kNoSuchDrive : drive;
+}
+
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
-  char drive = kCurrentDrive;
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = UpperCaseChar(name[0]);
-    name.remove_prefix(2);
-  }
-  if (drive != kCurrentDrive) return kNoPath;
+  const bool named = name.size() >= 2 && name[1] == ':';
+  const char drive = named ? NamedDrive(name[0]) : CurrentDrive();
+  if (named) name.remove_prefix(2);
   std::vector<std::string> host;
+  if (!DriveRoot(drive, host)) return kNoPath;
+  const size_t rootSize = host.size();
   if (!name.empty() && IsDosSeparator(name[0])) {
-    name.remove_prefix(TakeCurrentDirectory(name, host) + 1);
-  } else if (!CurrentDirectoryParts(drive, host)) {
-    return kNoPath;
+    name.remove_prefix(TakeCurrentDirectory(drive, name, host) + 1);
+  } else {
+    std::vector<std::string> current;
+    if (!CurrentDirectoryParts(drive, current)) return kNoPath;
+    host.insert(host.end(), current.begin(), current.end());
   }
   const std::vector<std::string_view> parts = SplitParts(name);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (DosStatus status = EnterPart(host, parts[i]); !status.ok()) return status;
-  return ResolveLastPart(host, parts.back(), use, hostPath);
+    if (DosStatus status = EnterPart(host, rootSize, parts[i]); !status.ok()) return status;
+  return ResolveLastPart(host, rootSize, parts.back(), use, hostPath);
 }
 
 bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {
   parts.clear();
-  std::string path;
-  if (drive != kCurrentDrive || !Files().CurrentDirectory(path).ok()) return false;
-  if (path.empty() || path[0] != '/') return false;
-  for (size_t start = 1; start < path.size();) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return true;
+  if (drive != HostRootDrive() && !MappedDriveOf(drive)) return false;
+  char working = 0;
+  if (!WorkingPlace(working, parts)) return false;
+  if (drive == working) return true;
+  parts.clear();
+  // Another mapped letter stands at its root; the drive of the host's root
+  // has the whole working directory.
+  return MappedDriveOf(drive) || WorkingDirectoryParts(parts);
 }
 
 bool HostDevice(std::string_view name, std::string& devicePath) {

@@ -7,6 +7,9 @@
 //   - C: is the only drive and the current one; C:\ is the host's root and
 //     the current directory is the process's working directory, its parts
 //     spelt as the host spells them;
+//   - unless KESTRUNE_DRIVES maps letters onto host directories
+//     (drive_map.h): a mapped letter's root is its directory, and a working
+//     directory inside one makes that letter the current drive;
 //   - backslash and slash both separate parts; "." and ".." are taken
 //     lexically, and ".." may climb into the current directory;
 //   - every part is looked up without regard to letter case: an exact match
@@ -27,8 +30,20 @@
 
 namespace dos {
 
-/// The one drive of this host: the current drive, whose root is the host's.
-constexpr char kCurrentDrive = 'C';
+/// The drive of the host's own tree when C: is mapped: it has no letter,
+/// and a full path on it is written without one.
+constexpr char kHostDrive = '\0';
+
+/// The current drive: the mapped letter whose directory holds the working
+/// directory (the deepest such directory; of letters mapped onto the same
+/// one, the first listed); else C:, the host's root, unless C: is mapped;
+/// else kHostDrive.  Without a mapping, always C:.
+char CurrentDrive();
+
+/// The drive that a name names with `written` before a colon: the letter
+/// upper-cased (a-z only).  The host drive, having no letter, is never
+/// named: a 0 byte names a drive that does not exist.
+char NamedDrive(char written);
 
 /// True for the two separators of a DOS path name, backslash and slash.
 inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
@@ -41,16 +56,19 @@ enum class NameUse { kExisting, kCreate };
 /// Maps DOS path name `name` (absolute or relative, with or without a
 /// drive) onto a host path.  Returns ok() with `hostPath` set, or the
 /// refusal DOS would give: kPathNotFound when a directory part does not
-/// exist or is no directory, when ".." climbs above the root, or when the
-/// drive is not C:; kFileNotFound when the last part is empty, or does not
-/// exist and `use` is kExisting.  A name whose last part is "." or ".."
-/// gives that directory; a device name gives the host device.  A hardware
-/// failure while a directory is read is thrown as a CriticalError.
+/// exist or is no directory, when ".." climbs above the drive's root, or
+/// when there is no such drive; kFileNotFound when the last part is empty,
+/// or does not exist and `use` is kExisting.  A name whose last part is "."
+/// or ".." gives that directory; a device name gives the host device.  A
+/// hardware failure while a directory is read is thrown as a CriticalError.
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
 
-/// The current directory of `drive` as a list of parts, root first, each
-/// spelt as the host spells it.  False when the drive does not exist or the
-/// host cannot report the directory.
+/// The current directory of `drive` as a list of parts below the drive's
+/// root, root first, each spelt as the host spells it: for the current
+/// drive, the working directory below its root; for another mapped letter,
+/// its root; for the drive of the host's root while the working directory
+/// is on a mapped letter, the whole working directory.  False when the
+/// drive does not exist or the host cannot report the working directory.
 bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts);
 
 /// The host device that DOS device name `name` (CON, NUL, AUX, PRN,

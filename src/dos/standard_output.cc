@@ -17,20 +17,26 @@ size_t buffered = 0;
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
+// Writes all of `bytes` to `fd`; what the stream does not take is lost.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = RetryInterrupted([&] { return write(fd, bytes.data(), bytes.size()); });
+    if (n <= 0) break;  // not taken: lost, as on DOS
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 bool StandardOutputIsConsole() { return IsTerminal(STDOUT_FILENO); }
 bool StandardInputIsConsole() { return IsTerminal(STDIN_FILENO); }
 
 void FlushStandardOutput() {
-  size_t done = 0;
-  while (done < buffered) {
-    const ssize_t n = RetryInterrupted([&] { return write(STDOUT_FILENO, buffer + done, buffered - done); });
-    if (n <= 0) break;  // not taken: lost, as on DOS
-    done += static_cast<size_t>(n);
-  }
+  WriteAll(STDOUT_FILENO, std::string_view(buffer, buffered));
   buffered = 0;
 }
+
+void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 void WriteStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -21,4 +21,7 @@ void WriteStandardOutput(std::string_view bytes);
 /// Writes out whatever is queued.
 void FlushStandardOutput();
 
+/// Writes bytes to standard error at once, unbuffered.
+void WriteStandardError(std::string_view bytes);
+
 }  // namespace dos

@@ -9,18 +9,20 @@
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
 
-std::string ListFileName(std::string_view commandTail) {
+std::string ListFileNameAsTyped(std::string_view commandTail) {
   size_t start = commandTail.find_first_not_of(' ');
   if (start == std::string_view::npos) return {};
   std::string_view rest = commandTail.substr(start);
-  return UpperCase(rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2))));
+  return std::string(rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2))));
 }
 
-void RunDriver(const std::string& listFileName) {
+std::string ListFileName(std::string_view commandTail) { return UpperCase(ListFileNameAsTyped(commandTail)); }
+
+void RunDriver(const std::string& listFileName, const std::string& asTyped) {
   AtSite(CallSite::kDriverSeed, [] { SeedRandom(static_cast<double>(SecondsSinceMidnight())); });
   AtSite(CallSite::kDriverDiscard, [] { NextRandom(1.0f); });
   AtSite(CallSite::kDriverShowBanner, [] { ShowBanner(); });
-  AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listFileName); });
+  AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listFileName, asTyped); });
   AtSite(CallSite::kDriverRotate, [] { RotateScreens(); });
   EndProgram();
 }
@@ -28,7 +30,7 @@ void RunDriver(const std::string& listFileName) {
 int RunProgram(const std::string& commandTail) {
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });
-    RunDriver(ListFileName(commandTail));
+    RunDriver(ListFileName(commandTail), ListFileNameAsTyped(commandTail));
   } catch (const ProgramEnd&) {
     return EndRun(RunEnd::kNormal);
   } catch (const Failure& failure) {

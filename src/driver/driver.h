@@ -5,13 +5,18 @@
 #include <string>
 #include <string_view>
 
-/// The list file name made from the command tail: leading blanks skipped,
-/// the bytes up to the first CR or NUL, a-z turned into A-Z.
+/// The list file name as typed in the command tail: leading blanks
+/// skipped, the bytes up to the first CR or NUL.
+std::string ListFileNameAsTyped(std::string_view commandTail);
+
+/// The list file name made from the command tail: ListFileNameAsTyped with
+/// a-z turned into A-Z.
 std::string ListFileName(std::string_view commandTail);
 
-/// The driver's steps, from seeding to the normal end.  Never returns: it
-/// ends with EndProgram, or with a raised failure.
-[[noreturn]] void RunDriver(const std::string& listFileName);
+/// The driver's steps, from seeding to the normal end, for the list file
+/// named `listFileName` (`asTyped` before it was upper-cased).  Never
+/// returns: it ends with EndProgram, or with a raised failure.
+[[noreturn]] void RunDriver(const std::string& listFileName, const std::string& asTyped);
 
 /// One whole run with the given command tail; returns the exit code.
 int RunProgram(const std::string& commandTail);

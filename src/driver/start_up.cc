@@ -1,6 +1,7 @@
 #include "driver/start_up.h"
 
 #include "console/console.h"
+#include "dos/drive_map.h"
 #include "dos/process.h"
 #include "dos/standard_output.h"
 #include "driver/end_run.h"
@@ -13,6 +14,8 @@ std::string No87Echo(const std::optional<std::string>& value) {
 }
 
 void StartUp() {
+  if (const std::string fault = dos::LoadDriveMap(); !fault.empty())
+    dos::WriteStandardError("kestrune: " + fault + ": ignored\n");
   dos::WriteStandardOutput(No87Echo(dos::EnvironmentValue("NO87")));
   // Break checking goes off first, so that no break key can end the run
   // while the console is being taken over.

@@ -10,6 +10,7 @@
 /// byte on, with CR LF; nothing when it is unset or blank.
 std::string No87Echo(const std::optional<std::string>& value);
 
-/// The "NO87=" echo, break checking saved and switched off, and the console
-/// taken over with its redirection flags set.
+/// The drive mapping read (a malformed one named in one line on standard
+/// error, and ignored), the "NO87=" echo, break checking saved and switched
+/// off, and the console taken over with its redirection flags set.
 void StartUp();

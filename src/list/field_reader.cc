@@ -131,13 +131,32 @@ void SetUpOpened(ListFileRecord& file) {
   if (identity.characterDevice) SetUpCharacterDevice(file);
 }
 
-void OpenPath(std::string_view name) {
-  const std::string fullPath = MakeFullPath(name);
-  std::string hostPath;
-  dos::DosStatus status = dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath);
-  if (!status.ok()) RaiseFailure(OpenRefusal(status));
+// The refusals that say the DOS form of a name finds no file.
+bool FindsNoFile(FailureCode code) {
+  return code == kFileNotFound || code == kPathNotFound || code == kBadFileName;
+}
+
+// The full path of `name` and its host path: the DOS form's, or, when that
+// finds no file, the host's for the name as typed, if it has one.
+void ResolveListName(std::string_view name, std::string_view asTyped, std::string& fullPath,
+                     std::string& hostPath) {
+  try {
+    fullPath = MakeFullPath(name);
+    const dos::DosStatus status = dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath);
+    if (!status.ok()) RaiseFailure(OpenRefusal(status));
+  } catch (const Failure& failure) {
+    if (asTyped.empty() || !FindsNoFile(failure.code()) ||
+        !dos::ResolveDosName(asTyped, dos::NameUse::kExisting, hostPath).ok())
+      throw;
+    fullPath = std::string(asTyped);
+  }
+}
+
+void OpenPath(std::string_view name, std::string_view asTyped) {
+  std::string fullPath, hostPath;
+  ResolveListName(name, asTyped, fullPath, hostPath);
   dos::Handle handle = dos::kNoHandle;
-  status = dos::Files().OpenRead(hostPath, handle);
+  const dos::DosStatus status = dos::Files().OpenRead(hostPath, handle);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
   Adopt(handle, Record(ListFileKind::kDisk, fullPath), SetUpOpened);
 }
@@ -159,10 +178,10 @@ std::string TextValue(const ScannedField& field) {
 
 }  // namespace
 
-void OpenListFile(std::string_view name) {
+void OpenListFile(std::string_view name, std::string_view asTyped) {
   if (name.empty()) RaiseFailure(kBadFileNameOrNumber);
   if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(*device, name);
-  OpenPath(name);
+  OpenPath(name, asTyped);
 }
 
 std::string ReadStringField() { return TextValue(ScanField(ScanMode::kText)); }

@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
-/// Opens the file or device `name`, as the command tail gives it.
-void OpenListFile(std::string_view name);
+/// Opens the file or device `name`, as the command tail gives it.  Where
+/// the DOS form of a path name finds no file and `asTyped`, the name before
+/// it was upper-cased, names a file the host has, that file is opened.
+void OpenListFile(std::string_view name, std::string_view asTyped = {});
 
 /// The next field as a single-precision number.
 float ReadNumberField();

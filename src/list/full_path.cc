@@ -70,10 +70,11 @@ void EndPart(PathBuilder& path) {
   path.wildcard = false;
 }
 
-// The full path; only what the name adds counts toward its length.
+// The full path; only what the name adds counts toward its length, and the
+// host drive, which has no letter, counts as if it had one.
 std::string Spell(char drive, const std::vector<PathPart>& parts) {
-  std::string full{drive, ':'};
-  size_t counted = full.size();
+  std::string full = drive == dos::kHostDrive ? std::string() : std::string{drive, ':'};
+  size_t counted = 2;
   for (const PathPart& part : parts) {
     full += part.separator;
     full += part.text;
@@ -87,11 +88,9 @@ std::string Spell(char drive, const std::vector<PathPart>& parts) {
 }  // namespace
 
 std::string MakeFullPath(std::string_view name) {
-  char drive = dos::kCurrentDrive;
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = UpperCaseChar(name[0]);
-    name.remove_prefix(2);
-  }
+  const bool named = name.size() >= 2 && name[1] == ':';
+  const char drive = named ? dos::NamedDrive(name[0]) : dos::CurrentDrive();
+  if (named) name.remove_prefix(2);
   PathBuilder path;
   if (name.empty() || !dos::IsDosSeparator(name[0])) {
     StartFromCurrentDirectory(path, drive);

@@ -9,8 +9,9 @@
 /// in front of a relative name.
 constexpr size_t kMaxFullPath = 129;
 
-/// Builds the full path of `name`: the drive, its current directory for a
-/// relative name, and the name's own parts upper-cased and checked.  Raises
-/// 68 when the drive has no current directory and 64 for a malformed name;
-/// the rules: docs/dos-names.md.
+/// Builds the full path of `name`: the drive (the host drive is written
+/// without a letter), its current directory for a relative name, and the
+/// name's own parts upper-cased and checked.  Raises 68 when the drive has
+/// no current directory and 64 for a malformed name; the rules:
+/// docs/dos-names.md.
 std::string MakeFullPath(std::string_view name);

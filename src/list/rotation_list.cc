@@ -46,8 +46,9 @@ void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
 
 }  // namespace
 
-ListOutcome ReadRotationList(const std::string& listFileName, RotationListRecord& list) {
-  AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName); });
+ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
+                             RotationListRecord& list) {
+  AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName, asTyped); });
   list.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
   if (list.EntryCount > MaxEntries) return ListOutcome::kOverLimit;
   list.ModeKeyword = UpperCase(AtSite(CallSite::kLoadKeyword, [] { return ReadStringField(); }));
@@ -62,8 +63,8 @@ ListOutcome ReadRotationList(const std::string& listFileName, RotationListRecord
   return ListOutcome::kLoaded;
 }
 
-void LoadRotationList(const std::string& listFileName) {
-  if (ReadRotationList(listFileName, RotationList) == ListOutcome::kLoaded) return;
+void LoadRotationList(const std::string& listFileName, const std::string& asTyped) {
+  if (ReadRotationList(listFileName, asTyped, RotationList) == ListOutcome::kLoaded) return;
   AtSite(CallSite::kLoadLimitLine, [] { PrintLine(kLimitLine); });
   EndProgram();
 }

@@ -33,10 +33,12 @@ enum class ListOutcome {
   kOverLimit,  ///< the count is above MaxEntries; nothing more read, the file still open
 };
 
-/// Opens list file `listFileName`, reads it into `list` and closes it,
+/// Opens list file `listFileName` (`asTyped`: the name before it was
+/// upper-cased, see OpenListFile), reads it into `list` and closes it,
 /// writing nothing.  A failure of the list file raises its numbered error.
-ListOutcome ReadRotationList(const std::string& listFileName, RotationListRecord& list);
+ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
+                             RotationListRecord& list);
 
 /// ReadRotationList into RotationList.  A count above MaxEntries prints
 /// "Only 25 files may be swapped by Kestrune" and ends the program normally.
-void LoadRotationList(const std::string& listFileName);
+void LoadRotationList(const std::string& listFileName, const std::string& asTyped = {});

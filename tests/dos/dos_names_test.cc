@@ -1,10 +1,12 @@
 // DOS path names resolved against real host directories.
 #include "dos/dos_names.h"
+#include "dos/drive_map.h"
 #include "dos/name_match.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 
 #include "support/faulty_file_services.h"
 #include "support/reader_fixture.h"
@@ -154,3 +156,57 @@ TEST(DosNameMatch, FoldsLettersOfBothCases) {
 }
 
 }  // namespace
+
+// Drive letters mapped onto directories of the scratch tree.
+class MappedDrives : public DosNames {
+ protected:
+  MappedDrives() { std::filesystem::create_directories(dir_ / "d/sub"); }
+  ~MappedDrives() override { dos::ResetDriveMap(); }
+
+  void Map(const std::string& value) { ASSERT_EQ(dos::ParseDriveMap(value, dos::DriveMap.drives), "") << value; }
+};
+
+TEST_F(MappedDrives, LettersNameTheirDirectoriesAndDotDotStopsAtTheirRoot) {
+  Map("C=" + (dir_ / "bbs") + ":d=" + (dir_ / "d"));
+  EXPECT_EQ(Resolve("c:\\screens\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+  EXPECT_EQ(Resolve("D:\\SUB\\.."), Host("d"));
+  EXPECT_EQ(Resolve("C:\\SCREENS\\..\\..\\MENU.BBS"), "error 3");
+  EXPECT_EQ(Resolve("E:\\MENU.BBS"), "error 3");  // not mapped: no such drive, as without the variable
+  EXPECT_EQ(Resolve(std::string("\0:\\MENU.BBS", 12)), "error 3");  // the host's drive has no letter
+}
+
+TEST_F(MappedDrives, WorkingDirectoryChoosesTheCurrentDrive) {
+  Map("C=" + (dir_ / "bbs") + ":E=" + (dir_ / "bbs/Screens"));
+  std::vector<std::string> parts;
+  {
+    test::ScopedWorkingDirectory cwd(dir_ / "bbs/Screens");
+    EXPECT_EQ(dos::CurrentDrive(), 'E');  // the deeper of the two
+    EXPECT_EQ(Resolve("MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+    EXPECT_EQ(Resolve("..\\MENU.BBS"), "error 3");
+    ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts));
+    EXPECT_TRUE(parts.empty());  // a mapped letter that is not current stands at its root
+  }
+  {
+    test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
+    EXPECT_EQ(dos::CurrentDrive(), dos::kHostDrive);  // outside every mapping, with C: mapped
+    EXPECT_EQ(Resolve("..\\..\\MENU.BBS"), Host("menu.bbs"));
+    EXPECT_EQ(Resolve("C:SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+  }
+  Map("E=" + (dir_ / "d"));
+  test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
+  EXPECT_EQ(dos::CurrentDrive(), 'E');
+  ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts));  // C: unmapped: the host's root, as always
+  std::string joined;
+  for (const std::string& part : parts) joined += "/" + part;
+  EXPECT_EQ(joined, Host("d/sub"));
+}
+
+// A mapping written through a symbolic link still holds the working
+// directory, which the host reports with the link followed.
+TEST_F(MappedDrives, MappingThroughASymbolicLinkHoldsTheWorkingDirectory) {
+  std::filesystem::create_directory_symlink(dir_ / "d", dir_ / "link");
+  Map("D=" + (dir_ / "link"));
+  test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
+  EXPECT_EQ(dos::CurrentDrive(), 'D');
+  EXPECT_EQ(Resolve("."), Host("link/sub"));
+}

@@ -24,3 +24,10 @@ TEST(CommandTail, JoinsTheArgumentsWithSingleBlanks) {
 }
 
 }  // namespace
+
+TEST(ListFileNameAsTyped, CutsAsListFileNameButKeepsTheLetterCase) {
+  EXPECT_EQ(ListFileNameAsTyped("  Logon-Screens.lst\rrest"), "Logon-Screens.lst");
+  EXPECT_EQ(ListFileNameAsTyped("night-owl/ansi.lst extra"), "night-owl/ansi.lst extra");
+  EXPECT_EQ(ListFileNameAsTyped(std::string("a\0b", 3)), "a");
+  EXPECT_EQ(ListFileNameAsTyped("   "), "");
+}

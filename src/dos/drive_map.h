@@ -1,0 +1,55 @@
+// Drive letters mapped onto host directories.
+//
+// A board kept under a DOS emulator has its names written for the
+// emulator's drives: `C:\BBS\MENU.BBS` where C: is a host directory, not
+// the host's root.  The environment variable KESTRUNE_DRIVES says which
+// directory each such letter stands for, as a list in the manner of PATH:
+//   KESTRUNE_DRIVES=C=/srv/dosbbs/c:D=/srv/dosbbs/d
+// The resolver (dos_names.h) looks every drive letter up here; a letter
+// not mapped is what it is without the variable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+/// The environment variable that holds the mapping.
+constexpr const char* kDrivesVariable = "KESTRUNE_DRIVES";
+
+/// One drive letter and the host directory it stands for.
+struct MappedDrive {
+  char letter = 0;                ///< A to Z
+  std::vector<std::string> root;  ///< the directory's parts, root first, as written
+  uint64_t device = 0;            ///< the directory's identity, to find it
+  uint64_t inode = 0;             ///< again under another spelling of its path
+};
+
+/// The mapping in force for the run: empty unless LoadDriveMap found a
+/// good value.
+struct DriveMapRecord {
+  std::vector<MappedDrive> drives;  ///< in the order written
+};
+
+extern DriveMapRecord DriveMap;
+
+/// Empties DriveMap, as at program start.
+void ResetDriveMap();
+
+/// Parses KESTRUNE_DRIVES value `value` into `drives`: entries separated
+/// by colons, each a letter, "=" and an absolute path of an existing
+/// directory.  An empty value maps nothing.  Returns an empty text when the
+/// value is good; else one line (without line end) that names the variable
+/// and the entry at fault, and `drives` is left empty.
+std::string ParseDriveMap(std::string_view value, std::vector<MappedDrive>& drives);
+
+/// Reads KESTRUNE_DRIVES once and puts its mapping in DriveMap; a value
+/// that ParseDriveMap refuses maps nothing.  Returns ParseDriveMap's text.
+std::string LoadDriveMap();
+
+/// The mapping of drive `letter` (upper case), or nullptr when it has none.
+const MappedDrive* MappedDriveOf(char letter);
+
+}  // namespace dos

@@ -1,0 +1,20 @@
+// The two options a Linux user reaches for first, --help and --version.
+// Only a command tail that is exactly one of them is an option; any other
+// tail names the list file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The line "NAME VERSION", this build's version.
+std::string VersionLine(std::string_view program);
+
+/// What the program prints for `commandTail` instead of running: the usage
+/// text for "--help", the version for "--version", nothing for any other
+/// tail.
+std::optional<std::string> OptionAnswer(std::string_view commandTail);
+
+/// Prints OptionAnswer's text to standard output, if there is one; true
+/// when it did, and the program is then done.
+bool AnswerOption(std::string_view commandTail);
