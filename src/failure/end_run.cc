@@ -5,7 +5,7 @@
 #include "dos/keyboard.h"
 #include "failure/message_catalogue.h"
 
-std::optional<dos::BreakSetting> SavedBreakSetting;
+std::optional<dos::SignalSetting> SavedSignalSetting;
 
 void EndProgram() { throw ProgramEnd(); }
 
@@ -59,7 +59,7 @@ int EndRun(int exitCode, RunEnd how, void (*closeFiles)()) {
   if (KeyPromptWanted(how, Console.InputRedirected, Console.OutputRedirected)) KeyPrompt();
   if (how != RunEnd::kStartUp && how != RunEnd::kLowLevel) CloseConsole();
   ReleaseConsole();
-  if (SavedBreakSetting && how != RunEnd::kStartUp) dos::RestoreBreakSetting(*SavedBreakSetting);
-  SavedBreakSetting.reset();
+  if (SavedSignalSetting && how != RunEnd::kStartUp) dos::RestoreSignals(*SavedSignalSetting);
+  SavedSignalSetting.reset();
   return exitCode;
 }

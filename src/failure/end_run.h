@@ -35,5 +35,5 @@ void KeyPrompt();
 /// taken over at start handed back.  Returns the exit code for the process.
 int EndRun(int exitCode, RunEnd how, void (*closeFiles)());
 
-/// DOS's Ctrl-Break setting as found at start, put back by EndRun.
-extern std::optional<dos::BreakSetting> SavedBreakSetting;
+/// The signal dispositions as found at start, put back by EndRun.
+extern std::optional<dos::SignalSetting> SavedSignalSetting;

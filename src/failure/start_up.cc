@@ -14,8 +14,8 @@ std::string No87Echo(const std::optional<std::string>& value) {
 
 void StartUp() {
   dos::WriteStandardOutput(No87Echo(dos::EnvironmentValue("NO87")));
-  // Break checking goes off first, so that no break key can end the run
+  // The signals are taken over first, so that no break key can end the run
   // while the console is being taken over.
-  SavedBreakSetting = dos::SwitchBreakCheckingOff();
+  SavedSignalSetting = dos::TakeOverSignals();
   OpenConsole();
 }
