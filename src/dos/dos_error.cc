@@ -58,8 +58,18 @@ DosStatus RefusalFor(int err) {
       return {kAccessDenied, kLockViolation};
     case EBADF:
       return {kInvalidHandle, kInvalidHandle};
-    default:
+    case EACCES:
+    case EPERM:
       return {kAccessDenied, kAccessDenied};
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return {kAccessDenied, kDiskFull};
+    case EXDEV:
+    case EBUSY:  // a rename over a mount point
+      return {kAccessDenied, kNotSameDevice};
+    default:
+      return {kAccessDenied, kOtherRefusal};
   }
 }
 
@@ -80,7 +90,7 @@ DosStatus RefusalOrThrow(int err, bool disk, bool writing) {
     case ErrnoKind::kCritical:
       throw critical;
     case ErrnoKind::kShortTransfer:
-      return {kAccessDenied, kAccessDenied};
+      return RefusalFor(err);
     case ErrnoKind::kRefusal:
       break;
   }

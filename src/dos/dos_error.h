@@ -20,19 +20,26 @@ enum DosErrorCode : uint16_t {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kNotSameDevice = 0x11,  ///< the names are on different devices (or one is a mount point)
+  kOtherRefusal = 0x1F,   ///< DOS's "general failure": refused for no reason named here
   kSharingViolation = 0x20,
   kLockViolation = 0x21,
+  kDiskFull = 0x27,       ///< no room left: the disk, its file table or a quota is full
 };
 
 /// The outcome of one file service: `code` is what the DOS call returns and
 /// `extended` what its extended error information names.  A sharing or lock
-/// violation is reported as access denied with the violation as `extended`.
+/// violation is reported as access denied with the violation as `extended`,
+/// and so are a full disk and a rename across devices; access denied for
+/// lack of permission has access denied as `extended` too.
 struct DosStatus {
   uint16_t code = kNoError;
   uint16_t extended = kNoError;
 
   bool ok() const { return code == kNoError; }
   bool sharing() const { return extended == kSharingViolation || extended == kLockViolation; }
+  bool permission() const { return code == kAccessDenied && extended == kAccessDenied; }
+  bool notSameDevice() const { return extended == kNotSameDevice; }
 };
 
 /// DOS critical error codes, as DOS hands them to a critical-error handler.
@@ -61,12 +68,14 @@ enum class ErrnoKind { kRefusal, kShortTransfer, kCritical };
 
 /// Classifies errno `err` from an operation on a disk file (`disk`) or a
 /// character device, reading or writing.  A refusal fills `status`; a
-/// hardware failure fills `critical`; a full disk is a short transfer.
+/// hardware failure fills `critical`; a full disk met while writing is a
+/// short transfer.
 ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status,
                         CriticalError& critical);
 
 /// Throws the CriticalError for `err` if it stands for a hardware failure;
-/// otherwise returns the DOS refusal for it.
+/// otherwise returns the DOS refusal for it (a full disk: access denied,
+/// extended kDiskFull).
 DosStatus RefusalOrThrow(int err, bool disk, bool writing);
 
 }  // namespace dos

@@ -74,15 +74,17 @@ class FileServices {
 
   /// Identity of `path`, following symbolic links.
   virtual DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) = 0;
-  /// True when the host lets the process write the existing file `path`.
-  /// (A file without any write bit counts as read-only for every user; the
-  /// caller tests the bits of its identity.)
-  virtual bool MayWrite(const std::string& path) = 0;
+  /// ok() when the host lets the process write the existing file `path`;
+  /// a file on a medium that may not be written is the critical error
+  /// write-protected.  (A file without any write bit counts as read-only
+  /// for every user; the caller tests the bits of its identity.)
+  virtual DosStatus MayWrite(const std::string& path) = 0;
   /// The path of the file that `path` names once a symbolic link it ends in
   /// is followed: `path` itself when that is no link.  The directories on
   /// the way stay as written.
   virtual DosStatus FollowLinks(const std::string& path, std::string& resolved) = 0;
-  /// Atomically replaces `to` with `from`.
+  /// Atomically replaces `to` with `from`.  A `to` that is a mount point, or
+  /// on another device, gives kAccessDenied with extended code kNotSameDevice.
   virtual DosStatus Rename(const std::string& from, const std::string& to) = 0;
   virtual DosStatus Remove(const std::string& path) = 0;
 

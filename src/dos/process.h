@@ -1,5 +1,5 @@
-// The process's side of DOS: its command tail, its environment, and the
-// break keys.
+// The process's side of DOS: its command tail, its environment, the break
+// keys and the signals that end a run.
 #pragma once
 
 #include <signal.h>
@@ -16,16 +16,24 @@ std::string CommandTail(int argc, const char* const* argv);
 /// The value of environment variable `name`, if it is set.
 std::optional<std::string> EnvironmentValue(const char* name);
 
-/// DOS's Ctrl-Break checking on this host: how SIGINT is handled.  While
-/// checking is off, SIGINT is ignored.  SIGPIPE is ignored with it, so a
-/// closed output stream loses bytes instead of ending the run.
-struct BreakSetting {
+/// The signal dispositions a run takes over, as found at its start.
+struct SignalSetting {
   struct sigaction interrupt {};
   struct sigaction brokenPipe {};
+  struct sigaction endSignals[3] {};  ///< SIGTERM, SIGHUP, SIGQUIT
 };
 
-/// Switches break checking off; returns the setting found.
-BreakSetting SwitchBreakCheckingOff();
-void RestoreBreakSetting(const BreakSetting& setting);
+/// Takes the signals over for a run.  DOS's Ctrl-Break checking is off:
+/// SIGINT is ignored, and SIGPIPE with it, so a closed output stream loses
+/// bytes instead of ending the run.  SIGTERM, SIGHUP and SIGQUIT still end
+/// it, but first the file named by RemoveOnEndSignal is removed and a
+/// terminal taken over by the text screen is handed back; the process then
+/// ends by the same signal.  Returns the setting found.
+SignalSetting TakeOverSignals();
+void RestoreSignals(const SignalSetting& setting);
+
+/// Names the file that an ending signal removes (a copy's stand-in while it
+/// exists); an empty `path` names none.
+void RemoveOnEndSignal(const std::string& path);
 
 }  // namespace dos

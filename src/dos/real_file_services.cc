@@ -138,7 +138,10 @@ class RealFileServices final : public FileServices {
     return {};
   }
 
-  bool MayWrite(const std::string& path) override { return access(path.c_str(), W_OK) == 0; }
+  DosStatus MayWrite(const std::string& path) override {
+    if (access(path.c_str(), W_OK) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
 
   DosStatus FollowLinks(const std::string& path, std::string& resolved) override {
     struct stat st {};

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -28,10 +27,6 @@ constexpr int kAnswerTimeoutMs = 250;
 // saved around it and stays where it stood.
 constexpr char kRestoreSequence[] = "\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[0m\x1b[?25h";
 
-// The signals that end a run; the terminal is handed back first.
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr size_t kEndSignalCount = sizeof kEndSignals / sizeof kEndSignals[0];
-
 struct TerminalRecord {
   bool open = false;
   int tty = -1;
@@ -43,7 +38,6 @@ struct TerminalRecord {
   uint8_t rows = 25;
   unsigned columns = 80;
   int attribute = -1;  // the attribute the terminal's pen holds, or -1
-  struct sigaction savedEndSignals[kEndSignalCount] {};
 };
 
 TerminalRecord terminal;
@@ -87,30 +81,6 @@ void WriteDefaultPen() {
 }
 
 void AppendGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
-
-void RestoreOnSignal(int signal) {
-  ssize_t ignored = write(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
-  (void)ignored;
-  if (terminal.haveSaved) tcsetattr(terminal.tty, TCSAFLUSH, &terminal.saved);
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);
-}
-
-void CatchEndSignals() {
-  struct sigaction action {};
-  action.sa_handler = RestoreOnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kEndSignals) sigaddset(&action.sa_mask, signal);
-  for (size_t i = 0; i < kEndSignalCount; ++i)
-    sigaction(kEndSignals[i], &action, &terminal.savedEndSignals[i]);
-}
-
-void ReleaseEndSignals() {
-  for (size_t i = 0; i < kEndSignalCount; ++i)
-    sigaction(kEndSignals[i], &terminal.savedEndSignals[i], nullptr);
-}
 
 int OpenControllingTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -197,7 +167,6 @@ ScreenStart OpenTextScreen() {
   terminal.tty = OpenControllingTerminal();
   ReadTerminalSize();
   EnterQuietInput();
-  CatchEndSignals();
 
   FlushStandardOutput();  // what is already written counts for the position
   unsigned row = terminal.rows, column = 1;
@@ -283,9 +252,15 @@ void CloseTextScreen(uint8_t row, uint8_t column) {
   SettleTerminalInput();
   if (terminal.haveSaved)
     tcsetattr(terminal.tty, terminal.answerOwed ? TCSAFLUSH : TCSANOW, &terminal.saved);
-  ReleaseEndSignals();
   if (terminal.ownTty) close(terminal.tty);
   terminal = TerminalRecord{};
+}
+
+void HandBackTerminalOnSignal() {
+  if (!terminal.open) return;
+  ssize_t ignored = write(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
+  (void)ignored;
+  if (terminal.haveSaved) tcsetattr(terminal.tty, TCSAFLUSH, &terminal.saved);
 }
 
 int ScreenTerminal() { return terminal.open ? terminal.tty : -1; }

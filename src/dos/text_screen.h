@@ -58,6 +58,11 @@ void SettleTerminalInput();
 /// (`row`, `column`).  Does nothing when the screen was never opened.
 void CloseTextScreen(uint8_t row, uint8_t column);
 
+/// For a signal that ends the run: writes the restoring sequence and puts
+/// the input modes back, with async-signal-safe calls only.  Does nothing
+/// when the screen is not open.
+void HandBackTerminalOnSignal();
+
 /// The controlling terminal's file descriptor while the screen is open, or -1.
 int ScreenTerminal();
 

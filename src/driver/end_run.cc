@@ -6,7 +6,7 @@
 #include "failure/failure_report.h"
 #include "list/field_reader.h"
 
-std::optional<dos::BreakSetting> SavedBreakSetting;
+std::optional<dos::SignalSetting> SavedBreakSetting;
 
 void ReportFailure(FailureCode code, const FailureLocation& location) {
   WriteConsole(FormatReport(code, location));
@@ -42,7 +42,7 @@ int EndRun(RunEnd how) {
   if (KeyPromptWanted(how, Console.InputRedirected, Console.OutputRedirected)) KeyPrompt();
   CloseConsole();
   ReleaseConsole();
-  if (SavedBreakSetting) dos::RestoreBreakSetting(*SavedBreakSetting);
+  if (SavedBreakSetting) dos::RestoreSignals(*SavedBreakSetting);
   SavedBreakSetting.reset();
   return 0;
 }

@@ -27,5 +27,6 @@ void KeyPrompt();
 /// start handed back.  Returns the exit code for the process: always 0.
 int EndRun(RunEnd how);
 
-/// DOS's Ctrl-Break setting as found at start, put back by EndRun.
-extern std::optional<dos::BreakSetting> SavedBreakSetting;
+/// DOS's Ctrl-Break setting as found at start (on this host: the signal
+/// dispositions), put back by EndRun.
+extern std::optional<dos::SignalSetting> SavedBreakSetting;

@@ -17,8 +17,8 @@ void StartUp() {
   if (const std::string fault = dos::LoadDriveMap(); !fault.empty())
     dos::WriteStandardError("kestrune: " + fault + ": ignored\n");
   dos::WriteStandardOutput(No87Echo(dos::EnvironmentValue("NO87")));
-  // Break checking goes off first, so that no break key can end the run
+  // The signals are taken over first, so that no break key can end the run
   // while the console is being taken over.
-  SavedBreakSetting = dos::SwitchBreakCheckingOff();
+  SavedBreakSetting = dos::TakeOverSignals();
   OpenConsole();
 }

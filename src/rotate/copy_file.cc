@@ -58,8 +58,20 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
   if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
   if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
   CloseSource(copy);
-  if (!CommitReplacement(copy.target, SavedStamp)) return Failed(copy);
-  return 0;
+  switch (CommitReplacement(copy.target, SavedStamp)) {
+    case Commit::kDone:
+      return 0;
+    case Commit::kFailed:
+      return Failed(copy);
+    case Commit::kWriteInPlace:
+      break;
+  }
+  // The target may not be renamed over: the complete stand-in is copied
+  // into it, block by block in the same way.
+  if (!ReopenInPlace(copy.target, copy.source)) return Failed(copy);
+  if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
+  CloseSource(copy);
+  return CommitReplacement(copy.target, SavedStamp) == Commit::kDone ? 0 : Failed(copy);
 }
 
 }  // namespace

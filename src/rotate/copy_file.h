@@ -17,8 +17,9 @@
 ///       3 path not found, 4 no handle left, 5 access denied ...); nothing
 ///       else was done;
 ///   -1  the source was opened, but the target may not be replaced (it
-///       cannot be created, is read-only, or is the source itself), or a
-///       read or a write failed; the target is unchanged.
+///       cannot be created, is read-only, or is the source itself, or the
+///       disk is full), or a read or a write failed; the target is
+///       unchanged.
 /// A hardware failure is no result: its dos::CriticalError propagates, with
 /// the target unchanged and both files closed.
 void CopyFile(const std::string& source, const std::string& target, int16_t& result);

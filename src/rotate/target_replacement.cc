@@ -3,6 +3,7 @@
 #include <random>
 
 #include "dos/dos_names.h"
+#include "dos/process.h"
 
 namespace {
 
@@ -40,29 +41,42 @@ std::string StandInName(const std::string& directory) {
   return name;
 }
 
-// Creates the stand-in beside the target, under a fresh name on each try.
-bool CreateStandIn(Replacement& replacement, uint32_t mode) {
+// Names the stand-in (empty: none), for the copy and for a signal that
+// ends the run.
+void SetStandIn(Replacement& replacement, std::string path) {
+  dos::RemoveOnEndSignal(path);
+  replacement.standInPath = std::move(path);
+}
+
+// Creates the stand-in beside the target, under a fresh name while the
+// name tried is taken.  The name is ready for an ending signal before the
+// file exists.
+dos::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
   const std::string directory = DirectoryOf(replacement.targetPath);
+  dos::DosStatus status;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = StandInName(directory);
-    const dos::DosStatus status = dos::Files().CreateNew(name, mode, replacement.handle);
-    if (status.ok()) {
-      replacement.standInPath = std::move(name);
-      return true;
-    }
-    if (status.extended != dos::kFileExists) return false;
+    SetStandIn(replacement, StandInName(directory));
+    status = dos::Files().CreateNew(replacement.standInPath, mode, replacement.handle);
+    if (status.ok()) return status;
+    SetStandIn(replacement, {});
+    if (status.extended != dos::kFileExists) return status;
   }
-  return false;
+  return status;
 }
 
 // DOS's read-only attribute binds every user: without any write bit a file
-// is read-only even for root.
+// is read-only even for root.  A medium that may not be written throws.
 bool ReadOnly(const std::string& path, const dos::FileIdentity& identity) {
-  return (identity.mode & 0222) == 0 || !dos::Files().MayWrite(path);
+  return (identity.mode & 0222) == 0 || !dos::Files().MayWrite(path).ok();
 }
 
 bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
+}
+
+bool OpenInPlace(Replacement& replacement) {
+  replacement.inPlace = true;
+  return dos::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
 }
 
 }  // namespace
@@ -78,24 +92,40 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
     return false;
   // Only a regular file is replaced by renaming; a device is written as it stands.
   replacement.device = exists && !existing.regular;
-  if (!replacement.device && CreateStandIn(replacement, exists ? kPrivateMode : kNewFileMode)) {
+  if (replacement.device) return OpenInPlace(replacement);
+  const dos::DosStatus created = CreateStandIn(replacement, exists ? kPrivateMode : kNewFileMode);
+  if (created.ok()) {
     // Not tested, like the stamp: the bits follow the target where the host allows.
     if (exists) dos::Files().SetOwnership(replacement.handle, existing);
     return true;
   }
-  return dos::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
+  // A directory that this user may not write; any other refusal (a full
+  // disk above all) would cost the old content if the target were truncated.
+  return created.permission() && OpenInPlace(replacement);
 }
 
-bool CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp) {
+Commit CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp) {
   // Before closing, so that closing keeps it.
   if (!replacement.device) dos::Files().SetStamp(replacement.handle, stamp);
   const dos::DosStatus closed = dos::Files().Close(replacement.handle);
   replacement.handle = dos::kNoHandle;
-  if (replacement.standInPath.empty()) return true;  // written in place: closing is not tested
-  if (!closed.ok() || !dos::Files().Rename(replacement.standInPath, replacement.targetPath).ok())
-    return false;
-  replacement.standInPath.clear();
-  return true;
+  if (replacement.inPlace) {  // closing is not tested
+    if (!replacement.standInPath.empty()) {
+      (void)dos::Files().Remove(replacement.standInPath);
+      SetStandIn(replacement, {});
+    }
+    return Commit::kDone;
+  }
+  if (!closed.ok()) return Commit::kFailed;
+  const dos::DosStatus renamed = dos::Files().Rename(replacement.standInPath, replacement.targetPath);
+  if (renamed.notSameDevice()) return Commit::kWriteInPlace;
+  if (!renamed.ok()) return Commit::kFailed;
+  SetStandIn(replacement, {});
+  return Commit::kDone;
+}
+
+bool ReopenInPlace(Replacement& replacement, dos::Handle& standIn) {
+  return dos::Files().OpenRead(replacement.standInPath, standIn).ok() && OpenInPlace(replacement);
 }
 
 void AbandonReplacement(Replacement& replacement) {
@@ -103,5 +133,6 @@ void AbandonReplacement(Replacement& replacement) {
     Quietly([&] { dos::Files().Close(replacement.handle); });
   if (!replacement.standInPath.empty())
     Quietly([&] { dos::Files().Remove(replacement.standInPath); });
+  SetStandIn(replacement, {});
   replacement = {};
 }

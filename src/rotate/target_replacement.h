@@ -5,9 +5,12 @@
 // target's permission bits and, where the process may, its owner and group.
 // Only once it is complete, stamped and closed is it renamed over the
 // target, so at every instant the target holds either all of its old
-// content or all of the new.  A target that is a symbolic link has the file
-// it points to replaced; the link stays.  Where no stand-in can be made but
-// the target itself may be written, the target is written in place.
+// content or all of the new.  A signal that ends the run removes the
+// stand-in.  A target that is a symbolic link has the file it points to
+// replaced; the link stays.  Two targets are written in place instead,
+// when the target itself may be written: one in a directory where this
+// user may not create the stand-in, and one that the host will not rename
+// over (a mount point), which gets the complete stand-in's content.
 #pragma once
 
 #include <string>
@@ -19,22 +22,39 @@
 struct Replacement {
   dos::Handle handle = dos::kNoHandle;  ///< where the new content is written
   std::string targetPath;               ///< the file replaced, links followed
-  std::string standInPath;              ///< empty when writing in place
+  std::string standInPath;              ///< the stand-in while it exists, or empty
+  bool inPlace = false;                 ///< the target itself is written
   bool device = false;                  ///< a device written as it stands: no stamp
+};
+
+/// How CommitReplacement ended.
+enum class Commit {
+  kDone,         ///< the target holds the new content
+  kFailed,       ///< the target is as it was; the caller abandons the replacement
+  kWriteInPlace  ///< the host will not rename over the target: see ReopenInPlace
 };
 
 /// Opens `replacement` for the DOS name `targetName` (without its NUL).
 /// False, with nothing created or changed, when the target may not be
 /// replaced: the name does not resolve, the target is the same file as the
 /// open source `source` (same device and inode), it exists but may not be
-/// written, or neither a stand-in nor the target itself can be opened.
+/// written, no stand-in can be created for any reason but a refusal for
+/// permission (a full disk among them), or the target itself cannot be
+/// opened where it is to be written in place.  A medium that may not be
+/// written throws the critical error write-protected.
 bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& source,
                      Replacement& replacement);
 
 /// Gives the new content `stamp` (a device keeps its own date), closes it
-/// and puts it in the target's place.  False when a stand-in cannot be closed or renamed; the target is
-/// then as it was, and the caller abandons the replacement.
-bool CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp);
+/// and puts it in the target's place.  Written in place, a stand-in that
+/// served as the source is removed; a refused removal leaves it behind.
+Commit CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp);
+
+/// After Commit::kWriteInPlace: opens the complete stand-in for reading as
+/// `standIn` and the target, truncated, for writing in its place; a commit
+/// then removes the stand-in.  False, with the target as it was, when
+/// either cannot be opened.
+bool ReopenInPlace(Replacement& replacement, dos::Handle& standIn);
 
 /// Closes whatever is still open and removes the stand-in, so that the
 /// target stays as it was (written in place: as far as it got).  Never

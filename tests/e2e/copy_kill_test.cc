@@ -1,7 +1,9 @@
-// A copy killed at any instant leaves its target whole: all of its old
-// content or all of the new, never anything between.
+// A run killed at any instant of a copy leaves its target whole: all of its
+// old content or all of the new, never anything between.  A signal that
+// can be caught also takes the copy's stand-in with it.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,12 +24,19 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kScreenSize = 64u << 20;
 constexpr int kKills = 60;
 
-pid_t StartCopy(const std::string& source, const std::string& target) {
-  std::string program = std::string(KESTRUNE_TEST_PROGRAMS) + "/copy_screen";
-  std::vector<char*> argv = {program.data(), const_cast<char*>(source.c_str()),
-                             const_cast<char*>(target.c_str()), nullptr};
+// The built program, in `dir`, on the list `list` (which names one screen
+// to copy over screen.bbs); nothing on its standard streams.
+pid_t StartRun(const ScratchDir& dir, const char* list) {
+  std::string program = KESTRUNE_BINARY;
+  std::vector<char*> argv = {program.data(), const_cast<char*>(list), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int stream : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
   pid_t child = 0;
-  EXPECT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
   return child;
 }
 
@@ -56,53 +65,82 @@ const std::string* Holds(const std::string& path, std::initializer_list<const st
   return at == size ? screen : nullptr;
 }
 
+bool Kept(const std::string& name) {
+  for (const char* kept : {"a.bbs", "b.bbs", "screen.bbs", "a.lst", "b.lst"})
+    if (name == kept) return true;
+  return false;
+}
+
+// True when a stand-in lies beside the screens.
+bool StandInPresent(const ScratchDir& dir) {
+  for (const std::string& name : Names(dir.path()))
+    if (!Kept(name)) return true;
+  return false;
+}
+
 // Removes whatever a killed copy left beside the screens; true if anything.
 bool RemoveLeftovers(const ScratchDir& dir) {
   bool any = false;
   for (const std::string& name : Names(dir.path())) {
-    if (name == "a.bbs" || name == "b.bbs" || name == "screen.bbs") continue;
+    if (Kept(name)) continue;
     std::remove((dir / name).c_str());
     any = true;
   }
   return any;
 }
 
-TEST(CopyKill, TargetIsAlwaysWholeOldOrWholeNew) {
+class CopyKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(CopyKill, TargetIsAlwaysWholeOldOrWholeNew) {
+  const int signal = GetParam();
+  const bool caught = signal != SIGKILL;
+  const rlimit noCore{0, 0};  // SIGQUIT would dump the run's core
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   ScratchDir dir;
-  // Two screens that differ in every byte and in length; each copy puts the
+  // Two screens that differ in every byte and in length; each run puts the
   // one over the target that it does not hold.
   const std::string a = Pattern(kScreenSize, 1);
   const std::string b = Pattern(kScreenSize - 4095, 2);
   const std::string target = dir.Write("screen.bbs", b);
   dir.Write("a.bbs", a);
   dir.Write("b.bbs", b);
+  dir.Write("a.lst", "1\r\nALL\r\nSCREEN.BBS\r\nA.BBS\r\n");
+  dir.Write("b.lst", "1\r\nALL\r\nSCREEN.BBS\r\nB.BBS\r\n");
 
   const auto started = Clock::now();
-  ASSERT_TRUE(WIFEXITED(Wait(StartCopy(dir / "a.bbs", target))));
+  ASSERT_TRUE(WIFEXITED(Wait(StartRun(dir, "a.lst"))));
   const auto whole = Clock::now() - started;
   ASSERT_EQ(Holds(target, {&a, &b}), &a);
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 chance(seed);
-  // Any moment from the start to a quarter beyond the time a whole copy takes.
+  // Any moment from the start to a quarter beyond the time a whole run takes.
   const long span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 5 / 4;
   std::uniform_int_distribution<long> moment(0, span);
   int caughtMidCopy = 0;
   bool holdsA = true;
   for (int round = 0; round < kKills; ++round) {
-    const pid_t child = StartCopy(dir / (holdsA ? "b.bbs" : "a.bbs"), target);
+    const pid_t child = StartRun(dir, holdsA ? "b.lst" : "a.lst");
     std::this_thread::sleep_for(std::chrono::microseconds(moment(chance)));
-    kill(child, SIGKILL);
-    Wait(child);
+    if (StandInPresent(dir)) ++caughtMidCopy;
+    kill(child, signal);
+    const int status = Wait(child);
+    EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << "round " << round;
     const std::string* held = Holds(target, {&a, &b});
     ASSERT_NE(held, nullptr) << "kill " << round << " left " << StatOf(target).st_size << " bytes";
     holdsA = held == &a;
-    if (RemoveLeftovers(dir)) ++caughtMidCopy;
+    if (caught) {
+      EXPECT_FALSE(StandInPresent(dir)) << "round " << round << " left its stand-in";
+    }
+    RemoveLeftovers(dir);
   }
   // The kills did land while copies were under way.
   EXPECT_GT(caughtMidCopy, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CopyKill, ::testing::Values(SIGKILL, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 }  // namespace
 }  // namespace test

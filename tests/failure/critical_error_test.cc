@@ -74,11 +74,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{EMEDIUMTYPE, false, dos::ErrnoKind::kCritical, dos::kUnknownMedia},
                       ErrnoCase{ENXIO, false, dos::ErrnoKind::kCritical, dos::kUnknownUnit}));
 
-TEST(HostErrors, ASharingViolationIsAccessDeniedWithItsExtendedCode) {
-  dos::DosStatus status = dos::RefusalOrThrow(ETXTBSY, true, true);
-  EXPECT_EQ(status.code, dos::kAccessDenied);
-  EXPECT_TRUE(status.sharing());
+// Access denied comes for several reasons, which the extended code tells
+// apart: a copy writes in place only where permission was refused, and
+// only a rename refused over a mount point is made up for.
+TEST(HostErrors, AccessDeniedTellsItsReasonByTheExtendedCode) {
+  struct {
+    int err;
+    uint16_t extended;
+  } cases[] = {{EACCES, dos::kAccessDenied},   {EPERM, dos::kAccessDenied},
+               {ENOSPC, dos::kDiskFull},       {EDQUOT, dos::kDiskFull},
+               {EXDEV, dos::kNotSameDevice},   {EBUSY, dos::kNotSameDevice},
+               {ETXTBSY, dos::kSharingViolation}, {EAGAIN, dos::kLockViolation},
+               {EISDIR, dos::kOtherRefusal},   {EINVAL, dos::kOtherRefusal}};
+  for (const auto& c : cases) {
+    const dos::DosStatus status = dos::RefusalOrThrow(c.err, true, true);
+    EXPECT_EQ(status.code, dos::kAccessDenied) << c.err;
+    EXPECT_EQ(status.extended, c.extended) << c.err;
+    EXPECT_EQ(status.permission(), c.extended == dos::kAccessDenied) << c.err;
+    EXPECT_EQ(status.sharing(), c.err == ETXTBSY || c.err == EAGAIN) << c.err;
+    EXPECT_EQ(status.notSameDevice(), c.extended == dos::kNotSameDevice) << c.err;
+  }
   EXPECT_THROW(dos::RefusalOrThrow(EIO, true, false), dos::CriticalError);
+  EXPECT_THROW(dos::RefusalOrThrow(EROFS, true, true), dos::CriticalError);
 }
 
 TEST(CallSites, TheInnermostSiteLocatesTheFailure) {

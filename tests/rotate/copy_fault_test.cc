@@ -22,7 +22,9 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<FaultCase> FaultCases() {
-  // The source has four blocks (3 x 4096 + 100 bytes): four reads, four writes.
+  // The source has four blocks (3 x 4096 + 100 bytes): four reads, four
+  // writes.  No stand-in but for a refusal of permission is made up for by
+  // writing in place.
   std::vector<FaultCase> cases;
   for (int block = 1; block <= 4; ++block) {
     const std::string n = std::to_string(block);
@@ -35,6 +37,10 @@ std::vector<FaultCase> FaultCases() {
   cases.push_back({"DriveNotReadyForTheStamp", FileCall::kIdentify, 1, Fault::Hardware(dos::kDriveNotReady), kDiskNotReady});
   cases.push_back({"SourceNotIdentified", FileCall::kIdentify, 1, Fault::Refusal(dos::kAccessDenied)});
   cases.push_back({"WriteProtectedDisk", FileCall::kCreateNew, 1, Fault::Hardware(dos::kWriteProtected), kPermissionDenied});
+  cases.push_back({"WriteProtectedTarget", FileCall::kMayWrite, 1, Fault::Hardware(dos::kWriteProtected), kPermissionDenied});
+  cases.push_back({"DiskFullForTheStandIn", FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied, dos::kDiskFull)});
+  cases.push_back({"StandInRefusedOtherwise", FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied, dos::kOtherRefusal)});
+  cases.push_back({"StandInPathNotFound", FileCall::kCreateNew, 1, Fault::Refusal(dos::kPathNotFound)});
   cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(dos::kGeneralFailure), kDeviceIoError});
   cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(dos::kReadFault), kDeviceIoError});
   cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(dos::kWriteFault), kDeviceFault});

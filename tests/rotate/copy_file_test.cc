@@ -220,6 +220,38 @@ TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
 
+// A target that the host will not rename over (a mount point: EBUSY, or
+// EXDEV) gets the complete stand-in's bytes and date in place, and the
+// stand-in goes.  Should that fail, the stand-in goes all the same.
+TEST_F(CopyFixture, ARenameRefusedAcrossDevicesWritesTheTargetInPlace) {
+  const std::string bytes = Pattern(3 * 4096 + 5, 8);
+  const std::string source = MakeSource(bytes);
+  const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 9));
+  const ino_t inode = StatOf(target).st_ino;
+  const Fault acrossDevices = Fault::Refusal(dos::kAccessDenied, dos::kNotSameDevice);
+  {
+    FaultyFileServices faulty;
+    faulty.Fail(FileCall::kRename, 1, acrossDevices);
+    dos::ScopedFileServices scope(faulty);
+    EXPECT_EQ(Copy(source, target), 0);
+    EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
+    EXPECT_EQ(faulty.Count(FileCall::kRemove), 1);
+  }
+  EXPECT_EQ(Take(target), Copied(bytes));
+  EXPECT_EQ(StatOf(target).st_ino, inode);
+  EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+
+  for (const FileCall failing : {FileCall::kOpenRead, FileCall::kCreateTruncate, FileCall::kWrite}) {
+    FaultyFileServices faulty;
+    faulty.Fail(FileCall::kRename, 1, acrossDevices);
+    faulty.Fail(failing, failing == FileCall::kWrite ? 6 : failing == FileCall::kOpenRead ? 2 : 1,
+                Fault::Refusal(dos::kAccessDenied));
+    dos::ScopedFileServices scope(faulty);
+    EXPECT_EQ(Copy(source, target), -1);
+    EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+  }
+}
+
 // Written in place, a failed write leaves what was written so far, as it
 // always did: the price of a directory without room for a stand-in.
 TEST_F(CopyFixture, InPlaceWriteFailureLeavesThePartWritten) {

@@ -108,8 +108,8 @@ DosStatus FaultyFileServices::IdentifyPath(const std::string& path, dos::FileIde
   return real_.IdentifyPath(path, identity);
 }
 
-bool FaultyFileServices::MayWrite(const std::string& path) {
-  if (const Fault* fault = Due(FileCall::kMayWrite); fault) return false;
+DosStatus FaultyFileServices::MayWrite(const std::string& path) {
+  KESTRUNE_REFUSE(FileCall::kMayWrite);
   return real_.MayWrite(path);
 }
 

@@ -188,9 +188,10 @@ dos::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, dos::Fi
   return {};
 }
 
-bool MemoryFileServices::MayWrite(const std::string& path) {
+dos::DosStatus MemoryFileServices::MayWrite(const std::string& path) {
   auto found = nodes_.find(path);
-  return found != nodes_.end() && found->second.kind != Kind::kDirectory;
+  if (found == nodes_.end()) return Missing(path);
+  return found->second.kind != Kind::kDirectory ? dos::DosStatus{} : kDenied;
 }
 
 dos::DosStatus MemoryFileServices::FollowLinks(const std::string& path, std::string& resolved) {

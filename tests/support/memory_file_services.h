@@ -58,7 +58,7 @@ class MemoryFileServices final : public dos::FileServices {
   dos::DosStatus SetOwnership(dos::Handle handle, const dos::FileIdentity& identity) override;
   dos::DosStatus SetRawMode(dos::Handle handle) override;
   dos::DosStatus IdentifyPath(const std::string& path, dos::FileIdentity& identity) override;
-  bool MayWrite(const std::string& path) override;
+  dos::DosStatus MayWrite(const std::string& path) override;
   dos::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
   dos::DosStatus Rename(const std::string& from, const std::string& to) override;
   dos::DosStatus Remove(const std::string& path) override;
