@@ -323,6 +323,13 @@ TEST(TerminalFailure, MissingListFileReportThenPromptWaitingForAKey) {
   ExpectReportAndPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
 }
 
+// Started under setsid with the terminal as its standard input and output
+// but not its controlling terminal: the key is read from standard input.
+TEST(TerminalFailure, MissingListFileWithoutAControllingTerminalThePromptWaitsForAKey) {
+  test::ScratchDir empty;
+  ExpectReportAndPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path(), .controllingTerminal = false});
+}
+
 TEST(TerminalFailure, MissingListFileNoPromptWithInputFromDevNull) {
   test::ScratchDir empty;
   ExpectReportWithoutPrompt({.args = {"NOSUCH.LST"}, .workingDirectory = empty.path()});
