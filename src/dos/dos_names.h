@@ -43,9 +43,11 @@ enum class NameUse { kExisting, kCreate };
 /// refusal DOS would give: kPathNotFound when a directory part does not
 /// exist or is no directory, when ".." climbs above the root, or when the
 /// drive is not C:; kFileNotFound when the last part is empty, or does not
-/// exist and `use` is kExisting.  A name whose last part is "." or ".."
-/// gives that directory; a device name gives the host device.  A hardware
-/// failure while a directory is read is thrown as a CriticalError.
+/// exist and `use` is kExisting; kAccessDenied when the host refuses to
+/// look a part up (a directory on the way that may not be searched), which
+/// is never taken for a missing name.  A name whose last part is "." or
+/// ".." gives that directory; a device name gives the host device.  A
+/// hardware failure while a directory is read is thrown as a CriticalError.
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
 
 /// The current directory of `drive` as a list of parts, root first, each

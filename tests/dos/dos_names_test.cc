@@ -144,6 +144,20 @@ TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
   EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 1);
 }
 
+// A directory that may not be searched refuses every look-up in it: that
+// refusal is access denied, for the last part and for a directory part,
+// and the directory is not listed instead.
+TEST_F(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
+  test::FaultyFileServices services;
+  services.FailFrom(test::FileCall::kIdentifyPath, 1, test::Fault::Refusal(dos::kAccessDenied));
+  dos::ScopedFileServices active(services);
+  EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), "error 5");
+  EXPECT_EQ(Resolve(dir_.path() + "/NOSUCH.BBS"), "error 5");
+  EXPECT_EQ(Resolve(dir_.path() + "/BBS/SCREENS/MENUA.SCR"), "error 5");
+  EXPECT_EQ(Resolve(dir_.path() + "/NEW.BBS", NameUse::kCreate), "error 5");
+  EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 0);
+}
+
 TEST(DosNameMatch, FoldsLettersOfBothCases) {
   EXPECT_TRUE(dos::SameButForCase("\xC3\x89T\xC3\xA9", "\xC3\xA9t\xC3\x89"));  // E-acute
   EXPECT_FALSE(dos::SameButForCase("\xC3\x97", "\xC3\xB7"));  // the multiplication sign
