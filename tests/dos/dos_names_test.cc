@@ -76,6 +76,30 @@ TEST_F(DosNames, TrailingBlanksOfAPartAreIgnored) {
   EXPECT_EQ(Resolve(Dos("New.BBS  "), NameUse::kCreate), Host("New.BBS"));
 }
 
+// DOS keeps no empty extension: a part whose extension is empty once its
+// blanks are dropped names the file without the point, in every part.
+TEST_F(DosNames, AnEmptyExtensionIsNoExtension) {
+  for (const char* name : {"rot", "bbs/rotate", "bbs/subdir12/rot.lst", "dotted.", "a.b."}) dir_.Write(name, "x");
+  struct {
+    const char* name;
+    const char* host;
+  } cases[] = {
+      {"ROT.", "rot"},
+      {"ROT. ", "rot"},
+      {"BBS\\ROTATE  . ", "bbs/rotate"},
+      {"BBS.\\SUBDIR12. \\ROT.LST", "bbs/subdir12/rot.lst"},
+      {"BBS\\SUBDIR12  .  \\ROT.LST", "bbs/subdir12/rot.lst"},
+      {"A.B.", "a.b."},  // an extension "B.", not an empty one
+      {"DOTTED.", nullptr},  // a host name with its point is no DOS name
+      {"BBS\\ROTATE.X", nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Resolve(Dos(c.name)), c.host == nullptr ? "error 2" : Host(c.host)) << c.name;
+  EXPECT_EQ(Resolve(Dos("New. "), NameUse::kCreate), Host("New"));
+  EXPECT_EQ(Resolve(Dos("BBS\\.")), Host("bbs"));
+  EXPECT_EQ(Resolve(Dos("BBS\\SUBDIR12\\..")), Host("bbs"));
+}
+
 TEST_F(DosNames, CodePage437BytesMatchUtf8Names) {
   EXPECT_EQ(Resolve(Dos("M\x84NU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x84 is a-umlaut
   EXPECT_EQ(Resolve(Dos("M\x8ENU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x8E, A-umlaut
