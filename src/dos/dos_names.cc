@@ -134,28 +134,38 @@ bool DriveRoot(char drive, std::vector<std::string>& root) {
   return drive == HostRootDrive();
 }
 
+// A look-up that the host refuses (a directory on the way that may not be
+// searched) stays that refusal; any other failure is `missing`.
+DosStatus RefusedOr(const DosStatus& status, const DosStatus& missing) {
+  return status.code == kAccessDenied ? status : missing;
+}
+
 // Looks DOS name part `part` up in host directory `directory`.  The names
 // most often meant are tried first, each with one look-up: the spelling as
 // written, then its small form; only then is the directory listed.  When
-// the name was found by a look-up, `identity` describes it.
-bool FindHostName(const std::string& directory, std::string_view part, std::string& found,
-                  std::optional<FileIdentity>& identity) {
+// the name was found by a look-up, `identity` describes it.  Gives kNoFile
+// when no name matches, and the refusal when a look-up is refused.
+DosStatus FindHostName(const std::string& directory, std::string_view part, std::string& found,
+                       std::optional<FileIdentity>& identity) {
   identity.reset();
   const std::string wanted = HostSpelling(part);
-  if (wanted.empty()) return false;
+  if (wanted.empty()) return kNoFile;
   if (wanted.find('\0') == std::string::npos) {
     const std::string small = SmallSpelling(wanted);
     for (const std::string* spelling : {&wanted, &small}) {
       if (spelling == &small && small == wanted) break;
       FileIdentity seen;
-      if (!Files().IdentifyPath(ChildPath(directory, *spelling), seen).ok()) continue;
+      const DosStatus status = Files().IdentifyPath(ChildPath(directory, *spelling), seen);
+      if (status.code == kAccessDenied) return status;
+      if (!status.ok()) continue;
       found = *spelling;
       identity = seen;
-      return true;
+      return {};
     }
   }
   std::vector<std::string> names;
-  return Files().ListDirectory(directory, names).ok() && PickHostName(names, wanted, found);
+  const bool listed = Files().ListDirectory(directory, names).ok();
+  return listed && PickHostName(names, wanted, found) ? DosStatus{} : kNoFile;
 }
 
 // Steps from directory `host` into the directory that `part` names; ".."
@@ -169,11 +179,13 @@ DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string
   }
   std::string found;
   std::optional<FileIdentity> identity;
-  if (!FindHostName(HostPathOf(host), part, found, identity)) return kNoPath;
+  if (DosStatus status = FindHostName(HostPathOf(host), part, found, identity); !status.ok())
+    return RefusedOr(status, kNoPath);
   host.push_back(found);
   if (!identity) {
     identity.emplace();
-    if (!Files().IdentifyPath(HostPathOf(host), *identity).ok()) return kNoPath;
+    if (DosStatus status = Files().IdentifyPath(HostPathOf(host), *identity); !status.ok())
+      return RefusedOr(status, kNoPath);
   }
   return identity->directory ? DosStatus{} : kNoPath;
 }
@@ -196,10 +208,12 @@ DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::
   const std::string directory = HostPathOf(host);
   std::string found;
   std::optional<FileIdentity> identity;
-  if (FindHostName(directory, part, found, identity)) {
+  const DosStatus status = FindHostName(directory, part, found, identity);
+  if (status.ok()) {
     hostPath = ChildPath(directory, found);
     return {};
   }
+  if (status.code == kAccessDenied) return status;
   const std::string asWritten = HostSpelling(part);
   if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
   hostPath = ChildPath(directory, asWritten);

@@ -3,7 +3,7 @@
 // One resolver maps a DOS path name (a drive, backslashes or slashes, any
 // letter case, code page 437) onto a host path.  The list opener and the
 // copy routine both use it, so a name means the same file to both.  In
-// short (docs/dos-names.md has the whole mapping, with examples):
+// short (the README's DOS names section has the whole mapping, with examples):
 //   - C: is the only drive and the current one; C:\ is the host's root and
 //     the current directory is the process's working directory, its parts
 //     spelt as the host spells them;
@@ -15,7 +15,8 @@
 //   - every part is looked up without regard to letter case: an exact match
 //     wins, else the one match that differs only in case, else the first in
 //     byte order of several such matches;
-//   - trailing blanks of a part are ignored, as DOS pads names with blanks;
+//   - trailing blanks of a part are ignored, as DOS pads names with blanks,
+//     and an empty extension is none: "ROT." and "ROT  . " are "ROT";
 //   - bytes from 0x80 up are code page 437 characters, matched against the
 //     host's UTF-8 names;
 //   - CON, NUL, AUX, PRN, COM1-COM4 and LPT1-LPT3 name devices in every
@@ -58,8 +59,11 @@ enum class NameUse { kExisting, kCreate };
 /// refusal DOS would give: kPathNotFound when a directory part does not
 /// exist or is no directory, when ".." climbs above the drive's root, or
 /// when there is no such drive; kFileNotFound when the last part is empty,
-/// or does not exist and `use` is kExisting.  A name whose last part is "."
-/// or ".." gives that directory; a device name gives the host device.  A
+/// or does not exist and `use` is kExisting; kAccessDenied when the host
+/// refuses to look a part up (a directory on the way that may not be
+/// searched), which is never taken for a missing name.  A name whose last
+/// part is "." or ".." gives that directory; a device name gives the host
+/// device.  A
 /// hardware failure while a directory is read is thrown as a CriticalError.
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
 

@@ -14,10 +14,17 @@ namespace dos {
 
 namespace {
 
-// The keyboard is the terminal the screen runs on, or else /dev/tty.
+// True when `fd` is open for reading.
+bool Readable(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
+
+// The keyboard is standard input, as DOS reads keys from it; where that
+// cannot be read, the terminal the screen runs on, or else /dev/tty.
 class KeyboardDevice {
  public:
-  KeyboardDevice() : fd_(ScreenTerminal()) {
+  KeyboardDevice() : fd_(Readable(STDIN_FILENO) ? STDIN_FILENO : ScreenTerminal()) {
     if (fd_ < 0) {
       fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
       own_ = fd_ >= 0;

@@ -1,4 +1,5 @@
-// The keyboard of the console: the controlling terminal, read raw.
+// The keyboard of the console: standard input, read raw; the controlling
+// terminal where standard input cannot be read.
 #pragma once
 
 namespace dos {

@@ -35,10 +35,18 @@ char32_t SmallForm(char32_t c) {
   return c;
 }
 
+std::string_view WithoutTrailingBlanks(std::string_view part) {
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  return part;
+}
+
 }  // namespace
 
 std::string HostSpelling(std::string_view part) {
-  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  part = WithoutTrailingBlanks(part);
+  // An empty extension is no extension: "ROT." and "ROT  ." are "ROT".
+  if (part.size() > 1 && part.find('.') == part.size() - 1)
+    part = WithoutTrailingBlanks(part.substr(0, part.size() - 1));
   std::string host;
   for (char b : part) {
     const auto byte = static_cast<uint8_t>(b);

@@ -11,7 +11,9 @@
 namespace dos {
 
 /// The host spelling of DOS name part `part`: its trailing blanks dropped,
-/// its bytes from 0x80 up turned from code page 437 characters into UTF-8.
+/// then a point that ends it as its only point (an empty extension) with
+/// the blanks before it, and its bytes from 0x80 up turned from code page
+/// 437 characters into UTF-8.  "." and ".." keep their points.
 std::string HostSpelling(std::string_view part);
 
 /// True when host names `a` and `b` differ at most in letter case: the

@@ -82,9 +82,16 @@ void WriteDefaultPen() {
 
 void AppendGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
 
+// The terminal to ask and to hear its answers from: the controlling one;
+// without one (a process started under setsid), the terminal of standard
+// output opened again for reading and writing, as standard output may be
+// open for writing only; else standard output itself.
 int OpenControllingTerminal() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
+  const char* screen = ttyname(STDOUT_FILENO);
+  for (const char* path : {"/dev/tty", screen}) {
+    if (path == nullptr) continue;
+    int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
     terminal.ownTty = true;
     return fd;
   }

@@ -1,6 +1,7 @@
 #include "rotate/rotate_screens.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,14 @@
 
 namespace {
 
+static_assert(std::numeric_limits<long double>::digits == 64, "real arithmetic needs a 64-bit significand");
+
 constexpr std::string_view kCopyFailed = "Error Copying Files, Check your Config file.)";
 constexpr std::string_view kNoFiles = "No files to swap, Check your Config file.";
 constexpr std::string_view kNul("\0", 1);
 
 // r = FloorReal(x * 26), the product formed exactly, until 0 < r < N + 1.
-float DrawEntryNumber(double entryLimit) {
+float DrawEntryNumber(long double entryLimit) {
   for (;;) {
     float x = AtSite(CallSite::kRotateDraw, [] { return NextRandom(1.0f); });
     auto r = static_cast<float>(FloorReal(static_cast<double>(x) * 26.0));
@@ -36,8 +39,10 @@ void CopyScreen(const std::string& source, const std::string& target, CallSite c
 }  // namespace
 
 void RotateScreens() {
-  const double entryLimit = static_cast<double>(RotationList.EntryCount) + 1.0;  // exact
-  if (!(entryLimit > 1.0)) {
+  // N + 1 in extended precision, as all real arithmetic is: a count too
+  // small to move 1 in double precision may still let entry 1 be drawn.
+  const long double entryLimit = static_cast<long double>(RotationList.EntryCount) + 1.0L;
+  if (!(entryLimit > 1.0L)) {
     AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFiles); });
     return;
   }

@@ -5,8 +5,9 @@
 /// Draws entry numbers until one lies in 1 to N, then copies that entry's
 /// first and second source over the first and second target, printing
 /// "Error Copying Files, Check your Config file.)" for each copy that
-/// fails.  A list of no entries (N of 0 or less) lets no draw pass: it
-/// prints "No files to swap, Check your Config file." and copies nothing.
+/// fails.  A count whose N + 1, formed in extended precision, is not above
+/// 1 (N of 0 or less, or a positive N of 2^-64 or less) lets no draw pass:
+/// it prints "No files to swap, Check your Config file." and copies nothing.
 /// Prints at most two lines and never ends the run itself; a hardware
 /// failure during a copy is raised and ends it.
 void RotateScreens();

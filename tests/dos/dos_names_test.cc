@@ -79,6 +79,30 @@ TEST_F(DosNames, TrailingBlanksOfAPartAreIgnored) {
   EXPECT_EQ(Resolve(Dos("New.BBS  "), NameUse::kCreate), Host("New.BBS"));
 }
 
+// DOS keeps no empty extension: a part whose extension is empty once its
+// blanks are dropped names the file without the point, in every part.
+TEST_F(DosNames, AnEmptyExtensionIsNoExtension) {
+  for (const char* name : {"rot", "bbs/rotate", "bbs/subdir12/rot.lst", "dotted.", "a.b."}) dir_.Write(name, "x");
+  struct {
+    const char* name;
+    const char* host;
+  } cases[] = {
+      {"ROT.", "rot"},
+      {"ROT. ", "rot"},
+      {"BBS\\ROTATE  . ", "bbs/rotate"},
+      {"BBS.\\SUBDIR12. \\ROT.LST", "bbs/subdir12/rot.lst"},
+      {"BBS\\SUBDIR12  .  \\ROT.LST", "bbs/subdir12/rot.lst"},
+      {"A.B.", "a.b."},  // an extension "B.", not an empty one
+      {"DOTTED.", nullptr},  // a host name with its point is no DOS name
+      {"BBS\\ROTATE.X", nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Resolve(Dos(c.name)), c.host == nullptr ? "error 2" : Host(c.host)) << c.name;
+  EXPECT_EQ(Resolve(Dos("New. "), NameUse::kCreate), Host("New"));
+  EXPECT_EQ(Resolve(Dos("BBS\\.")), Host("bbs"));
+  EXPECT_EQ(Resolve(Dos("BBS\\SUBDIR12\\..")), Host("bbs"));
+}
+
 TEST_F(DosNames, CodePage437BytesMatchUtf8Names) {
   EXPECT_EQ(Resolve(Dos("M\x84NU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x84 is a-umlaut
   EXPECT_EQ(Resolve(Dos("M\x8ENU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x8E, A-umlaut
@@ -145,6 +169,20 @@ TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), Host("menu.bbs"));
   EXPECT_EQ(Resolve(dir_.path() + "/MIXED.TXT"), "error 2");
   EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 1);
+}
+
+// A directory that may not be searched refuses every look-up in it: that
+// refusal is access denied, for the last part and for a directory part,
+// and the directory is not listed instead.
+TEST_F(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
+  test::FaultyFileServices services;
+  services.FailFrom(test::FileCall::kIdentifyPath, 1, test::Fault::Refusal(dos::kAccessDenied));
+  dos::ScopedFileServices active(services);
+  EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), "error 5");
+  EXPECT_EQ(Resolve(dir_.path() + "/NOSUCH.BBS"), "error 5");
+  EXPECT_EQ(Resolve(dir_.path() + "/BBS/SCREENS/MENUA.SCR"), "error 5");
+  EXPECT_EQ(Resolve(dir_.path() + "/NEW.BBS", NameUse::kCreate), "error 5");
+  EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 0);
 }
 
 TEST(DosNameMatch, FoldsLettersOfBothCases) {

@@ -72,6 +72,17 @@ TEST_F(ListLoad, LowerCaseListIsFoundThroughTheUpperCasedTail) {
   EXPECT_EQ(test::ReadFile(dir_ / "menu.scr"), "new menu");
 }
 
+// Trailing blanks, as batch files and event lines leave them, that reach a
+// ninth character begin an empty extension, which is no extension.
+TEST_F(ListLoad, TrailingBlanksThatReachANinthCharacterFindTheNameWithoutThem) {
+  for (const char* name : {"listfile", "subdir12/rot.lst", "rotate", "rot"}) dir_.Write(name, "26\r\n");
+  for (const char* tail : {"LISTFILE ", "listfile  ", "SUBDIR12 \\ROT.LST", "ROTATE   ", "ROT.", "rot. "}) {
+    const test::RunResult run = Run({tail});
+    EXPECT_EQ(run.exitCode, 0) << tail;
+    EXPECT_EQ(AfterBanner(run), "Only 25 files may be swapped by Kestrune\r\n") << '"' << tail << '"';
+  }
+}
+
 TEST_F(ListLoad, DosWrittenListLoads) {
   for (const char* name : {"menu.bbs", "menu.scr", "menua.bbs", "menua.scr"})
     dir_.Write(std::string("screens/") + name, name);

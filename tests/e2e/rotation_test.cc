@@ -140,7 +140,20 @@ TEST(Rotation, OddCounts) {
   EXPECT_TRUE(halves.Untouched("bbs"));
   EXPECT_TRUE(halves.Untouched("scr"));
 
-  for (const char* count : {"0", "-3", "abc"}) {
+  // N + 1 is formed in extended precision: a count too small to move 1 in
+  // double precision still lets entry 1 be drawn, and N reads no entry, so
+  // slot 1 is empty and both copies fail.  2^-64 (5.421011E-20 as a single)
+  // is a tie that rounds to 1, the next single above it is not.
+  for (const char* count : {"1E-17", "1E-19", "5.42102E-20"}) {
+    ScreenKit tiny(2, count);
+    test::RunResult drawn = tiny.Run();
+    EXPECT_EQ(drawn.exitCode, 0) << count;
+    EXPECT_EQ(After(drawn), kCopyFailed + kCopyFailed) << count;
+    EXPECT_TRUE(tiny.Untouched("bbs")) << count;
+    EXPECT_TRUE(tiny.Untouched("scr")) << count;
+  }
+
+  for (const char* count : {"0", "-3", "abc", "-1E-17", "5.421011E-20", "5E-20"}) {
     ScreenKit none(2, count);
     test::RunResult empty = none.Run();
     EXPECT_EQ(empty.exitCode, 0) << count;

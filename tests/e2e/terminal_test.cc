@@ -322,6 +322,15 @@ TEST(TerminalPrompt, SigtermAtThePromptHandsTheTerminalBack) {
   ExpectTerminalHandedBack(term);
 }
 
+// Started under setsid with the terminal as its standard input and output
+// but not its controlling terminal: the key is read from standard input.
+TEST(TerminalPrompt, WithoutAControllingTerminalThePromptWaitsForAKey) {
+  MissingListRun missing;
+  TerminalRun run = missing.Run();
+  run.controllingTerminal = false;
+  ExpectReportAndPrompt(run);
+}
+
 }  // namespace
 
 // --- Messages below the banner --------------------------------------------

@@ -91,18 +91,30 @@ void VtermHarness::Start(const TerminalRun& run) {
   std::vector<std::string> env = ChildEnvironment();
   std::vector<char*> args = Pointers(argv), envp = Pointers(env);
   const std::string errorsPath = scratch_ / "stderr";
+  const char* slaveName = ttyname(slave_);
+  const std::string terminalPath = slaveName != nullptr ? slaveName : "";
 
   child_ = fork();
   if (child_ == 0) {
-    // A session of its own, with the terminal as its controlling terminal.
+    // A session of its own, with the terminal as its controlling terminal
+    // unless the run wants none; then the terminal is opened by its name as
+    // a shell's redirections open it, and O_NOCTTY keeps it from becoming
+    // the controlling terminal.
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    int input = run.inputFromDevNull ? open("/dev/null", O_RDONLY) : slave_;
+    int input = slave_, output = slave_;
+    if (run.controllingTerminal) {
+      ioctl(slave_, TIOCSCTTY, 0);
+    } else {
+      input = open(terminalPath.c_str(), O_RDONLY | O_NOCTTY);
+      output = open(terminalPath.c_str(), O_WRONLY | O_NOCTTY);
+    }
+    if (run.inputFromDevNull) input = open("/dev/null", O_RDONLY);
     int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(input, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
+    dup2(output, STDOUT_FILENO);
     dup2(errors, STDERR_FILENO);
     close(master_);
+    if (!run.controllingTerminal) close(slave_);  // only the redirections' ends
     if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0) _exit(126);
     execve(args[0], args.data(), envp.data());
     _exit(127);

@@ -1,9 +1,10 @@
 // Runs a program on a pseudo-terminal whose other end is a terminal
 // emulator, as a user at a terminal would.
 //
-// The pseudo-terminal is the program's controlling terminal and its
-// standard input, output and error (standard input can be /dev/null
-// instead; standard error is kept aside for the test).  Everything the
+// The pseudo-terminal is the program's controlling terminal (unless the
+// run asks for none) and its standard input, output and error (standard
+// input can be /dev/null instead; standard error is kept aside for the
+// test).  Everything the
 // program writes is fed to the emulator; the emulator's answers to queries
 // go back to the program, at once, late, or never.  The harness plays the
 // shell as well: it holds the terminal open before and after the run, so a
@@ -42,6 +43,10 @@ struct TerminalRun {
   std::string screenBefore;
   Answers answers = Answers::kAtOnce;
   bool inputFromDevNull = false;  ///< standard input /dev/null, not the terminal
+  /// False: a session of its own without a controlling terminal, the
+  /// terminal opened by its name for reading as standard input and for
+  /// writing as standard output, as `setsid program <tty >tty` starts it.
+  bool controllingTerminal = true;
 };
 
 struct ExitStatus {
