@@ -66,11 +66,16 @@ demo: build
 	@scripts/demo $(RELEASE)/kestrune
 
 # The programs, their man pages and share/doc/kestrune, below $(DESTDIR)$(PREFIX).
-install: build
-	@DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --prefix $(PREFIX) | sed -n 's/^-- \(Installing\|Up-to-date\): /installed /p'
+# INSTALL_FROM names another build tree to install as it stands (the tests do).
+INSTALL_FROM ?= $(RELEASE)
+INSTALL_NEEDS := $(if $(filter $(RELEASE),$(INSTALL_FROM)),build)
 
-uninstall: build
-	@scripts/uninstall $(RELEASE) $(PREFIX)
+install: $(INSTALL_NEEDS)
+	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_FROM) --prefix $(PREFIX) \
+	  | sed -n 's/^-- \(Installing\|Up-to-date\): /installed /p'
+
+uninstall: $(INSTALL_NEEDS)
+	@DESTDIR=$(DESTDIR) scripts/uninstall $(INSTALL_FROM) $(PREFIX)
 
 package:
 	@scripts/ensure-packages $(BUILD_PACKAGES) dpkg-dev

@@ -24,9 +24,10 @@ function(kestrune_install_man_page page)
   endif()
   get_filename_component(name ${page} NAME)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
-  set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  # Kept as a man tree (MANPATH=build/man) for the tests.
+  set(compressed ${CMAKE_BINARY_DIR}/man/man${section}/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/man${section}
     COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/${page} > ${compressed}
     DEPENDS ${CMAKE_SOURCE_DIR}/${page} VERBATIM)
   add_custom_target(man_${name} ALL DEPENDS ${compressed})
