@@ -4,11 +4,11 @@
 PREFIX ?= /usr/local
 DESTDIR ?=
 BUILD_PACKAGES := cmake g++ make
-TEST_PACKAGES := $(BUILD_PACKAGES) pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime dpkg-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
+  dpkg-dev lintian
 # The distribution's default clang and its matching runtime, whatever its version.
 FUZZ_PACKAGES := cmake make clang libclang-rt-dev
-PICTURE_PACKAGES := $(TEST_PACKAGES)
-JOBS ?= 6
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 RELEASE := build/release
 SANITIZE := build/sanitize
@@ -26,7 +26,7 @@ SWEEP_WORKERS ?= 4
 SWEEP_SEED ?= 1
 
 # Builds print nothing but their errors: no directory changes, no progress.
-QUIET_BUILD = scripts/quiet-build
+QUIET_BUILD = JOBS=$(JOBS) scripts/quiet-build
 
 .PHONY: all build test demo package install uninstall pictures clean fuzz fuzz-build sweep \
   test-build sanitize-build
