@@ -1,0 +1,70 @@
+# The install rules.  Paths come from GNUInstallDirs, below the prefix of the
+# install at hand: /usr/local for `make install` (PREFIX), /usr for the
+# package, whatever `cmake --install --prefix` is given.
+include(GNUInstallDirs)
+
+# Installs the program built by `target`, once every target is known (a
+# program not built in this tree is left out).
+function(kestrune_install_program target)
+  # A deferred call's arguments are read when it runs: the name goes in as text.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _kestrune_install_program_now [[${target}]])")
+endfunction()
+
+function(_kestrune_install_program_now target)
+  if(TARGET ${target})
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()
+
+# Installs a man page, compressed as Debian has them, if the page exists.
+function(kestrune_install_man_page page)
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${page})
+    return()
+  endif()
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
+  # Kept as a man tree (MANPATH=build/man) for the tests.
+  set(compressed ${CMAKE_BINARY_DIR}/man/man${section}/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/man${section}
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/${page} > ${compressed}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${page} VERBATIM)
+  add_custom_target(man_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
+
+# The README, docs/, the copyright and changelog, and the example kit with
+# the systemd units and the cron file, in share/doc/kestrune.
+function(kestrune_install_docs)
+  set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${changelog}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+  add_custom_target(changelog ALL DEPENDS ${changelog})
+  install(FILES README.md packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
+  install(FILES examples/rotate.lst DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(DIRECTORY examples/screens DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The units and the cron file name the programs by their full path, written
+  # for the default prefix; each install gives them the bindir it installs to.
+  set(source ${CMAKE_SOURCE_DIR}/examples)
+  set(destination ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(CODE "
+    set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
+      set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+    endif()
+    string(RANDOM LENGTH 12 stage)
+    set(stage \"${CMAKE_BINARY_DIR}/examples-\${stage}\")
+    foreach(file systemd/kestrune@.service systemd/kestrune@.timer cron/crontab)
+      file(READ \"${source}/\${file}\" text)
+      string(REPLACE \"/usr/local/bin/\" \"\${bindir}/\" text \"\${text}\")
+      get_filename_component(directory \"\${file}\" DIRECTORY)
+      file(WRITE \"\${stage}/\${file}\" \"\${text}\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}/\${directory}\"
+        TYPE FILE FILES \"\${stage}/\${file}\")
+    endforeach()
+    file(REMOVE_RECURSE \"\${stage}\")
+  ")
+endfunction()

@@ -1,0 +1,49 @@
+#!/bin/sh
+# systemd-analyze verify accepts the example service and timer.  verify
+# checks that the programs a unit runs exist and that its man pages are
+# there, so it is given a copy whose paths name the built programs and a
+# MANPATH of the built pages.  Where kestrune-check or its page is not built
+# in this tree, a stand-in takes its place, and the test says so.
+#
+#   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK|none MAN_DIR
+set -u
+units=$1 kestrune=$2 check=$3 man_dir=$4
+skip() { echo "SKIPPED: $*"; exit 77; }
+command -v systemd-analyze >/dev/null || skip "systemd-analyze is not installed"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-units-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# verify must work at all here (it needs no running systemd, but may lack rights).
+printf '[Service]\nType=oneshot\nExecStart=/bin/true\n' > "$scratch/probe.service"
+systemd-analyze verify "$scratch/probe.service" >/dev/null 2>&1 ||
+  skip "systemd-analyze verify cannot run here: $(systemd-analyze verify "$scratch/probe.service" 2>&1 | head -n 1)"
+
+mkdir -p "$scratch/man/man1" "$scratch/units"
+cp -R "$man_dir/." "$scratch/man/"
+if [ "$check" = none ]; then
+  echo "kestrune-check is not built in this tree: a stand-in runs in its place"
+  check=$scratch/kestrune-check
+  printf '#!/bin/sh\nexit 0\n' > "$check"
+  chmod +x "$check"
+fi
+if [ ! -e "$scratch/man/man1/kestrune-check.1.gz" ]; then
+  echo "kestrune-check(1) is not built in this tree: a stand-in page takes its place"
+  printf '.TH KESTRUNE-CHECK 1\n.SH NAME\nkestrune-check \\- stand-in\n' | gzip > "$scratch/man/man1/kestrune-check.1.gz"
+fi
+for unit in kestrune@.service kestrune@.timer; do
+  sed -e "s#/usr/local/bin/kestrune-check #$check #" -e "s#/usr/local/bin/kestrune #$kestrune #" \
+    "$units/$unit" > "$scratch/units/$unit"
+done
+grep -q '/usr/local/bin' "$scratch/units/kestrune@.service" && {
+  echo "FAILED: a path in kestrune@.service was not pointed at the built programs"; exit 1; }
+
+# An instance of each template, as `systemctl enable kestrune@welcome.lst.timer` makes.
+if MANPATH=$scratch/man systemd-analyze verify \
+     "$scratch/units/kestrune@welcome.lst.service" "$scratch/units/kestrune@welcome.lst.timer" \
+     > "$scratch/verify.out" 2>&1 && [ ! -s "$scratch/verify.out" ]; then
+  echo "systemd-analyze verify: kestrune@.service and kestrune@.timer accepted"
+  exit 0
+fi
+echo "FAILED: systemd-analyze verify:"
+cat "$scratch/verify.out"
+exit 1
