@@ -2,25 +2,9 @@
 //
 // One resolver maps a DOS path name (a drive, backslashes or slashes, any
 // letter case, code page 437) onto a host path.  The list opener and the
-// copy routine both use it, so a name means the same file to both.  In
-// short (the README's DOS names section has the whole mapping, with examples):
-//   - C: is the only drive and the current one; C:\ is the host's root and
-//     the current directory is the process's working directory, its parts
-//     spelt as the host spells them;
-//   - unless KESTRUNE_DRIVES maps letters onto host directories
-//     (drive_map.h): a mapped letter's root is its directory, and a working
-//     directory inside one makes that letter the current drive;
-//   - backslash and slash both separate parts; "." and ".." are taken
-//     lexically, and ".." may climb into the current directory;
-//   - every part is looked up without regard to letter case: an exact match
-//     wins, else the one match that differs only in case, else the first in
-//     byte order of several such matches;
-//   - trailing blanks of a part are ignored, as DOS pads names with blanks,
-//     and an empty extension is none: "ROT." and "ROT  . " are "ROT";
-//   - bytes from 0x80 up are code page 437 characters, matched against the
-//     host's UTF-8 names;
-//   - CON, NUL, AUX, PRN, COM1-COM4 and LPT1-LPT3 name devices in every
-//     existing directory and with any extension.
+// copy routine both use it, so a name means the same file to both.  A
+// refusal comes back as the DOS error code; a hardware failure is thrown.
+// The mapping, with its drives, devices and examples: docs/dos-names.md.
 #pragma once
 
 #include <string>
