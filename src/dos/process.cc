@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,12 @@ static_assert(sizeof kEndSignals / sizeof kEndSignals[0] ==
               sizeof SignalSetting::endSignals / sizeof SignalSetting::endSignals[0]);
 
 // What an ending signal removes: a path kept ready in fixed storage, so
-// that the handler neither allocates nor reads a string being changed.
+// that the handler neither allocates nor reads a string being changed.  A
+// new path is written into the slot the handler does not read, then made
+// the current one by a single store.
 struct EndSignalRecord {
-  char removeFirst[PATH_MAX] = {};
+  char paths[2][PATH_MAX] = {};
+  volatile sig_atomic_t current = 0;
 };
 
 EndSignalRecord endSignal;
@@ -33,7 +37,9 @@ sigset_t EndSignalSet() {
 }
 
 void EndBySignal(int signal) {
-  if (endSignal.removeFirst[0] != '\0') (void)unlink(endSignal.removeFirst);
+  const char* path = endSignal.paths[endSignal.current];
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (path[0] != '\0') (void)unlink(path);
   HandBackTerminalOnSignal();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -68,8 +74,11 @@ SignalSetting TakeOverSignals() {
   struct sigaction end {};
   end.sa_handler = EndBySignal;
   end.sa_mask = EndSignalSet();
-  for (size_t i = 0; i < std::size(kEndSignals); ++i)
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
     sigaction(kEndSignals[i], &end, &found.endSignals[i]);
+    // A signal ignored by whoever started the run (nohup) stays ignored.
+    if (found.endSignals[i].sa_handler == SIG_IGN) sigaction(kEndSignals[i], &found.endSignals[i], nullptr);
+  }
   return found;
 }
 
@@ -81,16 +90,15 @@ void RestoreSignals(const SignalSetting& setting) {
 }
 
 void RemoveOnEndSignal(const std::string& path) {
-  // The ending signals wait while the path changes.
-  const sigset_t ending = EndSignalSet();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &ending, &previous);
+  const sig_atomic_t next = 1 - endSignal.current;
+  char* slot = endSignal.paths[next];
   // A path too long for the host names no file it could have made.
-  if (path.size() < sizeof endSignal.removeFirst)
-    std::memcpy(endSignal.removeFirst, path.c_str(), path.size() + 1);
+  if (path.size() < PATH_MAX)
+    std::memcpy(slot, path.c_str(), path.size() + 1);
   else
-    endSignal.removeFirst[0] = '\0';
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+    slot[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_release);
+  endSignal.current = next;
 }
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +142,27 @@ TEST_P(CopyKill, TargetIsAlwaysWholeOldOrWholeNew) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, CopyKill, ::testing::Values(SIGKILL, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+// Started with SIGHUP ignored (nohup, some BBS event runners), a run keeps
+// ignoring it; SIGTERM still ends it.  The list is a FIFO without a writer,
+// so the run waits in its open.
+TEST(EndSignals, AHangUpIgnoredAtStartStaysIgnored) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "a.lst").c_str(), 0600), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &previous);
+  const pid_t child = StartRun(dir, "a.lst");
+  sigaction(SIGHUP, &previous, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(child, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the hang-up ended the run";
+  kill(child, SIGTERM);
+  status = Wait(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
 
 }  // namespace
 }  // namespace test

@@ -127,7 +127,7 @@ class Worker {
                                                      .workingDirectory = kit_ + "/" + sweep::kRunDirectory,
                                                      .frozenClock = true,
                                                      .program = options_.binary,
-                                                     .timeoutSeconds = 1.0});
+                                                     .timeoutSeconds = sweep::kHangSeconds});
     sweep::RunFacts run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = result.exitCode;
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
   options.failures = std::filesystem::absolute(options.failures).string();
   const std::vector<std::string> bases = BaseLists();
   // One run first, unchecked, so that no list pays for loading the program
-  // from disk: the second limit guards against hangs, not slow disks.
+  // from disk: the time limit guards against hangs, not slow disks.
   test::RunProgram({.frozenClock = true, .program = options.binary});
   if (options.only >= 0) {
     Worker worker(options, bases);

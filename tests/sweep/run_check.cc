@@ -254,7 +254,7 @@ std::vector<std::string> CheckRun(const RunFacts& run, const ListModel& model, c
   std::vector<std::string> problems;
   if (run.signal != 0) problems.push_back("ended by signal " + std::to_string(run.signal));
   if (run.exitCode != 0) problems.push_back("exit code " + std::to_string(run.exitCode));
-  if (run.seconds >= 1.0) problems.push_back("took " + std::to_string(run.seconds) + " s");
+  if (run.seconds >= kHangSeconds) problems.push_back("took " + std::to_string(run.seconds) + " s");
   if (!run.errors.empty()) problems.push_back("wrote to standard error: " + Shown(run.errors));
   const OutputShape shape = ShapeOf(run.output, banner);
   CheckOutput(run, shape, model, banner, problems);

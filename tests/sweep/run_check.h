@@ -1,6 +1,6 @@
 // Whether one run of the program on a bad list ended as every run must.
 //
-// The rules: exit code 0 within a second, nothing on standard error, and
+// The rules: exit code 0 before the hang guard, nothing on standard error, and
 // on standard output the banner followed by nothing, by one known message
 // line, by at most two copy-failure lines, or by a well-formed report
 // (possibly after copy-failure lines).  Only the targets that the list
@@ -18,6 +18,10 @@
 #include "sweep/sweep_kit.h"
 
 namespace sweep {
+
+/// A run that takes this long is taken for a hang.  A run takes about a
+/// millisecond; the guard leaves room for the sanitizers on a busy machine.
+constexpr double kHangSeconds = 5.0;
 
 /// What the program wrote after its banner.
 struct OutputShape {

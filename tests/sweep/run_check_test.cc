@@ -135,7 +135,7 @@ TEST(RunCheck, CatchesEveryBrokenRule) {
       {"a count of 0 without its line", [](Scene& t) { t.model.count = 0; }},
       {"a non-zero exit code", [](Scene& t) { t.run.exitCode = 1; }},
       {"a signal", [](Scene& t) { t.run.signal = 11; }},
-      {"a second or more", [](Scene& t) { t.run.seconds = 1.0; }},
+      {"as long as the hang guard", [](Scene& t) { t.run.seconds = sweep::kHangSeconds; }},
       {"standard error written", [](Scene& t) { t.run.errors = "AddressSanitizer"; }},
       {"malformed output", [](Scene& t) { t.run.output = kBanner + "garbage"; }},
       {"both copies succeeded, and the target is as it was", [](Scene&) {}},
