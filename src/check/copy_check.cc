@@ -56,19 +56,29 @@ std::string Refusal(const dos::DosStatus& status) {
   }
 }
 
+// " (DIRECTORY has no PART)", PART the first part of `rest`.
+std::string Lacks(const std::string& directory, std::string_view rest, const Context& context) {
+  const std::string_view missing = rest.substr(0, std::min(rest.find('\\'), rest.find('/')));
+  const std::string shown = directory == context.workingDirectory ? directory : context.Shown(directory);
+  return " (" + shown + " has no " + ShownDosName(missing) + ")";
+}
+
 // Where the resolver looked for `name`: the file it would create, or the
 // deepest directory on the way that exists and the part it lacks.
 std::string LookedFor(std::string_view name, const Context& context) {
   std::string path;
   if (dos::ResolveDosName(name, dos::NameUse::kCreate, path).ok())
     return " (looked for " + context.Shown(path) + ")";
-  for (size_t end = name.size(); end-- > 0;) {
-    if (!dos::IsDosSeparator(name[end]) || end == 0) continue;
-    if (!dos::ResolveDosName(name.substr(0, end), dos::NameUse::kExisting, path).ok()) continue;
-    const std::string_view rest = name.substr(end + 1);
-    const std::string_view missing = rest.substr(0, std::min(rest.find('\\'), rest.find('/')));
-    return " (" + context.Shown(path) + " has no " + ShownDosName(missing) + ")";
+  const size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  for (size_t end = name.size(); end-- > start;) {
+    if (!dos::IsDosSeparator(name[end])) continue;
+    // The root is named by its separator and ".".
+    const std::string directory = end == start ? std::string(name.substr(0, end + 1)) + "." : std::string(name.substr(0, end));
+    if (dos::ResolveDosName(directory, dos::NameUse::kExisting, path).ok()) return Lacks(path, name.substr(end + 1), context);
   }
+  // The first part is missing from the drive's current directory.
+  if (start < name.size() && dos::ResolveDosName(std::string(name.substr(0, start)) + ".", dos::NameUse::kExisting, path).ok())
+    return Lacks(path, name.substr(start), context);
   return {};
 }
 

@@ -138,18 +138,18 @@ void CheckKeyword(const CheckedList& checked, Findings& findings) {
   if (keyword.Line == 0) return;
   const bool standard = StandardKeyword(list.ModeKeyword);
   const std::string asWritten =
-      ", which is none of BOTH, SCR and BBS: the names are used as written, with no extension added, and each "
-      "entry's one copy is made twice";
+      " none of BOTH, SCR and BBS: the names are used as written, with no extension added, and each entry's one "
+      "copy is made twice";
   if (count.Shared) {
     std::string text = "the text after the count on this line is read as the mode keyword, " +
                        Quoted(list.ModeKeyword);
-    text += standard ? ": the mode is " + list.ModeKeyword : asWritten;
+    text += standard ? ": the mode is " + list.ModeKeyword : ", which is" + asWritten;
     if (list.Places[kTargetField].Line != 0)
       text += "; the next field, line " + std::to_string(list.Places[kTargetField].Line) +
               ", is the target's name";
     findings.Add(count.Line, Severity::kWarning, text);
   } else if (!standard) {
-    findings.Add(keyword.Line, Severity::kWarning, "the mode keyword " + Quoted(list.ModeKeyword) + asWritten);
+    findings.Add(keyword.Line, Severity::kWarning, "the mode keyword " + Quoted(list.ModeKeyword) + " is" + asWritten);
   }
 }
 
@@ -183,7 +183,8 @@ void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras,
   if (!extras.empty())
     findings.Add(extras.front(), Severity::kWarning,
                  "the count is " + shown + ", but " + std::to_string(extras.size()) +
-                     (extras.size() == 1 ? " more name follows" : " more names follow") + " the last entry (line " +
+                     (extras.size() == 1 ? " more name follows" : " more names follow") + " the last entry (" +
+                     (extras.size() == 1 ? "line " : "lines ") +
                      std::to_string(extras.front()) +
                      (extras.size() == 1 ? "" : " to " + std::to_string(extras.back())) +
                      "), which a run never reads");
