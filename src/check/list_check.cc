@@ -16,6 +16,13 @@ namespace {
 // No list needs more: the fields after the last entry are only counted.
 constexpr int kMostFieldsReadOn = 1000;
 
+// `value` as a sysop would write it: a whole number without a point.
+std::string ShownCount(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
 std::string Quoted(const std::string& text) {
   std::string quoted(1, '"');
   quoted += ShownDosName(text);
@@ -191,12 +198,6 @@ void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras,
 }
 
 }  // namespace
-
-std::string ShownCount(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
-}
 
 CheckedList CheckListFile(const std::string& listFileName, const std::string& asTyped,
                           const std::string& workingDirectory, Findings& findings) {

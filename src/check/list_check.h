@@ -21,6 +21,3 @@ struct CheckedList {
 /// `workingDirectory` is named when the list file is not found.
 CheckedList CheckListFile(const std::string& listFileName, const std::string& asTyped,
                           const std::string& workingDirectory, Findings& findings);
-
-/// `value` as a sysop would write it: a whole number without a point.
-std::string ShownCount(float value);
