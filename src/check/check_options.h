@@ -14,6 +14,8 @@ struct CheckOptions {
   bool help = false;
   bool version = false;
   std::string commandTail;  ///< the list file's words, joined as kestrune's command tail
+  bool notesAlone = true;   ///< print notes where they are the only findings (not to
+                            ///< cron and scripts, where a clean list prints nothing)
 };
 
 /// Parses the arguments after the program name into `options`.  Options

@@ -30,6 +30,7 @@ CheckReport CheckList(const CheckOptions& options) {
   EntryPlans plans;
   if (checked.loaded) plans = CheckCopies(checked.list, checked.entriesRead, workingDirectory, findings);
   CheckReport report;
+  if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   report.text = FormatFindings(listName, findings);
   report.status = findings.Failing() ? kCheckFailing : kCheckClean;
   for (const dos::SystemTime& time : options.at)
@@ -54,6 +55,7 @@ int RunCheck(const std::vector<std::string>& args) {
     dos::WriteStandardError(std::string(kProgram) + ": " + fault + "\n");
     return kCheckUsage;
   }
+  options.notesAlone = dos::StandardOutputIsConsole();
   const CheckReport report = CheckList(options);
   dos::WriteStandardOutput(report.text);
   dos::FlushStandardOutput();

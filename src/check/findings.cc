@@ -9,6 +9,11 @@ bool Findings::Failing() const {
                      [](const Finding& finding) { return finding.severity == Severity::kError; });
 }
 
+bool Findings::OnlyNotes() const {
+  return std::all_of(items.begin(), items.end(),
+                     [](const Finding& finding) { return finding.severity == Severity::kNote; });
+}
+
 std::string FormatFindings(std::string_view listName, const Findings& findings) {
   std::vector<Finding> ordered = findings.items;
   std::stable_sort(ordered.begin(), ordered.end(),

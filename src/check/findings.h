@@ -29,6 +29,8 @@ struct Findings {
   }
   /// True when any finding is an error.
   bool Failing() const;
+  /// True when every finding is a note.
+  bool OnlyNotes() const;
 };
 
 /// The findings as printed: ordered by line (those of the file as a whole

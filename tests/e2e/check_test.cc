@@ -50,10 +50,11 @@ class CheckKit : public ::testing::Test {
   test::ScratchDir dir_;
 };
 
+// Clean, it prints nothing where no one reads it (cron mails any output).
 TEST_F(CheckKit, TheExampleKitIsClean) {
   const test::RunResult run = Run();
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, Note(dir_.path()));
+  EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "");
 }
 
@@ -192,7 +193,7 @@ TEST_F(CheckKit, AtAgreesWithARunUnderAFrozenClock) {
   for (const char* time : {"00:00:00", "04:00:00", "06:00:00", "09:15:00", "12:00:00", "18:30:00", "23:59:59"}) {
     const test::RunResult check = Run({"--at", time, "rotate.lst"});
     EXPECT_EQ(check.exitCode, 0) << time;
-    const std::string atReport = check.output.substr(Note(dir_.path()).size());
+    const std::string& atReport = check.output;
     std::smatch match;
     ASSERT_TRUE(std::regex_match(atReport, match, drawn)) << time << ":\n" << atReport;
     EXPECT_EQ(match[1], time);
@@ -220,7 +221,7 @@ TEST_F(CheckKit, AtAgreesWithARunUnderAFrozenClock) {
 TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {
   const test::RunResult run = Run({"--day", "rotate.lst"});
   EXPECT_EQ(run.exitCode, 0);
-  const std::string day = run.output.substr(Note(dir_.path()).size());
+  const std::string& day = run.output;
   const std::regex share("  entry (\\d) \\(rotate\\.lst:(\\d)\\) SCREENS\\\\MENU\\w\\.bbs: (\\d+) \\((\\d+\\.\\d\\d)%\\)\n");
   double total = 0;
   int entries = 0;
