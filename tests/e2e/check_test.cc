@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "support/private_tmpfs.h"
@@ -185,20 +185,19 @@ TEST_F(CheckKit, AnotherUsersPermissions) {
 // --at names the entry that kestrune itself copies at that time of day.
 TEST_F(CheckKit, AtAgreesWithARunUnderAFrozenClock) {
   ASSERT_FALSE(test::FakeTimeLibrary().empty()) << "libfaketime is needed";
-  const std::regex drawn("at (\\d\\d:\\d\\d:\\d\\d)\\.00 a run draws entry (\\d) \\(rotate\\.lst:(\\d)\\)\n"
-                         "  copies SCREENS\\\\MENU(\\w)\\.bbs over SCREENS\\\\MENU\\.bbs: screens/menu(\\w)\\.bbs -> "
-                         "screens/menu\\.bbs\n"
-                         "  copies SCREENS\\\\MENU\\4\\.scr over SCREENS\\\\MENU\\.scr: screens/menu\\5\\.scr -> "
-                         "screens/menu\\.scr\n");
   for (const char* time : {"00:00:00", "04:00:00", "06:00:00", "09:15:00", "12:00:00", "18:30:00", "23:59:59"}) {
     const test::RunResult check = Run({"--at", time, "rotate.lst"});
     EXPECT_EQ(check.exitCode, 0) << time;
-    const std::string& atReport = check.output;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(atReport, match, drawn)) << time << ":\n" << atReport;
-    EXPECT_EQ(match[1], time);
-    const int entry = std::stoi(match[2]);
-    EXPECT_EQ(std::stoi(match[3]), entry + 3) << time;
+    const std::string head = std::string("at ") + time + ".00 a run draws entry ";
+    ASSERT_EQ(check.output.rfind(head, 0), 0u) << time << ":\n" << check.output;
+    const int entry = check.output[head.size()] - '0';
+    ASSERT_TRUE(entry >= 1 && entry <= 4) << check.output;
+    const std::string drawn = kEntries[entry - 1];
+    const std::string letter(1, static_cast<char>('A' + entry - 1));
+    EXPECT_EQ(check.output, head + std::to_string(entry) + " (rotate.lst:" + std::to_string(entry + 3) + ")\n" +
+                                "  copies SCREENS\\MENU" + letter + ".bbs over SCREENS\\MENU.bbs: screens/" + drawn +
+                                ".bbs -> screens/menu.bbs\n" + "  copies SCREENS\\MENU" + letter +
+                                ".scr over SCREENS\\MENU.scr: screens/" + drawn + ".scr -> screens/menu.scr\n");
 
     test::ScratchDir kit;
     CopyKit(kit.path());
@@ -209,11 +208,9 @@ TEST_F(CheckKit, AtAgreesWithARunUnderAFrozenClock) {
                                                   .frozenClock = true,
                                                   .clock = std::string("2026-01-01 ") + time});
     EXPECT_EQ(run.exitCode, 0) << time;
-    const std::string drawnName = kEntries[entry - 1];
-    EXPECT_EQ(std::string("menu") + match[5].str(), drawnName) << time;
     for (const char* ext : {".bbs", ".scr"})
       EXPECT_EQ(test::ReadFile(kit / ("screens/menu" + std::string(ext))),
-                test::ReadFile(kit / ("screens/" + drawnName + ext)))
+                test::ReadFile(kit / ("screens/" + drawn + ext)))
           << time << ext;
   }
 }
@@ -221,24 +218,32 @@ TEST_F(CheckKit, AtAgreesWithARunUnderAFrozenClock) {
 TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {
   const test::RunResult run = Run({"--day", "rotate.lst"});
   EXPECT_EQ(run.exitCode, 0);
-  const std::string& day = run.output;
-  const std::regex share("  entry (\\d) \\(rotate\\.lst:(\\d)\\) SCREENS\\\\MENU\\w\\.bbs: (\\d+) \\((\\d+\\.\\d\\d)%\\)\n");
+  std::istringstream lines(run.output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "the day's 8640000 hundredths of a second, by the entry that a run started in them draws:");
   double total = 0;
-  int entries = 0;
-  for (auto it = std::sregex_iterator(day.begin(), day.end(), share); it != std::sregex_iterator(); ++it) {
-    EXPECT_EQ(std::stoi((*it)[1]), ++entries);
-    const double count = std::stod((*it)[3]);
-    EXPECT_NEAR(std::stod((*it)[4]), 100.0 * count / 8640000, 0.005);
-    EXPECT_NEAR(count, 8640000 / 4, 30000);
+  for (int entry = 1; entry <= 4; ++entry) {
+    std::getline(lines, line);
+    const std::string head = "  entry " + std::to_string(entry) + " (rotate.lst:" + std::to_string(entry + 3) +
+                             ") SCREENS\\MENU" + static_cast<char>('A' + entry - 1) + ".bbs: ";
+    ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+    size_t used = 0;
+    const double count = std::stod(line.substr(head.size()), &used);
+    const double percent = std::stod(line.substr(head.size() + used + 2));
+    EXPECT_NEAR(percent, 100.0 * count / 8640000, 0.005) << line;
+    EXPECT_NEAR(count, 8640000 / 4, 30000) << line;
     total += count;
   }
-  EXPECT_EQ(entries, 4) << day;
   EXPECT_EQ(total, 8640000);
-  EXPECT_NE(day.find("rotate.lst: warning: a run started at the same time each day (cron at 04:00:00) always draws "
-                     "the same entry"),
-            std::string::npos)
-      << day;
-  EXPECT_NE(day.find("RandomizedDelaySec="), std::string::npos);
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind("rotate.lst: warning: a run started at the same time each day (cron at 04:00:00) always "
+                       "draws the same entry",
+                       0),
+            0u)
+      << line;
+  EXPECT_NE(line.find("RandomizedDelaySec="), std::string::npos);
+  EXPECT_FALSE(std::getline(lines, line));
 }
 
 TEST_F(CheckKit, HelpVersionAndUsageErrors) {
