@@ -43,6 +43,9 @@ void NoteWorkingDirectory(std::string_view name, uint32_t line, Context& context
                            ", not from the list's directory: a run started elsewhere looks elsewhere");
 }
 
+// A DOS name in a finding; an empty one is said to be so.
+std::string Named(const std::string& name) { return name.empty() ? "(an empty name)" : ShownDosName(name); }
+
 std::string Refusal(const dos::DosStatus& status) {
   switch (status.code) {
     case dos::kFileNotFound:
@@ -102,7 +105,7 @@ std::string DirectoryOf(const std::string& path) {
 
 FileState CheckTarget(const std::string& name, uint32_t line, Context& context) {
   FileState state;
-  const std::string who = "target " + ShownDosName(name) + ": ";
+  const std::string who = "target " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
   try {
     std::string named;
@@ -145,7 +148,7 @@ FileState CheckTarget(const std::string& name, uint32_t line, Context& context) 
 
 FileState CheckSource(const std::string& name, int entry, uint32_t line, Context& context) {
   FileState state;
-  const std::string who = "entry " + std::to_string(entry) + ": " + ShownDosName(name) + ": ";
+  const std::string who = "entry " + std::to_string(entry) + ": " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
   try {
     const dos::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, state.path);

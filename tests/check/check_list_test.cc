@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "written, with no extension added, and each entry's one copy is made twice",
                    ":3: " + kNote},
                   0},
+        CheckCase{"an empty entry", Lines({"1", "all", "S\\M.BBS", ""}),
+                  {":2: warning: the mode keyword \"ALL\" is none of BOTH, SCR and BBS: the names are used as "
+                   "written, with no extension added, and each entry's one copy is made twice",
+                   ":3: " + kNote, ":4: entry 1: (an empty name): no such file"},
+                  1},
         CheckCase{"a word after the count that is a keyword", Lines({"1 BOTH", "S\\M", "S\\A"}),
                   {":1: warning: the text after the count on this line is read as the mode keyword, \"BOTH\": the "
                    "mode is BOTH; the next field, line 2, is the target's name",
