@@ -41,7 +41,11 @@ int NextChar() {
     file.MoreData = false;
     return kEndOfData;
   }
+  if (byte == '\n') ++file.Line;
   return byte;
 }
 
-void UnreadChar() { --OpenFile().Position; }
+void UnreadChar() {
+  ListFileRecord& file = OpenFile();
+  if (file.Buffer[--file.Position] == '\n') --file.Line;
+}

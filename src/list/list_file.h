@@ -23,6 +23,19 @@ enum class ListFileKind { kDisk, kKeyboard, kSerial1, kSerial2 };
 /// A disk file is read in blocks of this size.
 constexpr uint16_t kListBlockSize = 512;
 
+/// Where a scanned field stands in the file.  Lines are counted as editors
+/// count them: the first is line 1, and every LF byte handed out ends one
+/// (a CR alone ends a field but not a line).  Nothing a run reads or prints
+/// depends on these; the checker names its findings by them.
+struct FieldPlace {
+  uint32_t Line = 0;       ///< the line of the field's first byte; 0: not read
+  uint32_t LastLine = 0;   ///< the line of its last byte of text
+  bool LineFeeds = false;  ///< it took in an LF with no CR before it
+  bool RanOn = false;      ///< and had text both before and after that LF
+  bool Shared = false;     ///< it ended at a blank or a closing quotation mark,
+                           ///< and text after that on its line is the next field
+};
+
 struct ListFileRecord {
   ListFileKind Kind = ListFileKind::kDisk;
   dos::Handle Handle = dos::kNoHandle;
@@ -33,6 +46,9 @@ struct ListFileRecord {
   bool MoreData = true;              ///< cleared for good when the data ends
   bool RawDevice = false;            ///< a character device, read raw
   std::string FullPath;              ///< the name as handed to the host
+  uint32_t Line = 1;                 ///< the line of the next byte
+  FieldPlace LastField;              ///< the field scanned last; for a 62, its
+                                     ///< Line is where the data ended
 };
 
 /// The open list file, if any.

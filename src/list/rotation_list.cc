@@ -38,6 +38,7 @@ void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
     const auto slot = static_cast<size_t>(AtSite(CallSite::kLoadIndex, [&] { return RoundToInt16(i); }));
     AtSite(CallSite::kLoadEntry, [&] {
       entryNames[slot] = ReadStringField();
+      list.Places[static_cast<size_t>(EntryField(static_cast<int>(slot)))] = ListFile->LastField;
       list.FirstSources[slot] = JoinStrings(entryNames[slot], extensions.FirstExtension);
       list.SecondSources[slot] = JoinStrings(entryNames[slot], extensions.SecondExtension);
     });
@@ -47,18 +48,22 @@ void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
 }  // namespace
 
 ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
-                             RotationListRecord& list) {
+                             RotationListRecord& list, const std::function<void()>& afterEntries) {
   AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName, asTyped); });
   list.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
+  list.Places[kCountField] = ListFile->LastField;
   if (list.EntryCount > MaxEntries) return ListOutcome::kOverLimit;
   list.ModeKeyword = UpperCase(AtSite(CallSite::kLoadKeyword, [] { return ReadStringField(); }));
+  list.Places[kKeywordField] = ListFile->LastField;
   const Extensions extensions = ExtensionsFor(list.ModeKeyword);
   AtSite(CallSite::kLoadTarget, [&] {
     const std::string TargetBase = ReadStringField();
     list.FirstTarget = JoinStrings(TargetBase, extensions.FirstExtension);
     list.SecondTarget = JoinStrings(TargetBase, extensions.SecondExtension);
   });
+  list.Places[kTargetField] = ListFile->LastField;
   ReadEntries(extensions, list);
+  if (afterEntries) afterEntries();
   AtSite(CallSite::kLoadClose, [] { CloseListFile(); });
   return ListOutcome::kLoaded;
 }

@@ -41,20 +41,23 @@ void EndLine() {
 }
 
 // After a blank or a closing quotation mark: blanks, then a comma or a line
-// end, are consumed; anything else begins the next field.
-void EndAfterField() {
+// end, are consumed; anything else begins the next field, on the same line.
+void EndAfterField(FieldPlace& place) {
   int c;
   do c = NextChar();
   while (c == ' ');
-  if (c == '\r')
+  if (c == '\r') {
     EndLine();
-  else if (c != ',' && c != kEndOfData)
+  } else if (c != ',' && c != kEndOfData) {
     UnreadChar();
+    place.Shared = true;
+  }
 }
 
-void ScanQuoted(int c, WorkArea& area) {
+void ScanQuoted(int c, WorkArea& area, FieldPlace& place) {
   for (; c != kEndOfData; c = NextChar()) {
-    if (c == '"') return EndAfterField();
+    if (c != '\n') place.LastLine = ListFile->Line;
+    if (c == '"') return EndAfterField(place);
     if (c != '\0') Collect(area, c);
   }
 }
@@ -68,16 +71,25 @@ int TakeLineFeeds(ScanMode mode, WorkArea& area) {
   return c == '\r' ? NextChar() : c;
 }
 
-void ScanUnquoted(int c, ScanMode mode, WorkArea& area) {
+void ScanUnquoted(int c, ScanMode mode, WorkArea& area, FieldPlace& place) {
+  bool text = false;       // a byte other than an LF collected
+  bool afterFeed = false;  // ... and an LF taken in since
   while (c != kEndOfData) {
     if (c == '\r') return EndLine();
     if (c == '\n') {
+      place.LineFeeds = true;
+      afterFeed = text;
       c = TakeLineFeeds(mode, area);
       continue;
     }
     if (c == ',') return;
-    if (c == ' ' && mode == ScanMode::kNumber) return EndAfterField();
-    if (c != '\0') Collect(area, c);
+    if (c == ' ' && mode == ScanMode::kNumber) return EndAfterField(place);
+    if (c != '\0') {
+      Collect(area, c);
+      text = true;
+      place.RanOn = place.RanOn || afterFeed;
+      place.LastLine = ListFile->Line;
+    }
     c = NextChar();
   }
 }
@@ -88,14 +100,19 @@ ScannedField ScanField(ScanMode mode) {
   int c;
   do c = NextChar();
   while (c == ' ');
+  // NextChar has raised 52 unless a file is open.  The line of the byte
+  // just read: an LF has already counted its own line end.
+  FieldPlace& place = ListFile->LastField;
+  place = FieldPlace{};
+  place.Line = place.LastLine = ListFile->Line - (c == '\n' ? 1u : 0u);
   if (c == kEndOfData) RaiseFailure(kInputPastEndOfFile);
   ScannedField field;
   WorkArea area;
   if (mode == ScanMode::kText && c == '"') {
     field.quoted = true;
-    ScanQuoted(NextChar(), area);
+    ScanQuoted(NextChar(), area, place);
   } else {
-    ScanUnquoted(c, mode, area);
+    ScanUnquoted(c, mode, area, place);
   }
   JoinArea(area);
   field.text = std::move(area.gathered);

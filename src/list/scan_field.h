@@ -20,5 +20,5 @@ struct ScannedField {
 /// closing quotation mark, blanks and one comma or line end that follow are
 /// consumed.  Raises 62 when only blanks, or nothing, are left before the
 /// end of the data, and 14 when the field grows beyond what a counted
-/// string holds.
+/// string holds.  Where the field stands is left in ListFile->LastField.
 ScannedField ScanField(ScanMode mode);

@@ -21,33 +21,37 @@ constexpr std::string_view kCopyFailed = "Error Copying Files, Check your Config
 constexpr std::string_view kNoFiles = "No files to swap, Check your Config file.";
 constexpr std::string_view kNul("\0", 1);
 
-// r = FloorReal(x * 26), the product formed exactly, until 0 < r < N + 1.
-float DrawEntryNumber(long double entryLimit) {
-  for (;;) {
-    float x = AtSite(CallSite::kRotateDraw, [] { return NextRandom(1.0f); });
-    auto r = static_cast<float>(FloorReal(static_cast<double>(x) * 26.0));
-    if (r > 0 && r < entryLimit) return r;
-  }
-}
-
 void CopyScreen(const std::string& source, const std::string& target, CallSite copySite, CallSite messageSite) {
   int16_t result = 0;
   AtSite(copySite, [&] { CopyFile(JoinStrings(source, kNul), JoinStrings(target, kNul), result); });
   if (result != 0) AtSite(messageSite, [] { PrintLine(kCopyFailed); });
 }
 
+// N + 1 in extended precision, as all real arithmetic is: a count too
+// small to move 1 in double precision may still let entry 1 be drawn.
+long double EntryLimit(float entryCount) { return static_cast<long double>(entryCount) + 1.0L; }
+
 }  // namespace
 
+bool CanDrawEntry(float entryCount) { return EntryLimit(entryCount) > 1.0L; }
+
+int16_t DrawEntry(float entryCount) {
+  const long double entryLimit = EntryLimit(entryCount);
+  // r = FloorReal(x * 26), the product formed exactly, until 0 < r < N + 1.
+  float r;
+  do {
+    float x = AtSite(CallSite::kRotateDraw, [] { return NextRandom(1.0f); });
+    r = static_cast<float>(FloorReal(static_cast<double>(x) * 26.0));
+  } while (!(r > 0 && r < entryLimit));
+  return AtSite(CallSite::kRotateIndex, [&] { return RoundToInt16(r); });
+}
+
 void RotateScreens() {
-  // N + 1 in extended precision, as all real arithmetic is: a count too
-  // small to move 1 in double precision may still let entry 1 be drawn.
-  const long double entryLimit = static_cast<long double>(RotationList.EntryCount) + 1.0L;
-  if (!(entryLimit > 1.0L)) {
+  if (!CanDrawEntry(RotationList.EntryCount)) {
     AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFiles); });
     return;
   }
-  const float r = DrawEntryNumber(entryLimit);
-  const int16_t slot = AtSite(CallSite::kRotateIndex, [&] { return RoundToInt16(r); });
+  const int16_t slot = DrawEntry(RotationList.EntryCount);
   CopyScreen(RotationList.FirstSources[slot], RotationList.FirstTarget, CallSite::kRotateFirstCopy,
              CallSite::kRotateFirstMessage);
   CopyScreen(RotationList.SecondSources[slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,

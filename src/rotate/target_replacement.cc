@@ -20,12 +20,14 @@ void Quietly(Call call) {
   }
 }
 
-// The file a name stands for once its links are followed; a name that does
-// not exist yet stands for itself.
+}  // namespace
+
 std::string LinkTarget(const std::string& path) {
   std::string resolved;
   return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
 }
+
+namespace {
 
 // The directory part of `path`, with its final slash.
 std::string DirectoryOf(const std::string& path) {
@@ -64,8 +66,10 @@ dos::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
   return status;
 }
 
+}  // namespace
+
 // DOS's read-only attribute binds every user: without any write bit a file
-// is read-only even for root.  A medium that may not be written throws.
+// is read-only even for root.
 bool ReadOnly(const std::string& path, const dos::FileIdentity& identity) {
   return (identity.mode & 0222) == 0 || !dos::Files().MayWrite(path).ok();
 }
@@ -73,6 +77,8 @@ bool ReadOnly(const std::string& path, const dos::FileIdentity& identity) {
 bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
+
+namespace {
 
 bool OpenInPlace(Replacement& replacement) {
   replacement.inPlace = true;

@@ -34,6 +34,19 @@ enum class Commit {
   kWriteInPlace  ///< the host will not rename over the target: see ReopenInPlace
 };
 
+/// The file that host path `path` stands for once its links are followed;
+/// a name that does not exist yet stands for itself.
+std::string LinkTarget(const std::string& path);
+
+/// True when the existing file `path` of `identity` may not be written: it
+/// has no write bit (read-only for every user, root too), or the host
+/// refuses this user.  A medium that may not be written throws the critical
+/// error write-protected.
+bool ReadOnly(const std::string& path, const dos::FileIdentity& identity);
+
+/// True when both identities are one file: the same device and inode.
+bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b);
+
 /// Opens `replacement` for the DOS name `targetName` (without its NUL).
 /// False, with nothing created or changed, when the target may not be
 /// replaced: the name does not resolve, the target is the same file as the

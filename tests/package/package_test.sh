@@ -36,15 +36,11 @@ else
 fi
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/kestrune ./usr/share/man/man1/kestrune.1.gz ./usr/share/doc/kestrune/copyright \
+for file in ./usr/bin/kestrune ./usr/bin/kestrune-check ./usr/share/man/man1/kestrune.1.gz \
+    ./usr/share/man/man1/kestrune-check.1.gz ./usr/share/doc/kestrune/copyright \
     ./usr/share/doc/kestrune/changelog.gz ./usr/share/doc/kestrune/examples/rotate.lst \
     ./usr/share/doc/kestrune/examples/systemd/kestrune@.service ./usr/share/doc/kestrune/examples/cron/crontab; do
   echo "$contents" | grep -qx "$file" || fail "the package lacks $file"
-done
-for program in kestrune-check; do
-  if [ -x "$build/$program" ]; then
-    echo "$contents" | grep -qx "./usr/bin/$program" || fail "the package lacks /usr/bin/$program"
-  fi
 done
 
 root=$scratch/root
@@ -59,10 +55,8 @@ grep -q "/usr/bin/kestrune " "$doc/examples/systemd/kestrune@.service" ||
 ! grep -rq /usr/local "$doc/examples" || fail "the packaged examples name /usr/local"
 cp -R "$doc/examples" "$scratch/kit"
 rotate_kit "$root/usr/bin/kestrune" "$scratch/kit" || fail "the packaged kestrune did not rotate the example kit"
-if [ -x "$root/usr/bin/kestrune-check" ]; then
-  (cd "$doc/examples" && "$root/usr/bin/kestrune-check" rotate.lst > "$scratch/check.out" 2>&1) ||
-    { cat "$scratch/check.out"; fail "the packaged kestrune-check finds fault with the example kit"; }
-fi
+(cd "$doc/examples" && "$root/usr/bin/kestrune-check" rotate.lst > "$scratch/check.out" 2>&1) ||
+  { cat "$scratch/check.out"; fail "the packaged kestrune-check finds fault with the example kit"; }
 
 dpkg --root="$root" --purge kestrune > "$scratch/purge.out" 2>&1 || { cat "$scratch/purge.out"; fail "dpkg --purge"; }
 left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/*')

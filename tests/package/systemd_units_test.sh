@@ -2,10 +2,9 @@
 # systemd-analyze verify accepts the example service and timer.  verify
 # checks that the programs a unit runs exist and that its man pages are
 # there, so it is given a copy whose paths name the built programs and a
-# MANPATH of the built pages.  Where kestrune-check or its page is not built
-# in this tree, a stand-in takes its place, and the test says so.
+# MANPATH of the built pages.
 #
-#   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK|none MAN_DIR
+#   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK MAN_DIR
 set -u
 units=$1 kestrune=$2 check=$3 man_dir=$4
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -20,16 +19,6 @@ systemd-analyze verify "$scratch/probe.service" >/dev/null 2>&1 ||
 
 mkdir -p "$scratch/man/man1" "$scratch/units"
 cp -R "$man_dir/." "$scratch/man/"
-if [ "$check" = none ]; then
-  echo "kestrune-check is not built in this tree: a stand-in runs in its place"
-  check=$scratch/kestrune-check
-  printf '#!/bin/sh\nexit 0\n' > "$check"
-  chmod +x "$check"
-fi
-if [ ! -e "$scratch/man/man1/kestrune-check.1.gz" ]; then
-  echo "kestrune-check(1) is not built in this tree: a stand-in page takes its place"
-  printf '.TH KESTRUNE-CHECK 1\n.SH NAME\nkestrune-check \\- stand-in\n' | gzip > "$scratch/man/man1/kestrune-check.1.gz"
-fi
 for unit in kestrune@.service kestrune@.timer; do
   sed -e "s#/usr/local/bin/kestrune-check #$check #" -e "s#/usr/local/bin/kestrune #$kestrune #" \
     "$units/$unit" > "$scratch/units/$unit"

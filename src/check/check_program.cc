@@ -1,0 +1,63 @@
+#include "check/check_program.h"
+
+#include "check/copy_check.h"
+#include "check/draw_report.h"
+#include "check/findings.h"
+#include "check/list_check.h"
+#include "dos/drive_map.h"
+#include "dos/file_services.h"
+#include "dos/standard_output.h"
+#include "driver/driver.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "kestrune-check";
+
+void WriteUsageError(const std::string& error) {
+  dos::WriteStandardError(std::string(kProgram) + ": " + error + "\n" + std::string(kCheckUsageLine) +
+                          "Try 'kestrune-check --help'.\n");
+}
+
+}  // namespace
+
+CheckReport CheckList(const CheckOptions& options) {
+  const std::string listName = ListFileNameAsTyped(options.commandTail);
+  std::string workingDirectory;
+  (void)dos::Files().CurrentDirectory(workingDirectory);
+  Findings findings;
+  const CheckedList checked =
+      CheckListFile(ListFileName(options.commandTail), listName, workingDirectory, findings);
+  EntryPlans plans;
+  if (checked.loaded) plans = CheckCopies(checked.list, checked.entriesRead, workingDirectory, findings);
+  CheckReport report;
+  if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
+  report.text = FormatFindings(listName, findings);
+  report.status = findings.Failing() ? kCheckFailing : kCheckClean;
+  for (const dos::SystemTime& time : options.at)
+    report.text += AtReport(time, checked.list, checked.loaded, plans, listName);
+  if (options.day) report.text += DayReport(checked.list, checked.loaded, checked.entriesRead, listName);
+  return report;
+}
+
+int RunCheck(const std::vector<std::string>& args) {
+  CheckOptions options;
+  const std::string error = ParseCheckArguments(args, options);
+  if (options.help || options.version) {
+    dos::WriteStandardOutput(options.help ? CheckHelpText() : CheckVersionText());
+    dos::FlushStandardOutput();
+    return kCheckClean;
+  }
+  if (!error.empty()) {
+    WriteUsageError(error);
+    return kCheckUsage;
+  }
+  if (const std::string fault = dos::LoadDriveMap(); !fault.empty()) {
+    dos::WriteStandardError(std::string(kProgram) + ": " + fault + "\n");
+    return kCheckUsage;
+  }
+  options.notesAlone = dos::StandardOutputIsConsole();
+  const CheckReport report = CheckList(options);
+  dos::WriteStandardOutput(report.text);
+  dos::FlushStandardOutput();
+  return report.status;
+}

@@ -1,0 +1,26 @@
+// kestrune-check: a rotation list read as a run reads it, with what a run
+// from the current directory would meet, and nothing changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "check/check_options.h"
+
+/// Exit statuses.
+constexpr int kCheckClean = 0;    ///< a run would rotate every entry cleanly
+constexpr int kCheckFailing = 1;  ///< a finding makes a copy fail or a run report a failure
+constexpr int kCheckUsage = 2;    ///< a usage error or a malformed KESTRUNE_DRIVES
+
+struct CheckReport {
+  std::string text;  ///< the findings, then what --at and --day asked for
+  int status = kCheckClean;
+};
+
+/// Checks the list that `options` names, from the current directory.
+CheckReport CheckList(const CheckOptions& options);
+
+/// The whole program for arguments `args` (those after its name): prints
+/// to standard output (a usage error and a malformed KESTRUNE_DRIVES to
+/// standard error) and returns the exit status.
+int RunCheck(const std::vector<std::string>& args);

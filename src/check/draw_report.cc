@@ -1,0 +1,98 @@
+#include "check/draw_report.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "check/check_options.h"
+#include "check/findings.h"
+#include "rotate/random_source.h"
+#include "rotate/rotate_screens.h"
+
+namespace {
+
+// Seeds the generator as a run's start does, from its first state.
+void SeedAsARun(const dos::SystemTime& time) {
+  ResetRandomState();
+  SeedRandom(static_cast<double>(SecondsOfDay(time)));
+}
+
+std::string EntryAt(const RotationListRecord& list, int16_t slot, std::string_view listName) {
+  return "entry " + std::to_string(slot) + " (" + std::string(listName) + ":" +
+         std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].Line) + ")";
+}
+
+std::string CopyLine(const CopyPlan& plan, bool twice) {
+  return "  copies " + ShownDosName(plan.source) + " over " + ShownDosName(plan.target) + ": " + plan.sourceFile +
+         " -> " + plan.targetFile + (twice ? " (twice)" : "") + (plan.fails ? "; this copy fails" : "") + "\n";
+}
+
+// Why no entry can be drawn or copied, if so.
+std::string NothingDrawn(const RotationListRecord& list, bool loaded) {
+  if (!loaded) return "a run fails or stops while it reads the list";
+  if (!CanDrawEntry(list.EntryCount)) return "a run draws no entry: the count lets none be drawn";
+  return {};
+}
+
+}  // namespace
+
+int16_t EntryDrawnAt(const dos::SystemTime& time, float entryCount) {
+  SeedAsARun(time);
+  (void)NextRandom(1.0f);  // the run's discarded first number
+  return DrawEntry(entryCount);
+}
+
+std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
+  // The draw depends on nothing but the state after seeding, and the day's
+  // moments seed far fewer states than there are moments.
+  std::unordered_map<uint32_t, int16_t> drawnFrom;
+  std::array<uint32_t, MaxEntries + 1> shares{};
+  for (uint32_t moment = 0; moment < kHundredthsPerDay; ++moment) {
+    dos::SystemTime time;
+    time.hours = static_cast<uint8_t>(moment / 360000);
+    time.minutes = static_cast<uint8_t>(moment / 6000 % 60);
+    time.seconds = static_cast<uint8_t>(moment / 100 % 60);
+    time.hundredths = static_cast<uint8_t>(moment % 100);
+    SeedAsARun(time);
+    auto [known, fresh] = drawnFrom.try_emplace(RandomState, int16_t{0});
+    if (fresh) known->second = EntryDrawnAt(time, entryCount);
+    ++shares[static_cast<size_t>(known->second)];
+  }
+  return shares;
+}
+
+std::string AtReport(const dos::SystemTime& time, const RotationListRecord& list, bool loaded,
+                     const EntryPlans& plans, std::string_view listName) {
+  const std::string when = "at " + ShownTimeOfDay(time) + " ";
+  if (const std::string why = NothingDrawn(list, loaded); !why.empty()) return when + why + "\n";
+  const int16_t slot = EntryDrawnAt(time, list.EntryCount);
+  const EntryPlan& plan = plans[static_cast<size_t>(slot)];
+  if (list.Places[static_cast<size_t>(EntryField(slot))].Line == 0)
+    return when + "a run draws entry " + std::to_string(slot) + ", which the list does not have: both copies fail\n";
+  std::string report = when + "a run draws " + EntryAt(list, slot, listName) + "\n";
+  report += CopyLine(plan.first, plan.sameCopy);
+  if (!plan.sameCopy) report += CopyLine(plan.second, false);
+  return report;
+}
+
+std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName) {
+  if (const std::string why = NothingDrawn(list, loaded); !why.empty()) return "over the day " + why + "\n";
+  const std::array<uint32_t, MaxEntries + 1> shares = DayShares(list.EntryCount);
+  std::string report = "the day's 8640000 hundredths of a second, by the entry that a run started in them draws:\n";
+  for (int16_t slot = 1; slot <= MaxEntries; ++slot) {
+    const uint32_t share = shares[static_cast<size_t>(slot)];
+    if (share == 0 && slot > entriesRead) continue;
+    report += "  ";
+    report += slot <= entriesRead ? EntryAt(list, slot, listName) + " " +
+                                        ShownDosName(list.FirstSources[static_cast<size_t>(slot)])
+                                  : "entry " + std::to_string(slot) + ", which the list does not have";
+    char line[64];
+    std::snprintf(line, sizeof line, ": %u (%.2f%%)\n", share, 100.0 * share / kHundredthsPerDay);
+    report += line;
+  }
+  report += std::string(listName) +
+            ": warning: a run started at the same time each day (cron at 04:00:00) always draws the same entry, "
+            "or one of the few drawn within that second: start it after a random delay, RandomizedDelaySec= in "
+            "the systemd timer (examples/systemd/kestrune@.timer) or sleep $(shuf -i 0-3599 -n 1) before it in "
+            "the crontab (examples/cron/crontab)\n";
+  return report;
+}

@@ -1,0 +1,229 @@
+#include "check/list_check.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "failure/call_site.h"
+#include "failure/failure_report.h"
+#include "ground/real_conversion.h"
+#include "list/field_reader.h"
+#include "list/list_file.h"
+#include "rotate/rotate_screens.h"
+
+namespace {
+
+// No list needs more: the fields after the last entry are only counted.
+constexpr int kMostFieldsReadOn = 1000;
+
+// `value` as a sysop would write it: a whole number without a point.
+std::string ShownCount(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted(1, '"');
+  quoted += ShownDosName(text);
+  return quoted += '"';
+}
+
+std::string FailureLine(FailureCode code) {
+  return std::string(FailureText(code)) + " (error " + std::to_string(code) + ")";
+}
+
+int EntriesRead(const RotationListRecord& list) {
+  int entries = 0;
+  while (entries < MaxEntries && list.Places[static_cast<size_t>(EntryField(entries + 1))].Line != 0) ++entries;
+  return entries;
+}
+
+// The field the loader was reading when it failed at call site `offset`.
+std::string FieldBeingRead(uint16_t offset, const RotationListRecord& list) {
+  switch (static_cast<CallSite>(offset)) {
+    case CallSite::kLoadCount:
+      return "the count";
+    case CallSite::kLoadKeyword:
+      return "the mode keyword";
+    case CallSite::kLoadTarget:
+      return "the target's name";
+    default:
+      return "entry " + std::to_string(EntriesRead(list) + 1) + "'s name";
+  }
+}
+
+// What a failure of the loader means for the list.
+std::string FailureReason(const Failure& failure, const RotationListRecord& list) {
+  const uint16_t offset = failure.location().Offset;
+  if (offset == static_cast<uint16_t>(CallSite::kLoadOpen)) return "the list file cannot be opened";
+  if (offset == static_cast<uint16_t>(CallSite::kLoadClose)) return "the list file cannot be closed";
+  const std::string field = FieldBeingRead(offset, list);
+  switch (failure.code()) {
+    case kInputPastEndOfFile:
+      if (field.rfind("entry", 0) == 0)
+        return "the list ends before " + field + " (the count is " + ShownCount(list.EntryCount) + ")";
+      return "the list ends before " + field;
+    case kOverflow:
+      return field + " is too large a number";
+    case kTypeMismatch:
+      return field + " has a % or & suffix that its value does not fit";
+    case kOutOfStringSpace:
+      return field + " is longer than 32767 bytes";
+    default:
+      return "the list file cannot be read";
+  }
+}
+
+// The line a failure of the loader concerns: the field's own for what the
+// field's text causes, else where the reader stood.
+uint32_t FailureLineNumber(const Failure& failure) {
+  if (!ListFile) return 0;
+  switch (failure.code()) {
+    case kInputPastEndOfFile:
+    case kOverflow:
+    case kTypeMismatch:
+    case kOutOfStringSpace:
+      return ListFile->LastField.Line;
+    default:
+      return ListFile->Line;
+  }
+}
+
+// The lines of the non-empty fields after the last entry, which a run
+// never reads.  A device is not read on: its data need not end.
+std::vector<uint32_t> ReadOn() {
+  std::vector<uint32_t> lines;
+  if (ListFile->Kind != ListFileKind::kDisk || ListFile->RawDevice) return lines;
+  try {
+    for (int i = 0; i < kMostFieldsReadOn; ++i)
+      if (!ReadStringField().empty()) lines.push_back(ListFile->LastField.Line);
+  } catch (const Failure&) {
+  } catch (const dos::CriticalError&) {
+  }
+  return lines;
+}
+
+constexpr std::string_view kLineEndFix =
+    "save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), or write its fields on one line, "
+    "separated by commas";
+
+void CheckLineEnds(const std::vector<FieldPlace>& fields, Findings& findings) {
+  uint32_t explainedAt = 0;
+  for (const FieldPlace& place : fields) {
+    if (!place.RanOn) continue;
+    const std::string lines = "lines " + std::to_string(place.Line) + " to " + std::to_string(place.LastLine);
+    if (explainedAt == 0) {
+      findings.Add(place.Line, Severity::kError,
+                   lines + " end in LF alone and run together into one field (an LF alone ends no field; "
+                   "CR LF or a comma does): " + std::string(kLineEndFix));
+      explainedAt = place.Line;
+    } else {
+      findings.Add(place.Line, Severity::kError,
+                   lines + " run together into one field (LF line ends, see line " + std::to_string(explainedAt) + ")");
+    }
+  }
+  if (explainedAt != 0) return;
+  for (const FieldPlace& place : fields) {
+    if (!place.LineFeeds) continue;
+    findings.Add(place.Line, Severity::kWarning,
+                 "line " + std::to_string(place.Line) +
+                     " ends in LF alone; the list still reads as meant, but an LF alone ends no field: " +
+                     std::string(kLineEndFix));
+    return;
+  }
+}
+
+bool StandardKeyword(const std::string& keyword) {
+  return keyword == "BOTH" || keyword == "SCR" || keyword == "BBS";
+}
+
+void CheckKeyword(const CheckedList& checked, Findings& findings) {
+  const RotationListRecord& list = checked.list;
+  const FieldPlace& count = list.Places[kCountField];
+  const FieldPlace& keyword = list.Places[kKeywordField];
+  if (keyword.Line == 0) return;
+  const bool standard = StandardKeyword(list.ModeKeyword);
+  const std::string asWritten =
+      " none of BOTH, SCR and BBS: the names are used as written, with no extension added, and each entry's one "
+      "copy is made twice";
+  if (count.Shared) {
+    std::string text = "the text after the count on this line is read as the mode keyword, " +
+                       Quoted(list.ModeKeyword);
+    text += standard ? ": the mode is " + list.ModeKeyword : ", which is" + asWritten;
+    if (list.Places[kTargetField].Line != 0)
+      text += "; the next field, line " + std::to_string(list.Places[kTargetField].Line) +
+              ", is the target's name";
+    findings.Add(count.Line, Severity::kWarning, text);
+  } else if (!standard) {
+    findings.Add(keyword.Line, Severity::kWarning, "the mode keyword " + Quoted(list.ModeKeyword) + " is" + asWritten);
+  }
+}
+
+void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras, Findings& findings) {
+  const RotationListRecord& list = checked.list;
+  const uint32_t line = list.Places[kCountField].Line;
+  const float count = list.EntryCount;
+  const std::string shown = ShownCount(count);
+  if (count > MaxEntries) {
+    findings.Add(line, Severity::kError,
+                 "the count is " + shown +
+                     ", above 25: a run prints \"Only 25 files may be swapped by Kestrune\" and copies nothing");
+    return;
+  }
+  if (!checked.loaded) return;
+  if (!CanDrawEntry(count)) {
+    findings.Add(line, Severity::kError,
+                 "the count reads as " + shown + (count == 0 ? " (text that is no number reads as 0)" : "") +
+                     ": a run prints \"No files to swap, Check your Config "
+                     "file.\" and copies nothing");
+    return;
+  }
+  if (FloorReal(count) != count) {
+    const std::string next = std::to_string(checked.entriesRead + 1);
+    findings.Add(line, Severity::kError,
+                 "the count " + shown + " is not a whole number: a run reads " +
+                     std::to_string(checked.entriesRead) + " entries but may draw entry " + next +
+                     ", which is empty, and then both its copies fail");
+    return;
+  }
+  if (!extras.empty())
+    findings.Add(extras.front(), Severity::kWarning,
+                 "the count is " + shown + ", but " + std::to_string(extras.size()) +
+                     (extras.size() == 1 ? " more name follows" : " more names follow") + " the last entry (" +
+                     (extras.size() == 1 ? "line " : "lines ") +
+                     std::to_string(extras.front()) +
+                     (extras.size() == 1 ? "" : " to " + std::to_string(extras.back())) +
+                     "), which a run never reads");
+}
+
+}  // namespace
+
+CheckedList CheckListFile(const std::string& listFileName, const std::string& asTyped,
+                          const std::string& workingDirectory, Findings& findings) {
+  CheckedList checked;
+  std::vector<uint32_t> extras;
+  std::vector<FieldPlace> fields;
+  std::optional<FieldPlace> failed;
+  try {
+    const ListOutcome outcome =
+        ReadRotationList(listFileName, asTyped, checked.list, [&] { extras = ReadOn(); });
+    checked.loaded = outcome == ListOutcome::kLoaded;
+  } catch (const Failure& failure) {
+    std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
+    if (failure.location().Offset == static_cast<uint16_t>(CallSite::kLoadOpen))
+      text += " (a name without a drive is looked for from the working directory, " + workingDirectory + ")";
+    findings.Add(FailureLineNumber(failure), Severity::kError, text);
+    // The field that failed may itself have run over LF line ends.
+    if (ListFile && failure.code() != kInputPastEndOfFile) failed = ListFile->LastField;
+  }
+  CloseListFileQuietly();
+  checked.entriesRead = EntriesRead(checked.list);
+  for (const FieldPlace& place : checked.list.Places)
+    if (place.Line != 0) fields.push_back(place);
+  if (failed) fields.push_back(*failed);
+  CheckLineEnds(fields, findings);
+  if (checked.list.Places[kCountField].Line != 0) CheckCount(checked, extras, findings);
+  CheckKeyword(checked, findings);
+  return checked;
+}

@@ -1,0 +1,200 @@
+// The checker's findings on real lists and screens in a scratch directory:
+// the text, the line and the status of each, case by case.
+#include "check/check_program.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "list/field_reader.h"
+#include "support/reader_fixture.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+// Where a relative name is taken from: "{cwd}" in an expected text.
+const std::string kNote =
+    "note: names without a drive or a leading \\ are taken from the working directory, {cwd}, not from the "
+    "list's directory: a run started elsewhere looks elsewhere";
+
+struct CheckCase {
+  const char* what;
+  std::string list;                ///< rot.lst's bytes
+  std::vector<std::string> lines;  ///< the findings, without "rot.lst:"
+  int status;
+  std::vector<std::string> missing = {};  ///< screens removed from the kit first
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
+
+std::string Lines(std::initializer_list<const char*> fields) {
+  std::string bytes;
+  for (const char* field : fields) bytes += std::string(field) + "\r\n";
+  return bytes;
+}
+
+class CheckListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"m", "a", "b", "c"})
+      for (const char* ext : {".bbs", ".scr"}) dir_.Write(std::string("s/") + name + ext, std::string(name) + ext);
+  }
+  void TearDown() override { CloseListFileQuietly(); }
+
+  // Checks rot.lst holding `list`, "{abs}" in it the scratch directory's DOS name.
+  CheckReport Check(std::string list, std::vector<dos::SystemTime> at = {}) {
+    for (size_t found; (found = list.find("{abs}")) != std::string::npos;)
+      list.replace(found, 5, test::DosSpelling(dir_.path()));
+    dir_.Write("rot.lst", list);
+    CheckOptions options;
+    options.commandTail = "rot.lst";
+    options.at = std::move(at);
+    return CheckList(options);
+  }
+
+  // The expected findings as printed.
+  std::string Expected(const std::vector<std::string>& lines) const {
+    std::string text;
+    for (std::string line : lines) {
+      if (const size_t at = line.find("{cwd}"); at != std::string::npos) line.replace(at, 5, dir_.path());
+      text += "rot.lst" + line + "\n";
+    }
+    return text;
+  }
+
+  test::ScratchDir dir_;
+  test::ScopedWorkingDirectory cwd_{dir_.path()};
+};
+
+class Findings : public CheckListTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(Findings, NameTheLineAndSetTheStatus) {
+  const CheckCase& c = GetParam();
+  for (const std::string& name : c.missing) ASSERT_EQ(unlink((dir_ / name).c_str()), 0);
+  const CheckReport report = Check(c.list);
+  EXPECT_EQ(report.text, Expected(c.lines)) << c.what;
+  EXPECT_EQ(report.status, c.status) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Findings,
+    ::testing::Values(
+        CheckCase{"a good list", Lines({"3", "BOTH", "S\\M", "S\\A", "S\\B", "S\\C"}), {":3: " + kNote}, 0},
+        CheckCase{"a missing entry names the DOS name and the host file",
+                  Lines({"3", "Both", "S\\M", "S\\A", "S\\D", "S\\C"}),
+                  {":3: " + kNote, ":5: entry 2: S\\D.bbs: no such file (looked for s/D.bbs)",
+                   ":5: entry 2: S\\D.scr: no such file (looked for s/D.scr)"},
+                  1},
+        CheckCase{"one screen of a pair missing", Lines({"2", "BOTH", "S\\M", "S\\A", "S\\B"}),
+                  {":3: " + kNote, ":5: entry 2: S\\B.scr: no such file (looked for s/B.scr)"}, 1, {"s/b.scr"}},
+        CheckCase{"a missing directory", Lines({"1", "SCR", "S\\M", "T\\U\\A"}),
+                  {":3: " + kNote, ":4: entry 1: T\\U\\A.scr: no such directory ({cwd} has no T)"}, 1},
+        CheckCase{"an entry naming the target", Lines({"2", "BBS", "S\\M", "S\\A", "s\\m"}),
+                  {":3: " + kNote, ":5: entry 2: s\\m.bbs is the target S\\M.bbs itself (s/m.bbs): the copy fails"},
+                  1},
+        CheckCase{"a target that does not exist yet", Lines({"1", "BOTH", "S\\NEW", "S\\A"}),
+                  {":3: " + kNote, ":3: warning: target S\\NEW.bbs: no such file yet: a run creates s/NEW.bbs",
+                   ":3: warning: target S\\NEW.scr: no such file yet: a run creates s/NEW.scr"},
+                  0},
+        CheckCase{"a target in a missing directory", Lines({"1", "SCR", "X\\M", "S\\A"}),
+                  {":3: " + kNote, ":3: target X\\M.scr: no such directory ({cwd} has no X)"}, 1},
+        CheckCase{"an unusual keyword uses the names as written", Lines({"1", "all", "S\\M.BBS", "S\\A.BBS"}),
+                  {":2: warning: the mode keyword \"ALL\" is none of BOTH, SCR and BBS: the names are used as "
+                   "written, with no extension added, and each entry's one copy is made twice",
+                   ":3: " + kNote},
+                  0},
+        CheckCase{"an empty entry", Lines({"1", "all", "S\\M.BBS", ""}),
+                  {":2: warning: the mode keyword \"ALL\" is none of BOTH, SCR and BBS: the names are used as "
+                   "written, with no extension added, and each entry's one copy is made twice",
+                   ":3: " + kNote, ":4: entry 1: (an empty name): no such file"},
+                  1},
+        CheckCase{"a word after the count that is a keyword", Lines({"1 BOTH", "S\\M", "S\\A"}),
+                  {":1: warning: the text after the count on this line is read as the mode keyword, \"BOTH\": the "
+                   "mode is BOTH; the next field, line 2, is the target's name",
+                   ":2: " + kNote},
+                  0},
+        CheckCase{"a word after the count that is none",
+                  Lines({"2 entries", "BOTH", "S\\M", "S\\A"}),
+                  {":1: warning: the text after the count on this line is read as the mode keyword, \"ENTRIES\", "
+                   "which is none of BOTH, SCR and BBS: the names are used as written, with no extension added, "
+                   "and each entry's one copy is made twice; the next field, line 2, is the target's name",
+                   ":2: " + kNote, ":2: warning: target BOTH: no such file yet: a run creates BOTH",
+                   ":3: entry 1: S\\M: no such file (looked for s/M)",
+                   ":4: entry 2: S\\A: no such file (looked for s/A)"},
+                  1},
+        CheckCase{"a count above 25", Lines({"26", "BOTH", "S\\M"}),
+                  {":1: the count is 26, above 25: a run prints \"Only 25 files may be swapped by Kestrune\" and "
+                   "copies nothing"},
+                  1},
+        CheckCase{"a count that is no number", Lines({"abc", "BOTH", "S\\M"}),
+                  {":1: the count reads as 0 (text that is no number reads as 0): a run prints \"No files to swap, "
+                   "Check your Config file.\" and copies nothing",
+                   ":3: " + kNote},
+                  1},
+        CheckCase{"a count that is not whole", Lines({"1.5", "BOTH", "S\\M", "S\\A"}),
+                  {":1: the count 1.5 is not a whole number: a run reads 1 entries but may draw entry 2, which is "
+                   "empty, and then both its copies fail",
+                   ":3: " + kNote},
+                  1},
+        CheckCase{"names after the last entry", Lines({"1", "BOTH", "S\\M", "S\\A", "S\\B", "", "S\\C"}),
+                  {":3: " + kNote,
+                   ":5: warning: the count is 1, but 2 more names follow the last entry (lines 5 to 7), which a run "
+                   "never reads"},
+                  0},
+        CheckCase{"fewer entries than the count", Lines({"3", "BOTH", "S\\M", "S\\A"}),
+                  {":5: Input past end of file (error 62): the list ends before entry 2's name (the count is 3)"}, 1},
+        CheckCase{"the list ends before the target", Lines({"2", "BOTH"}),
+                  {":3: Input past end of file (error 62): the list ends before the target's name"}, 1},
+        CheckCase{"an empty list", "", {":1: Input past end of file (error 62): the list ends before the count"}, 1},
+        CheckCase{"a count too large", Lines({"1E39"}), {":1: Overflow (error 6): the count is too large a number"},
+                  1},
+        CheckCase{"LF line ends that run together", "2\nBOTH\nS\\M\nS\\A\nS\\B\n",
+                  {":1: lines 1 to 5 end in LF alone and run together into one field (an LF alone ends no field; "
+                   "CR LF or a comma does): save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), "
+                   "or write its fields on one line, separated by commas",
+                   ":6: Input past end of file (error 62): the list ends before the mode keyword"},
+                  1},
+        CheckCase{"LF line ends after the count alone", "1\r\nBOTH\nS\\M\nS\\A\r\n",
+                  {":2: lines 2 to 4 end in LF alone and run together into one field (an LF alone ends no field; "
+                   "CR LF or a comma does): save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), "
+                   "or write its fields on one line, separated by commas",
+                   ":2: warning: the mode keyword \"BOTHS\\MS\\A\" is none of BOTH, SCR and BBS: the names are "
+                   "used as written, with no extension added, and each entry's one copy is made twice",
+                   ":5: Input past end of file (error 62): the list ends before the target's name"},
+                  1},
+        CheckCase{"one line of commas ended by an LF still reads right", "1,BOTH,S\\M,S\\A\n",
+                  {":1: warning: line 1 ends in LF alone; the list still reads as meant, but an LF alone ends no "
+                   "field: save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), or write its "
+                   "fields on one line, separated by commas",
+                   ":1: " + kNote},
+                  0},
+        CheckCase{"absolute names need no working directory", Lines({"1", "BOTH", "{abs}\\S\\M", "{abs}\\S\\A"}),
+                  {}, 0}));
+
+// The list file itself: the DOS error of the open, with no line.
+TEST_F(CheckListTest, AListThatCannotBeOpened) {
+  CheckOptions options;
+  options.commandTail = "nosuch.lst";
+  const CheckReport report = CheckList(options);
+  EXPECT_EQ(report.text, "nosuch.lst: File not found (error 53): the list file cannot be opened (a name without a "
+                         "drive is looked for from the working directory, " + dir_.path() + ")\n");
+  EXPECT_EQ(report.status, 1);
+}
+
+// Without any write bit a target is read-only for root too; a source that
+// is a directory cannot be copied.
+TEST_F(CheckListTest, AReadOnlyTargetAndADirectoryAsSource) {
+  ASSERT_EQ(chmod((dir_ / "s/m.scr").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir((dir_ / "s/d.scr").c_str(), 0755), 0);
+  const CheckReport report = Check(Lines({"1", "SCR", "S\\M", "S\\D"}));
+  EXPECT_EQ(report.text, Expected({":3: " + kNote,
+                                   ":3: target S\\M.scr: s/m.scr is read-only (no write permission at all), which a "
+                                   "run never replaces, not even as root",
+                                   ":4: entry 1: S\\D.scr: s/d.scr is a directory"}));
+  EXPECT_EQ(report.status, 1);
+}
+
+}  // namespace

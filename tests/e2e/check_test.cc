@@ -1,0 +1,282 @@
+// kestrune-check as a sysop runs it: on the example kit, on lists broken on
+// purpose, on a read-only disk and as a user without privileges, and its
+// --at and --day beside kestrune's own runs under a frozen clock.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "support/private_tmpfs.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+const char* const kEntries[] = {"menua", "menub", "menuc", "menud"};
+
+// The example kit's list, line by line, with CR LF.
+std::string ExampleList(const std::string& first = "4", const std::string& keyword = "BOTH") {
+  return first + "\r\n" + keyword +
+         "\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\nSCREENS\\MENUB\r\nSCREENS\\MENUC\r\nSCREENS\\MENUD\r\n\x1a";
+}
+
+// A copy of the example kit (examples/rotate.lst and screens/) in `root`.
+void CopyKit(const std::string& root) {
+  const std::filesystem::path examples = std::filesystem::path(KESTRUNE_SOURCE_DIR) / "examples";
+  std::filesystem::copy(examples / "screens", std::filesystem::path(root) / "screens");
+  std::filesystem::copy(examples / "rotate.lst", std::filesystem::path(root) / "rotate.lst");
+}
+
+test::RunResult Check(const std::string& directory, std::vector<std::string> args, std::vector<std::string> env = {}) {
+  return test::RunProgram(
+      {.args = std::move(args), .workingDirectory = directory, .env = std::move(env), .program = KESTRUNE_CHECK_BINARY});
+}
+
+std::string Note(const std::string& directory, int line = 3) {
+  return "rotate.lst:" + std::to_string(line) +
+         ": note: names without a drive or a leading \\ are taken from the working directory, " + directory +
+         ", not from the list's directory: a run started elsewhere looks elsewhere\n";
+}
+
+class CheckKit : public ::testing::Test {
+ protected:
+  void SetUp() override { CopyKit(dir_.path()); }
+  test::RunResult Run(std::vector<std::string> args = {"rotate.lst"}) { return Check(dir_.path(), std::move(args)); }
+  test::ScratchDir dir_;
+};
+
+// Clean, it prints nothing where no one reads it (cron mails any output).
+TEST_F(CheckKit, TheExampleKitIsClean) {
+  const test::RunResult run = Run();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
+}
+
+// "{note}" in `text` replaced with the working directory's note at `line`.
+std::string WithNote(std::string text, const std::string& directory, int line = 3) {
+  if (const size_t at = text.find("{note}"); at != std::string::npos) text.replace(at, 6, Note(directory, line));
+  return text;
+}
+
+// Each broken on purpose as a sysop might: the findings with their lines,
+// and the status a script sees.
+TEST_F(CheckKit, BrokenListsNameTheirLinesAndFail) {
+  struct {
+    const char* what;
+    std::string list;
+    std::string removed, readOnly;  ///< a screen deleted, or made read-only, first
+    std::string findings;
+  } cases[] = {
+      {"a missing entry", ExampleList(), "screens/menuc.scr", "",
+       "{note}rotate.lst:6: entry 3: SCREENS\\MENUC.scr: no such file (looked for screens/MENUC.scr)\n"},
+      {"a read-only target", ExampleList(), "", "screens/menu.bbs",
+       "{note}rotate.lst:3: target SCREENS\\MENU.bbs: screens/menu.bbs is read-only (no write permission at all), "
+       "which a run never replaces, not even as root\n"},
+      {"a count above 25", ExampleList("26"), "", "",
+       "rotate.lst:1: the count is 26, above 25: a run prints \"Only 25 files may be swapped by Kestrune\" and "
+       "copies nothing\n"},
+      {"an entry naming the target itself",
+       "2\r\nBOTH\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\nscreens\\menu\r\n", "", "",
+       "{note}rotate.lst:5: entry 2: screens\\menu.bbs is the target SCREENS\\MENU.bbs itself (screens/menu.bbs): "
+       "the copy fails\n"
+       "rotate.lst:5: entry 2: screens\\menu.scr is the target SCREENS\\MENU.scr itself (screens/menu.scr): the "
+       "copy fails\n"},
+  };
+  for (const auto& c : cases) {
+    test::ScratchDir kit;
+    CopyKit(kit.path());
+    kit.Write("rotate.lst", c.list);
+    if (!c.removed.empty()) {
+      ASSERT_EQ(unlink((kit / c.removed).c_str()), 0);
+    }
+    if (!c.readOnly.empty()) {
+      ASSERT_EQ(chmod((kit / c.readOnly).c_str(), 0444), 0);
+    }
+    const test::RunResult run = Check(kit.path(), {"rotate.lst"});
+    EXPECT_EQ(run.output, WithNote(c.findings, kit.path())) << c.what;
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+  }
+}
+
+TEST_F(CheckKit, LfLineEndsAndAWordAfterTheCount) {
+  struct {
+    const char* what;
+    std::string list;
+    std::string output;  ///< "{note}" the working directory's note at line 2
+    int status;
+  } cases[] = {
+      {"LF line ends", "4\nBOTH\nSCREENS\\MENU\nSCREENS\\MENUA\nSCREENS\\MENUB\nSCREENS\\MENUC\nSCREENS\\MENUD\n",
+       "rotate.lst:1: lines 1 to 7 end in LF alone and run together into one field (an LF alone ends no field; "
+       "CR LF or a comma does): save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), or write "
+       "its fields on one line, separated by commas\n"
+       "rotate.lst:8: Input past end of file (error 62): the list ends before the mode keyword\n",
+       1},
+      {"the keyword on the count's line",
+       "4 BOTH\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\nSCREENS\\MENUB\r\nSCREENS\\MENUC\r\nSCREENS\\MENUD\r\n",
+       "rotate.lst:1: warning: the text after the count on this line is read as the mode keyword, \"BOTH\": the "
+       "mode is BOTH; the next field, line 2, is the target's name\n{note}",
+       0},
+      {"a word after the count", "4 screens\r\n" + ExampleList().substr(3),
+       "rotate.lst:1: warning: the text after the count on this line is read as the mode keyword, \"SCREENS\", "
+       "which is none of BOTH, SCR and BBS: the names are used as written, with no extension added, and each "
+       "entry's one copy is made twice; the next field, line 2, is the target's name\n"
+       "{note}rotate.lst:2: warning: target BOTH: no such file yet: a run creates BOTH\n"
+       "rotate.lst:3: entry 1: SCREENS\\MENU: no such file (looked for screens/MENU)\n"
+       "rotate.lst:4: entry 2: SCREENS\\MENUA: no such file (looked for screens/MENUA)\n"
+       "rotate.lst:5: entry 3: SCREENS\\MENUB: no such file (looked for screens/MENUB)\n"
+       "rotate.lst:6: entry 4: SCREENS\\MENUC: no such file (looked for screens/MENUC)\n"
+       "rotate.lst:7: warning: the count is 4, but 1 more name follows the last entry (line 7), which a run never "
+       "reads\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("rotate.lst", c.list);
+    const test::RunResult run = Run();
+    EXPECT_EQ(run.output, WithNote(c.output, dir_.path(), 2)) << c.what;
+    EXPECT_EQ(run.exitCode, c.status) << c.what;
+  }
+}
+
+// A medium that may not be written is a hardware failure to a run: it
+// reports Permission denied and ends.
+TEST(CheckDisk, ATargetOnAReadOnlyFileSystem) {
+  test::PrivateTmpfs disk(1 << 20, 64);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << disk.unavailable() << ")";
+  CopyKit(disk.dir().path());
+  disk.RemountReadOnly();
+  const test::RunResult run = Check(disk.dir().path(), {"rotate.lst"});
+  EXPECT_EQ(run.output, Note(disk.dir().path()) +
+                            "rotate.lst:3: target SCREENS\\MENU.bbs: screens/menu.bbs: its file system may not be "
+                            "written: a run reports Permission denied (error 70) and ends\n"
+                            "rotate.lst:3: target SCREENS\\MENU.scr: screens/menu.scr: its file system may not be "
+                            "written: a run reports Permission denied (error 70) and ends\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+// Permissions are the user's who runs the check; root may read and write
+// nearly anything, so these run as nobody.
+TEST_F(CheckKit, AnotherUsersPermissions) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the check as another user";
+  if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv << " to run as another user";
+  dir_.Write("rotate.lst", "1\r\nBOTH\r\nNEW\\MENU\r\nSCREENS\\MENUA\r\n");
+  std::filesystem::create_directory(dir_ / "new");
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir_ / "screens/menua.scr").c_str(), 0600), 0);
+  const test::RunResult run = test::RunProgram(
+      {.args = {"--reuid=65534", "--regid=65534", "--clear-groups", KESTRUNE_CHECK_BINARY, "rotate.lst"},
+       .workingDirectory = dir_.path(),
+       .program = kSetpriv});
+  EXPECT_EQ(run.output, Note(dir_.path()) +
+                            "rotate.lst:3: target NEW\\MENU.bbs: a run cannot create new/MENU.bbs: this user may "
+                            "not write its directory\n"
+                            "rotate.lst:3: target NEW\\MENU.scr: a run cannot create new/MENU.scr: this user may "
+                            "not write its directory\n"
+                            "rotate.lst:4: entry 1: SCREENS\\MENUA.scr: screens/menua.scr may not be read by this "
+                            "user\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+// --at names the entry that kestrune itself copies at that time of day.
+TEST_F(CheckKit, AtAgreesWithARunUnderAFrozenClock) {
+  ASSERT_FALSE(test::FakeTimeLibrary().empty()) << "libfaketime is needed";
+  for (const char* time : {"00:00:00", "04:00:00", "06:00:00", "09:15:00", "12:00:00", "18:30:00", "23:59:59"}) {
+    const test::RunResult check = Run({"--at", time, "rotate.lst"});
+    EXPECT_EQ(check.exitCode, 0) << time;
+    const std::string head = std::string("at ") + time + ".00 a run draws entry ";
+    ASSERT_EQ(check.output.rfind(head, 0), 0u) << time << ":\n" << check.output;
+    const int entry = check.output[head.size()] - '0';
+    ASSERT_TRUE(entry >= 1 && entry <= 4) << check.output;
+    const std::string drawn = kEntries[entry - 1];
+    const std::string letter(1, static_cast<char>('A' + entry - 1));
+    EXPECT_EQ(check.output, head + std::to_string(entry) + " (rotate.lst:" + std::to_string(entry + 3) + ")\n" +
+                                "  copies SCREENS\\MENU" + letter + ".bbs over SCREENS\\MENU.bbs: screens/" + drawn +
+                                ".bbs -> screens/menu.bbs\n" + "  copies SCREENS\\MENU" + letter +
+                                ".scr over SCREENS\\MENU.scr: screens/" + drawn + ".scr -> screens/menu.scr\n");
+
+    test::ScratchDir kit;
+    CopyKit(kit.path());
+    kit.Write("screens/menu.bbs", "old\r\n");
+    kit.Write("screens/menu.scr", "old\r\n");
+    const test::RunResult run = test::RunProgram({.args = {"rotate.lst"},
+                                                  .workingDirectory = kit.path(),
+                                                  .frozenClock = true,
+                                                  .clock = std::string("2026-01-01 ") + time});
+    EXPECT_EQ(run.exitCode, 0) << time;
+    for (const char* ext : {".bbs", ".scr"})
+      EXPECT_EQ(test::ReadFile(kit / ("screens/menu" + std::string(ext))),
+                test::ReadFile(kit / ("screens/" + drawn + ext)))
+          << time << ext;
+  }
+}
+
+TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {
+  const test::RunResult run = Run({"--day", "rotate.lst"});
+  EXPECT_EQ(run.exitCode, 0);
+  std::istringstream lines(run.output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "the day's 8640000 hundredths of a second, by the entry that a run started in them draws:");
+  double total = 0;
+  for (int entry = 1; entry <= 4; ++entry) {
+    std::getline(lines, line);
+    const std::string head = "  entry " + std::to_string(entry) + " (rotate.lst:" + std::to_string(entry + 3) +
+                             ") SCREENS\\MENU" + static_cast<char>('A' + entry - 1) + ".bbs: ";
+    ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+    size_t used = 0;
+    const double count = std::stod(line.substr(head.size()), &used);
+    const double percent = std::stod(line.substr(head.size() + used + 2));
+    EXPECT_NEAR(percent, 100.0 * count / 8640000, 0.005) << line;
+    EXPECT_NEAR(count, 8640000 / 4, 30000) << line;
+    total += count;
+  }
+  EXPECT_EQ(total, 8640000);
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind("rotate.lst: warning: a run started at the same time each day (cron at 04:00:00) always "
+                       "draws the same entry",
+                       0),
+            0u)
+      << line;
+  EXPECT_NE(line.find("RandomizedDelaySec="), std::string::npos);
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST_F(CheckKit, HelpVersionAndUsageErrors) {
+  const test::RunResult help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("Usage: kestrune-check [--at HH:MM:SS[.hh]] [--day] LISTFILE\n"), std::string::npos);
+  const test::RunResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output.rfind("kestrune-check " KESTRUNE_VERSION "\n", 0), 0u) << version.output;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--at", "25:00:00", "rotate.lst"}, {"--verbose", "rotate.lst"}}) {
+    const test::RunResult usage = Run(args);
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.output, "");
+    EXPECT_NE(usage.errors.find("Usage: kestrune-check"), std::string::npos) << usage.errors;
+  }
+}
+
+// A malformed KESTRUNE_DRIVES is the line kestrune prints, and status 2; a
+// good one maps the list's drive as for a run.
+TEST_F(CheckKit, TheDriveMapping) {
+  const test::RunResult bad = Check(dir_.path(), {"rotate.lst"}, {"KESTRUNE_DRIVES=C:/srv"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.output, "");
+  EXPECT_EQ(bad.errors, "kestrune-check: KESTRUNE_DRIVES: \"C\": not LETTER=DIRECTORY\n");
+  const test::RunResult run = test::RunProgram(
+      {.args = {"rotate.lst"}, .workingDirectory = dir_.path(), .env = {"KESTRUNE_DRIVES=C:/srv"}});
+  EXPECT_NE(run.errors.find("kestrune: KESTRUNE_DRIVES: \"C\": not LETTER=DIRECTORY"), std::string::npos);
+
+  dir_.Write("rotate.lst", "1\r\nBOTH\r\nD:\\SCREENS\\MENU\r\nd:\\screens\\menub\r\n");
+  const test::RunResult mapped = Check(dir_.path(), {"rotate.lst"}, {"KESTRUNE_DRIVES=D=" + dir_.path()});
+  EXPECT_EQ(mapped.output, "");
+  EXPECT_EQ(mapped.exitCode, 0);
+}
+
+}  // namespace
