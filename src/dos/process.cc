@@ -1,5 +1,6 @@
 #include "dos/process.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <climits>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "dos/dos_error.h"
+#include "dos/retry.h"
 #include "dos/text_screen.h"
 
 namespace dos {
@@ -56,6 +59,14 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+void FillWithChance(unsigned char* bytes, size_t size) {
+  for (size_t got = 0; got < size;) {
+    const ssize_t n = RetryInterrupted([&] { return getrandom(bytes + got, size - got, 0); });
+    if (n < 0) throw CriticalError{};
+    got += static_cast<size_t>(n);
+  }
 }
 
 SignalSetting TakeOverSignals() {

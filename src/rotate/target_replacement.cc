@@ -1,6 +1,6 @@
 #include "rotate/target_replacement.h"
 
-#include <random>
+#include <array>
 
 #include "dos/dos_names.h"
 #include "dos/process.h"
@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kNewFileMode = 0666;  // less the umask: what a created file gets
 constexpr uint32_t kPrivateMode = 0600;  // until the target's own bits are given
 constexpr int kNameAttempts = 8;
-constexpr int kNameLetters = 12;         // 36^12, about 62 bits of chance
+constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
 
 template <class Call>
 void Quietly(Call call) {
@@ -35,9 +35,10 @@ std::string DirectoryOf(const std::string& path) {
 
 std::string StandInName(const std::string& directory) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device entropy;
+  std::array<unsigned char, kNameLetters> chance;
+  dos::FillWithChance(chance.data(), chance.size());
   std::string name = directory + ".kestrune-";
-  for (int i = 0; i < kNameLetters; ++i) name += kLetters[entropy() % 36];
+  for (unsigned char c : chance) name += kLetters[c % 36];
   return name;
 }
 
