@@ -90,7 +90,9 @@ class FileServices {
 
   /// The names in directory `path`, without "." and "..".
   virtual DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
-  /// The process's working directory as the host spells it.
+  /// The process's working directory as the host spells it.  The host's
+  /// services read it once and keep it (the program never changes it):
+  /// whoever changes it calls ForgetWorkingDirectory.
   virtual DosStatus CurrentDirectory(std::string& path) = 0;
 };
 
@@ -99,6 +101,10 @@ constexpr uint16_t kFileExists = 0x50;
 
 /// The file services of this host.
 FileServices& RealFiles();
+
+/// Makes the host's services read the working directory again at their
+/// next CurrentDirectory, as at program start.
+void ForgetWorkingDirectory();
 
 /// The file services the program uses: the host's, unless a test has put
 /// others in their place.

@@ -17,6 +17,14 @@ namespace dos {
 
 namespace {
 
+// The working directory once it has been read.
+struct WorkingDirectoryRecord {
+  std::string path;
+  bool known = false;
+};
+
+WorkingDirectoryRecord WorkingDirectory;
+
 bool IsCharacterDevice(Handle handle) {
   struct stat st {};
   return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
@@ -186,9 +194,12 @@ class RealFileServices final : public FileServices {
   }
 
   DosStatus CurrentDirectory(std::string& path) override {
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return RefusalOrThrow(errno, true, false);
-    path = buffer;
+    if (!WorkingDirectory.known) {
+      char buffer[PATH_MAX];
+      if (getcwd(buffer, sizeof buffer) == nullptr) return RefusalOrThrow(errno, true, false);
+      WorkingDirectory = {buffer, true};
+    }
+    path = WorkingDirectory.path;
     return {};
   }
 
@@ -212,6 +223,8 @@ FileServices& RealFiles() {
   static RealFileServices real;
   return real;
 }
+
+void ForgetWorkingDirectory() { WorkingDirectory = {}; }
 
 FileServices& Files() { return active != nullptr ? *active : RealFiles(); }
 
