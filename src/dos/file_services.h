@@ -40,7 +40,8 @@ struct FileIdentity {
   bool regular = false;
   bool directory = false;
   bool characterDevice = false;
-  FileStamp stamp;  ///< the file's date and time
+  bool link = false;  ///< the path itself is a symbolic link (IdentifyPath only)
+  FileStamp stamp;    ///< the file's date and time
 };
 
 class FileServices {
@@ -72,7 +73,8 @@ class FileServices {
   /// Switches a character device to raw mode.
   virtual DosStatus SetRawMode(Handle handle) = 0;
 
-  /// Identity of `path`, following symbolic links.
+  /// Identity of `path`, following symbolic links; `link` tells whether
+  /// `path` itself is one.
   virtual DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) = 0;
   /// ok() when the host lets the process write the existing file `path`;
   /// a file on a medium that may not be written is the critical error

@@ -140,9 +140,13 @@ class RealFileServices final : public FileServices {
   }
 
   DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) override {
+    // The name itself first: only a link costs a second look-up.
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
+    if (lstat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && stat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
     identity = IdentityOf(st);
+    identity.link = link;
     return {};
   }
 

@@ -1,6 +1,7 @@
 #include "rotate/target_replacement.h"
 
 #include <array>
+#include <optional>
 
 #include "dos/dos_names.h"
 #include "dos/process.h"
@@ -20,11 +21,19 @@ void Quietly(Call call) {
   }
 }
 
-// The file a name stands for once its links are followed; a name that does
-// not exist yet stands for itself.
-std::string LinkTarget(const std::string& path) {
-  std::string resolved;
-  return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
+// The file that host path `named` stands for once its links are followed
+// (a name that does not exist yet stands for itself), and whether it
+// exists, with its identity.  What the resolver's look-up saw of a name
+// that is no link needs no second look.
+bool FindTarget(const std::string& named, const std::optional<dos::FileIdentity>& seen,
+                std::string& path, dos::FileIdentity& identity) {
+  if (seen && !seen->link) {
+    path = named;
+    identity = *seen;
+    return true;
+  }
+  if (!dos::Files().FollowLinks(named, path).ok()) path = named;
+  return dos::Files().IdentifyPath(path, identity).ok();
 }
 
 // The directory part of `path`, with its final slash.
@@ -85,10 +94,10 @@ bool OpenInPlace(Replacement& replacement) {
 bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& source,
                      Replacement& replacement) {
   std::string named;
-  if (!dos::ResolveDosName(targetName, dos::NameUse::kCreate, named).ok()) return false;
-  replacement.targetPath = LinkTarget(named);
+  std::optional<dos::FileIdentity> seen;
+  if (!dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen).ok()) return false;
   dos::FileIdentity existing;
-  const bool exists = dos::Files().IdentifyPath(replacement.targetPath, existing).ok();
+  const bool exists = FindTarget(named, seen, replacement.targetPath, existing);
   if (exists && (SameFile(existing, source) || ReadOnly(replacement.targetPath, existing)))
     return false;
   // Only a regular file is replaced by renaming; a device is written as it stands.
