@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kNewFileMode = 0666;  // less the umask: what a created file gets
 constexpr uint32_t kPrivateMode = 0600;  // until the target's own bits are given
+constexpr uint32_t kModeBits = 07777;    // permission bits and the three special ones
 constexpr int kNameAttempts = 8;
 constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
 
@@ -74,6 +75,30 @@ dos::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
   return status;
 }
 
+// The bits to create a stand-in for `target` with: the target's own where
+// they hold no special bit and give the group nothing that others lack (so
+// that a group other than the target's, until it is given, gains nothing);
+// else private ones.
+uint32_t StandInMode(const dos::FileIdentity& target) {
+  const uint32_t bits = target.mode & kModeBits;
+  const uint32_t group = (bits >> 3) & 7, others = bits & 7;
+  return (bits & 07000) == 0 && (group & ~others) == 0 ? bits : kPrivateMode;
+}
+
+// Gives the stand-in, created with `created`, the target's owner, group and
+// bits unless it has them already.  The result is not tested, like the
+// stamp's: they follow the target where the host allows.
+void FollowOwnership(const Replacement& replacement, const dos::FileIdentity& target, uint32_t created) {
+  if (created == (target.mode & kModeBits)) {
+    // The umask, a set-group-ID directory or another owner may still differ.
+    dos::FileIdentity made;
+    if (dos::Files().Identify(replacement.handle, made).ok() && made.owner == target.owner &&
+        made.group == target.group && (made.mode & kModeBits) == created)
+      return;
+  }
+  dos::Files().SetOwnership(replacement.handle, target);
+}
+
 // DOS's read-only attribute binds every user: without any write bit a file
 // is read-only even for root.  A medium that may not be written throws.
 bool ReadOnly(const std::string& path, const dos::FileIdentity& identity) {
@@ -103,10 +128,10 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
   // Only a regular file is replaced by renaming; a device is written as it stands.
   replacement.device = exists && !existing.regular;
   if (replacement.device) return OpenInPlace(replacement);
-  const dos::DosStatus created = CreateStandIn(replacement, exists ? kPrivateMode : kNewFileMode);
+  const uint32_t mode = exists ? StandInMode(existing) : kNewFileMode;
+  const dos::DosStatus created = CreateStandIn(replacement, mode);
   if (created.ok()) {
-    // Not tested, like the stamp: the bits follow the target where the host allows.
-    if (exists) dos::Files().SetOwnership(replacement.handle, existing);
+    if (exists) FollowOwnership(replacement, existing, mode);
     return true;
   }
   // A directory that this user may not write; any other refusal (a full
