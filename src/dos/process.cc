@@ -3,6 +3,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +22,15 @@ static_assert(sizeof kEndSignals / sizeof kEndSignals[0] ==
               sizeof SignalSetting::endSignals / sizeof SignalSetting::endSignals[0]);
 
 // What an ending signal removes: a path kept ready in fixed storage, so
-// that the handler neither allocates nor reads a string being changed.
+// that the handler neither allocates nor reads a string being changed.  A
+// new path is written into the buffer that is not armed and then armed by
+// one store, so no signal has to wait while it changes.
 struct EndSignalRecord {
-  char removeFirst[PATH_MAX] = {};
+  static constexpr int kNone = -1;
+  char paths[2][PATH_MAX] = {};
+  std::atomic<int> armed{kNone};  ///< the buffer that the handler removes
 };
+static_assert(std::atomic<int>::is_always_lock_free);
 
 EndSignalRecord endSignal;
 
@@ -36,7 +42,8 @@ sigset_t EndSignalSet() {
 }
 
 void EndBySignal(int signal) {
-  if (endSignal.removeFirst[0] != '\0') (void)unlink(endSignal.removeFirst);
+  const int armed = endSignal.armed.load(std::memory_order_acquire);
+  if (armed != EndSignalRecord::kNone) (void)unlink(endSignal.paths[armed]);
   HandBackTerminalOnSignal();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -92,16 +99,14 @@ void RestoreSignals(const SignalSetting& setting) {
 }
 
 void RemoveOnEndSignal(const std::string& path) {
-  // The ending signals wait while the path changes.
-  const sigset_t ending = EndSignalSet();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &ending, &previous);
   // A path too long for the host names no file it could have made.
-  if (path.size() < sizeof endSignal.removeFirst)
-    std::memcpy(endSignal.removeFirst, path.c_str(), path.size() + 1);
-  else
-    endSignal.removeFirst[0] = '\0';
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (path.empty() || path.size() >= PATH_MAX) {
+    endSignal.armed.store(EndSignalRecord::kNone, std::memory_order_release);
+    return;
+  }
+  const int spare = endSignal.armed.load(std::memory_order_relaxed) == 0 ? 1 : 0;
+  std::memcpy(endSignal.paths[spare], path.c_str(), path.size() + 1);
+  endSignal.armed.store(spare, std::memory_order_release);
 }
 
 }  // namespace dos
