@@ -26,9 +26,9 @@ static_assert(sizeof kEndSignals / sizeof kEndSignals[0] ==
 // new path is written into the buffer that is not armed and then armed by
 // one store, so no signal has to wait while it changes.
 struct EndSignalRecord {
-  static constexpr int kNone = -1;
+  static constexpr int kNone = 0;
   char paths[2][PATH_MAX] = {};
-  std::atomic<int> armed{kNone};  ///< the buffer that the handler removes
+  std::atomic<int> armed{kNone};  ///< 1 + the buffer that the handler removes
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -43,7 +43,7 @@ sigset_t EndSignalSet() {
 
 void EndBySignal(int signal) {
   const int armed = endSignal.armed.load(std::memory_order_acquire);
-  if (armed != EndSignalRecord::kNone) (void)unlink(endSignal.paths[armed]);
+  if (armed != EndSignalRecord::kNone) (void)unlink(endSignal.paths[armed - 1]);
   HandBackTerminalOnSignal();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -104,8 +104,8 @@ void RemoveOnEndSignal(const std::string& path) {
     endSignal.armed.store(EndSignalRecord::kNone, std::memory_order_release);
     return;
   }
-  const int spare = endSignal.armed.load(std::memory_order_relaxed) == 0 ? 1 : 0;
-  std::memcpy(endSignal.paths[spare], path.c_str(), path.size() + 1);
+  const int spare = endSignal.armed.load(std::memory_order_relaxed) == 1 ? 2 : 1;
+  std::memcpy(endSignal.paths[spare - 1], path.c_str(), path.size() + 1);
   endSignal.armed.store(spare, std::memory_order_release);
 }
 
