@@ -198,7 +198,8 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
 }
 
 DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::string_view part,
-                          NameUse use, std::string& hostPath) {
+                          NameUse use, std::string& hostPath, std::optional<FileIdentity>& identity) {
+  identity.reset();
   if (part == "." || part == "..") {
     DosStatus status = EnterPart(host, rootSize, part);
     if (status.ok()) hostPath = HostPathOf(host);
@@ -207,7 +208,6 @@ DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::
   if (DevicePart(part, hostPath)) return {};
   const std::string directory = HostPathOf(host);
   std::string found;
-  std::optional<FileIdentity> identity;
   const DosStatus status = FindHostName(directory, part, found, identity);
   if (status.ok()) {
     hostPath = ChildPath(directory, found);
@@ -236,6 +236,13 @@ char NamedDrive(char written) {
 }
 
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
+  std::optional<FileIdentity> identity;
+  return ResolveDosName(name, use, hostPath, identity);
+}
+
+DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
+                         std::optional<FileIdentity>& identity) {
+  identity.reset();
   const bool named = name.size() >= 2 && name[1] == ':';
   const char drive = named ? NamedDrive(name[0]) : CurrentDrive();
   if (named) name.remove_prefix(2);
@@ -252,7 +259,7 @@ DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPa
   const std::vector<std::string_view> parts = SplitParts(name);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
     if (DosStatus status = EnterPart(host, rootSize, parts[i]); !status.ok()) return status;
-  return ResolveLastPart(host, rootSize, parts.back(), use, hostPath);
+  return ResolveLastPart(host, rootSize, parts.back(), use, hostPath, identity);
 }
 
 bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {

@@ -40,7 +40,8 @@ struct FileIdentity {
   bool regular = false;
   bool directory = false;
   bool characterDevice = false;
-  FileStamp stamp;  ///< the file's date and time
+  bool link = false;  ///< the path itself is a symbolic link (IdentifyPath only)
+  FileStamp stamp;    ///< the file's date and time
 };
 
 class FileServices {
@@ -72,7 +73,8 @@ class FileServices {
   /// Switches a character device to raw mode.
   virtual DosStatus SetRawMode(Handle handle) = 0;
 
-  /// Identity of `path`, following symbolic links.
+  /// Identity of `path`, following symbolic links; `link` tells whether
+  /// `path` itself is one.
   virtual DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) = 0;
   /// ok() when the host lets the process write the existing file `path`;
   /// a file on a medium that may not be written is the critical error
@@ -90,7 +92,9 @@ class FileServices {
 
   /// The names in directory `path`, without "." and "..".
   virtual DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
-  /// The process's working directory as the host spells it.
+  /// The process's working directory as the host spells it.  The host's
+  /// services read it once and keep it (the program never changes it):
+  /// whoever changes it calls ForgetWorkingDirectory.
   virtual DosStatus CurrentDirectory(std::string& path) = 0;
 };
 
@@ -99,6 +103,10 @@ constexpr uint16_t kFileExists = 0x50;
 
 /// The file services of this host.
 FileServices& RealFiles();
+
+/// Makes the host's services read the working directory again at their
+/// next CurrentDirectory, as at program start.
+void ForgetWorkingDirectory();
 
 /// The file services the program uses: the host's, unless a test has put
 /// others in their place.

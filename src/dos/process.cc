@@ -1,5 +1,6 @@
 #include "dos/process.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "dos/dos_error.h"
+#include "dos/retry.h"
 #include "dos/text_screen.h"
 
 namespace dos {
@@ -20,12 +23,14 @@ static_assert(sizeof kEndSignals / sizeof kEndSignals[0] ==
 
 // What an ending signal removes: a path kept ready in fixed storage, so
 // that the handler neither allocates nor reads a string being changed.  A
-// new path is written into the slot the handler does not read, then made
-// the current one by a single store.
+// new path is written into the buffer that is not armed and then armed by
+// one store, so no signal has to wait while it changes.
 struct EndSignalRecord {
+  static constexpr int kNone = 0;
   char paths[2][PATH_MAX] = {};
-  volatile sig_atomic_t current = 0;
+  std::atomic<int> armed{kNone};  ///< 1 + the buffer that the handler removes
 };
+static_assert(std::atomic<int>::is_always_lock_free);
 
 EndSignalRecord endSignal;
 
@@ -37,9 +42,8 @@ sigset_t EndSignalSet() {
 }
 
 void EndBySignal(int signal) {
-  const char* path = endSignal.paths[endSignal.current];
-  std::atomic_signal_fence(std::memory_order_acquire);
-  if (path[0] != '\0') (void)unlink(path);
+  const int armed = endSignal.armed.load(std::memory_order_acquire);
+  if (armed != EndSignalRecord::kNone) (void)unlink(endSignal.paths[armed - 1]);
   HandBackTerminalOnSignal();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -62,6 +66,14 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+void FillWithChance(unsigned char* bytes, size_t size) {
+  for (size_t got = 0; got < size;) {
+    const ssize_t n = RetryInterrupted([&] { return getrandom(bytes + got, size - got, 0); });
+    if (n < 0) throw CriticalError{};
+    got += static_cast<size_t>(n);
+  }
 }
 
 SignalSetting TakeOverSignals() {
@@ -90,15 +102,14 @@ void RestoreSignals(const SignalSetting& setting) {
 }
 
 void RemoveOnEndSignal(const std::string& path) {
-  const sig_atomic_t next = 1 - endSignal.current;
-  char* slot = endSignal.paths[next];
   // A path too long for the host names no file it could have made.
-  if (path.size() < PATH_MAX)
-    std::memcpy(slot, path.c_str(), path.size() + 1);
-  else
-    slot[0] = '\0';
-  std::atomic_signal_fence(std::memory_order_release);
-  endSignal.current = next;
+  if (path.empty() || path.size() >= PATH_MAX) {
+    endSignal.armed.store(EndSignalRecord::kNone, std::memory_order_release);
+    return;
+  }
+  const int spare = endSignal.armed.load(std::memory_order_relaxed) == 1 ? 2 : 1;
+  std::memcpy(endSignal.paths[spare - 1], path.c_str(), path.size() + 1);
+  endSignal.armed.store(spare, std::memory_order_release);
 }
 
 }  // namespace dos

@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <cstddef>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,11 @@ std::string CommandTail(int argc, const char* const* argv);
 
 /// The value of environment variable `name`, if it is set.
 std::optional<std::string> EnvironmentValue(const char* name);
+
+/// Fills `bytes` with `size` (at most 256) unpredictable bytes from the
+/// host's random source, in one call once the source is ready.  A source
+/// that fails is the critical error general failure.
+void FillWithChance(unsigned char* bytes, size_t size);
 
 /// The signal dispositions a run takes over, as found at its start.
 struct SignalSetting {

@@ -17,6 +17,14 @@ namespace dos {
 
 namespace {
 
+// The working directory once it has been read.
+struct WorkingDirectoryRecord {
+  std::string path;
+  bool known = false;
+};
+
+WorkingDirectoryRecord WorkingDirectory;
+
 bool IsCharacterDevice(Handle handle) {
   struct stat st {};
   return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
@@ -132,9 +140,13 @@ class RealFileServices final : public FileServices {
   }
 
   DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) override {
+    // The name itself first: only a link costs a second look-up.
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
+    if (lstat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && stat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
     identity = IdentityOf(st);
+    identity.link = link;
     return {};
   }
 
@@ -186,9 +198,12 @@ class RealFileServices final : public FileServices {
   }
 
   DosStatus CurrentDirectory(std::string& path) override {
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return RefusalOrThrow(errno, true, false);
-    path = buffer;
+    if (!WorkingDirectory.known) {
+      char buffer[PATH_MAX];
+      if (getcwd(buffer, sizeof buffer) == nullptr) return RefusalOrThrow(errno, true, false);
+      WorkingDirectory = {buffer, true};
+    }
+    path = WorkingDirectory.path;
     return {};
   }
 
@@ -212,6 +227,8 @@ FileServices& RealFiles() {
   static RealFileServices real;
   return real;
 }
+
+void ForgetWorkingDirectory() { WorkingDirectory = {}; }
 
 FileServices& Files() { return active != nullptr ? *active : RealFiles(); }
 

@@ -1,6 +1,7 @@
 #include "rotate/target_replacement.h"
 
-#include <random>
+#include <array>
+#include <optional>
 
 #include "dos/dos_names.h"
 #include "dos/process.h"
@@ -9,8 +10,9 @@ namespace {
 
 constexpr uint32_t kNewFileMode = 0666;  // less the umask: what a created file gets
 constexpr uint32_t kPrivateMode = 0600;  // until the target's own bits are given
+constexpr uint32_t kModeBits = 07777;    // permission bits and the three special ones
 constexpr int kNameAttempts = 8;
-constexpr int kNameLetters = 12;         // 36^12, about 62 bits of chance
+constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
 
 template <class Call>
 void Quietly(Call call) {
@@ -20,14 +22,21 @@ void Quietly(Call call) {
   }
 }
 
-}  // namespace
 
-std::string LinkTarget(const std::string& path) {
-  std::string resolved;
-  return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
+// The file that host path `named` stands for once its links are followed
+// (a name that does not exist yet stands for itself), and whether it
+// exists, with its identity.  What the resolver's look-up saw of a name
+// that is no link needs no second look.
+bool FindTarget(const std::string& named, const std::optional<dos::FileIdentity>& seen,
+                std::string& path, dos::FileIdentity& identity) {
+  if (seen && !seen->link) {
+    path = named;
+    identity = *seen;
+    return true;
+  }
+  path = LinkTarget(named);
+  return dos::Files().IdentifyPath(path, identity).ok();
 }
-
-namespace {
 
 // The directory part of `path`, with its final slash.
 std::string DirectoryOf(const std::string& path) {
@@ -37,9 +46,10 @@ std::string DirectoryOf(const std::string& path) {
 
 std::string StandInName(const std::string& directory) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device entropy;
+  std::array<unsigned char, kNameLetters> chance;
+  dos::FillWithChance(chance.data(), chance.size());
   std::string name = directory + ".kestrune-";
-  for (int i = 0; i < kNameLetters; ++i) name += kLetters[entropy() % 36];
+  for (unsigned char c : chance) name += kLetters[c % 36];
   return name;
 }
 
@@ -66,7 +76,41 @@ dos::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
   return status;
 }
 
+// The bits to create a stand-in for `target` with: the target's own where
+// they hold no special bit and give the group nothing that others lack (so
+// that a group other than the target's, until it is given, gains nothing);
+// else private ones.
+uint32_t StandInMode(const dos::FileIdentity& target) {
+  const uint32_t bits = target.mode & kModeBits;
+  const uint32_t group = (bits >> 3) & 7, others = bits & 7;
+  return (bits & 07000) == 0 && (group & ~others) == 0 ? bits : kPrivateMode;
+}
+
+// Gives the stand-in, created with `created`, the target's owner, group and
+// bits unless it has them already.  The result is not tested, like the
+// stamp's: they follow the target where the host allows.
+void FollowOwnership(const Replacement& replacement, const dos::FileIdentity& target, uint32_t created) {
+  if (created == (target.mode & kModeBits)) {
+    // The umask, a set-group-ID directory or another owner may still differ.
+    dos::FileIdentity made;
+    if (dos::Files().Identify(replacement.handle, made).ok() && made.owner == target.owner &&
+        made.group == target.group && (made.mode & kModeBits) == created)
+      return;
+  }
+  (void)dos::Files().SetOwnership(replacement.handle, target);
+}
+
+bool OpenInPlace(Replacement& replacement) {
+  replacement.inPlace = true;
+  return dos::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
+}
+
 }  // namespace
+
+std::string LinkTarget(const std::string& path) {
+  std::string resolved;
+  return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
+}
 
 // DOS's read-only attribute binds every user: without any write bit a file
 // is read-only even for root.
@@ -78,31 +122,22 @@ bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-namespace {
-
-bool OpenInPlace(Replacement& replacement) {
-  replacement.inPlace = true;
-  return dos::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
-}
-
-}  // namespace
-
 bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& source,
                      Replacement& replacement) {
   std::string named;
-  if (!dos::ResolveDosName(targetName, dos::NameUse::kCreate, named).ok()) return false;
-  replacement.targetPath = LinkTarget(named);
+  std::optional<dos::FileIdentity> seen;
+  if (!dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen).ok()) return false;
   dos::FileIdentity existing;
-  const bool exists = dos::Files().IdentifyPath(replacement.targetPath, existing).ok();
+  const bool exists = FindTarget(named, seen, replacement.targetPath, existing);
   if (exists && (SameFile(existing, source) || ReadOnly(replacement.targetPath, existing)))
     return false;
   // Only a regular file is replaced by renaming; a device is written as it stands.
   replacement.device = exists && !existing.regular;
   if (replacement.device) return OpenInPlace(replacement);
-  const dos::DosStatus created = CreateStandIn(replacement, exists ? kPrivateMode : kNewFileMode);
+  const uint32_t mode = exists ? StandInMode(existing) : kNewFileMode;
+  const dos::DosStatus created = CreateStandIn(replacement, mode);
   if (created.ok()) {
-    // Not tested, like the stamp: the bits follow the target where the host allows.
-    if (exists) dos::Files().SetOwnership(replacement.handle, existing);
+    if (exists) FollowOwnership(replacement, existing, mode);
     return true;
   }
   // A directory that this user may not write; any other refusal (a full
@@ -111,13 +146,13 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
 }
 
 Commit CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp) {
-  // Before closing, so that closing keeps it.
-  if (!replacement.device) dos::Files().SetStamp(replacement.handle, stamp);
+  // Before closing, so that closing keeps it; its result is not tested.
+  if (!replacement.device) (void)dos::Files().SetStamp(replacement.handle, stamp);
   const dos::DosStatus closed = dos::Files().Close(replacement.handle);
   replacement.handle = dos::kNoHandle;
-  if (replacement.inPlace) {  // closing is not tested
+  if (replacement.inPlace) {  // the target is written: nothing left to fail
     if (!replacement.standInPath.empty()) {
-      (void)dos::Files().Remove(replacement.standInPath);
+      Quietly([&] { (void)dos::Files().Remove(replacement.standInPath); });
       SetStandIn(replacement, {});
     }
     return Commit::kDone;
@@ -136,9 +171,9 @@ bool ReopenInPlace(Replacement& replacement, dos::Handle& standIn) {
 
 void AbandonReplacement(Replacement& replacement) {
   if (replacement.handle != dos::kNoHandle)
-    Quietly([&] { dos::Files().Close(replacement.handle); });
+    Quietly([&] { (void)dos::Files().Close(replacement.handle); });
   if (!replacement.standInPath.empty())
-    Quietly([&] { dos::Files().Remove(replacement.standInPath); });
+    Quietly([&] { (void)dos::Files().Remove(replacement.standInPath); });
   SetStandIn(replacement, {});
   replacement = {};
 }

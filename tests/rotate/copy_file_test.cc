@@ -178,6 +178,46 @@ TEST_F(CopyFixture, ReplacedTargetKeepsItsPermissionsAndOwner) {
   }
 }
 
+// A stand-in made with the target's bits needs no change; one that the
+// umask stripped, or that began private, is given the target's bits.
+TEST_F(CopyFixture, OwnershipIsGivenOnlyWhereTheStandInLacksIt) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+    int changes;
+  };
+  for (const Case c : {Case{022, 0644, 0}, Case{077, 0644, 1}, Case{022, 0666, 1}, Case{022, 0640, 1}}) {
+    const std::string target = MakeFile("screen.bbs", "old");
+    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    FaultyFileServices counting;
+    const mode_t previous = umask(c.umask);
+    {
+      dos::ScopedFileServices scope(counting);
+      EXPECT_EQ(Copy(MakeSource("new"), target), 0);
+    }
+    umask(previous);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, c.mode) << std::oct << c.umask << " " << c.mode;
+    EXPECT_EQ(counting.Count(FileCall::kSetOwnership), c.changes) << std::oct << c.umask << " " << c.mode;
+  }
+}
+
+// In a set-group-ID directory a new file takes the directory's group; the
+// replaced target keeps its own.
+TEST_F(CopyFixture, SetGroupIdDirectoryLeavesTheTargetsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory another group";
+  const std::string shared = dir / "shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(chown(shared.c_str(), 0, 4242), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+  const std::string target = MakeFile("shared/screen.bbs", "old");
+  ASSERT_EQ(chown(target.c_str(), 0, getegid()), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  EXPECT_EQ(Copy(MakeSource("new"), target), 0);
+  EXPECT_EQ(StatOf(target).st_gid, getegid());
+  EXPECT_EQ(StatOf(target).st_mode & 07777, 0644u);
+  EXPECT_EQ(ReadFile(target), "new");
+}
+
 // The new content reaches the target by a rename: the target is a new file.
 TEST_F(CopyFixture, TargetIsReplacedNotRewritten) {
   const std::string target = MakeFile("screen.bbs", "old");

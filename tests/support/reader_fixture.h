@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "dos/file_services.h"
 #include "failure/call_site.h"
 
 namespace test {
@@ -34,9 +35,11 @@ class ScopedWorkingDirectory {
     if (getcwd(buffer, sizeof buffer) == nullptr || chdir(directory.c_str()) != 0)
       throw std::runtime_error("cannot change the working directory");
     previous_ = buffer;
+    dos::ForgetWorkingDirectory();
   }
   ~ScopedWorkingDirectory() {
     if (chdir(previous_.c_str()) != 0) std::abort();
+    dos::ForgetWorkingDirectory();
   }
   ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
   ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
