@@ -7,7 +7,7 @@ namespace dos {
 namespace {
 
 bool Critical(uint8_t code, bool disk, CriticalError& critical) {
-  critical = CriticalError{code, disk, false};
+  critical = CriticalError{code, disk};
   return true;
 }
 

@@ -48,19 +48,17 @@ enum CriticalErrorCode : uint8_t {
   kUnknownUnit = 0x01,
   kDriveNotReady = 0x02,
   kUnknownMedia = 0x07,
-  kOutOfPaper = 0x09,
   kWriteFault = 0x0A,
   kReadFault = 0x0B,
   kGeneralFailure = 0x0C,
 };
 
 /// A hardware failure during a host service.  `disk` tells a disk failure
-/// from a character device's; `sharing` marks a sharing or lock violation
-/// that the host reported as a hardware failure.
+/// from a character device's.  (A sharing or lock violation is an ordinary
+/// refusal on this host: DosStatus::sharing().)
 struct CriticalError {
   uint8_t code = kGeneralFailure;
   bool disk = true;
-  bool sharing = false;
 };
 
 /// What the host's errno means in DOS terms.

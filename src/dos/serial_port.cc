@@ -148,7 +148,7 @@ DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settin
   if (fd < 0) return RefusalOrThrow(errno, false, false);
   if (!SetUp(fd, settings)) {
     close(fd);
-    throw CriticalError{kGeneralFailure, false, false};
+    throw CriticalError{kGeneralFailure, false};
   }
   handle = fd;
   return {};

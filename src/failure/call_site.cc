@@ -5,7 +5,6 @@
 namespace {
 
 FailureCode CriticalErrorNumber(const dos::CriticalError& critical) {
-  if (critical.sharing) return kPermissionDenied;
   switch (critical.code) {
     case dos::kWriteProtected:
       return kPermissionDenied;
@@ -15,8 +14,6 @@ FailureCode CriticalErrorNumber(const dos::CriticalError& critical) {
       return critical.disk ? kDiskNotReady : kDeviceTimeout;
     case dos::kUnknownMedia:
       return critical.disk ? kDiskMediaError : kDeviceIoError;
-    case dos::kOutOfPaper:
-      return kOutOfPaper;
     case dos::kWriteFault:
       return kDeviceFault;
     default:

@@ -16,7 +16,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {kOutOfStringSpace, "Out of string space"},
     {kDeviceTimeout, "Device timeout"},
     {kDeviceFault, "Device fault"},
-    {kOutOfPaper, "Out of paper"},
     {kBadFileNameOrNumber, "Bad file name or number"},
     {kFileNotFound, "File not found"},
     {kBadFileMode, "Bad file mode"},

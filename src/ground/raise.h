@@ -21,7 +21,6 @@ enum : FailureCode {
   kOutOfStringSpace = 14,
   kDeviceTimeout = 24,
   kDeviceFault = 25,
-  kOutOfPaper = 27,
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,
   kBadFileMode = 54,

@@ -9,10 +9,11 @@
 
 namespace {
 
-constexpr size_t kBlockSize = 4096;
+/// The copy reads and writes blocks of this size.
+constexpr size_t kCopyBlockSize = 4096;
 
 // Module storage, reused by every copy of the run.
-std::array<unsigned char, kBlockSize> CopyBuffer{};
+std::array<unsigned char, kCopyBlockSize> CopyBuffer{};
 dos::FileStamp SavedStamp{};
 
 struct OpenCopy {
@@ -30,18 +31,18 @@ std::string_view DosText(const std::string& name) {
 bool TransferBlocks(dos::Handle from, dos::Handle to) {
   for (;;) {
     size_t got = 0;
-    if (!dos::Files().Read(from, CopyBuffer.data(), kBlockSize, got).ok()) return false;
+    if (!dos::Files().Read(from, CopyBuffer.data(), kCopyBlockSize, got).ok()) return false;
     if (got == 0) return true;
     size_t put = 0;
     if (!dos::Files().Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
-    if (got < kBlockSize) return true;
+    if (got < kCopyBlockSize) return true;
   }
 }
 
 void CloseSource(OpenCopy& copy) {
   const dos::Handle source = copy.source;
   copy.source = dos::kNoHandle;
-  dos::Files().Close(source);  // not tested
+  (void)dos::Files().Close(source);  // a refused close of the source changes no result
 }
 
 // Closes both files, leaves the target as it was and gives the result -1.

@@ -24,19 +24,16 @@ TEST_P(CriticalErrorTable, RaisesItsNumberedError) {
 
 INSTANTIATE_TEST_SUITE_P(
     DiskAndDevice, CriticalErrorTable,
-    ::testing::Values(CriticalCase{{dos::kWriteFault, true, true}, kPermissionDenied},
-                      CriticalCase{{dos::kDriveNotReady, false, true}, kPermissionDenied},
-                      CriticalCase{{dos::kWriteProtected, true, false}, kPermissionDenied},
-                      CriticalCase{{dos::kWriteProtected, false, false}, kPermissionDenied},
-                      CriticalCase{{dos::kUnknownUnit, true, false}, kDeviceUnavailable},
-                      CriticalCase{{dos::kDriveNotReady, true, false}, kDiskNotReady},
-                      CriticalCase{{dos::kDriveNotReady, false, false}, kDeviceTimeout},
-                      CriticalCase{{dos::kUnknownMedia, true, false}, kDiskMediaError},
-                      CriticalCase{{dos::kUnknownMedia, false, false}, kDeviceIoError},
-                      CriticalCase{{dos::kOutOfPaper, true, false}, kOutOfPaper},
-                      CriticalCase{{dos::kWriteFault, false, false}, kDeviceFault},
-                      CriticalCase{{dos::kReadFault, true, false}, kDeviceIoError},
-                      CriticalCase{{dos::kGeneralFailure, true, false}, kDeviceIoError}));
+    ::testing::Values(CriticalCase{{dos::kWriteProtected, true}, kPermissionDenied},
+                      CriticalCase{{dos::kWriteProtected, false}, kPermissionDenied},
+                      CriticalCase{{dos::kUnknownUnit, true}, kDeviceUnavailable},
+                      CriticalCase{{dos::kDriveNotReady, true}, kDiskNotReady},
+                      CriticalCase{{dos::kDriveNotReady, false}, kDeviceTimeout},
+                      CriticalCase{{dos::kUnknownMedia, true}, kDiskMediaError},
+                      CriticalCase{{dos::kUnknownMedia, false}, kDeviceIoError},
+                      CriticalCase{{dos::kWriteFault, false}, kDeviceFault},
+                      CriticalCase{{dos::kReadFault, true}, kDeviceIoError},
+                      CriticalCase{{dos::kGeneralFailure, true}, kDeviceIoError}));
 
 struct ErrnoCase {
   int err;
@@ -111,7 +108,7 @@ TEST(CallSites, TheInnermostSiteLocatesTheFailure) {
 
 TEST(CallSites, AHardwareFailureBecomesItsNumberedError) {
   try {
-    AtSite(CallSite::kRotateFirstCopy, [] { throw dos::CriticalError{dos::kWriteProtected, true, false}; });
+    AtSite(CallSite::kRotateFirstCopy, [] { throw dos::CriticalError{dos::kWriteProtected, true}; });
     FAIL() << "no failure raised";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), kPermissionDenied);

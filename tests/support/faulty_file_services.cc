@@ -21,7 +21,7 @@ Fault Fault::ShortTransfer() {
 Fault Fault::Hardware(uint8_t code, bool disk) {
   Fault fault;
   fault.kind = Kind::kHardware;
-  fault.critical = {code, disk, false};
+  fault.critical = {code, disk};
   return fault;
 }
 

@@ -18,9 +18,9 @@ constexpr std::string_view kReportMiddle = " in module KSTRUN   at address 1F80:
 
 // The texts of the numbered errors that a run can report.
 const char* const kFailureTexts[] = {
-    "Illegal function call", "Overflow",          "Out of memory",        "Division by zero",
-    "Type mismatch",         "Out of string space", "String formula too complex", "Device timeout",
-    "Device fault",          "Out of paper",      "Bad file name or number", "File not found",
+    "Illegal function call", "Overflow",          "Out of memory",        "Type mismatch",
+    "Out of string space",   "Device timeout",    "Device fault",         "Bad file name or number",
+    "File not found",
     "Bad file mode",         "Device I/O error",  "Input past end of file", "Bad file name",
     "Device unavailable",    "Permission denied", "Disk not ready",       "Disk-media error",
     "Path/File access error", "Path not found",
