@@ -209,14 +209,14 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const F
 EntryPlans CheckCopies(const RotationListRecord& list, int entriesRead, const std::string& workingDirectory,
                        Findings& findings) {
   Context context{workingDirectory, findings};
-  const uint32_t targetLine = list.Places[kTargetField].Line;
+  const uint32_t targetLine = list.Places[kTargetField].line;
   const FileState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
   const FileState secondTarget =
       list.SecondTarget == list.FirstTarget ? firstTarget : CheckTarget(list.SecondTarget, targetLine, context);
   EntryPlans plans;
   for (int entry = 1; entry <= entriesRead; ++entry) {
     const auto slot = static_cast<size_t>(entry);
-    const uint32_t line = list.Places[static_cast<size_t>(EntryField(entry))].Line;
+    const uint32_t line = list.Places[static_cast<size_t>(EntryField(entry))].line;
     EntryPlan& plan = plans[slot];
     plan.first = CheckCopy(list.FirstSources[slot], list.FirstTarget, firstTarget, entry, line, context);
     plan.sameCopy = list.FirstSources[slot] == list.SecondSources[slot] && list.FirstTarget == list.SecondTarget;

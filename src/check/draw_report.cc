@@ -18,7 +18,7 @@ void SeedAsARun(const dos::SystemTime& time) {
 
 std::string EntryAt(const RotationListRecord& list, int16_t slot, std::string_view listName) {
   return "entry " + std::to_string(slot) + " (" + std::string(listName) + ":" +
-         std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].Line) + ")";
+         std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].line) + ")";
 }
 
 std::string CopyLine(const CopyPlan& plan, bool twice) {
@@ -66,7 +66,7 @@ std::string AtReport(const dos::SystemTime& time, const RotationListRecord& list
   if (const std::string why = NothingDrawn(list, loaded); !why.empty()) return when + why + "\n";
   const int16_t slot = EntryDrawnAt(time, list.EntryCount);
   const EntryPlan& plan = plans[static_cast<size_t>(slot)];
-  if (list.Places[static_cast<size_t>(EntryField(slot))].Line == 0)
+  if (list.Places[static_cast<size_t>(EntryField(slot))].line == 0)
     return when + "a run draws entry " + std::to_string(slot) + ", which the list does not have: both copies fail\n";
   std::string report = when + "a run draws " + EntryAt(list, slot, listName) + "\n";
   report += CopyLine(plan.first, plan.sameCopy);

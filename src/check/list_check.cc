@@ -35,7 +35,7 @@ std::string FailureLine(FailureCode code) {
 
 int EntriesRead(const RotationListRecord& list) {
   int entries = 0;
-  while (entries < MaxEntries && list.Places[static_cast<size_t>(EntryField(entries + 1))].Line != 0) ++entries;
+  while (entries < MaxEntries && list.Places[static_cast<size_t>(EntryField(entries + 1))].line != 0) ++entries;
   return entries;
 }
 
@@ -84,7 +84,7 @@ uint32_t FailureLineNumber(const Failure& failure) {
     case kOverflow:
     case kTypeMismatch:
     case kOutOfStringSpace:
-      return ListFile->LastField.Line;
+      return ListFile->LastField.line;
     default:
       return ListFile->Line;
   }
@@ -97,7 +97,7 @@ std::vector<uint32_t> ReadOn() {
   if (ListFile->Kind != ListFileKind::kDisk || ListFile->RawDevice) return lines;
   try {
     for (int i = 0; i < kMostFieldsReadOn; ++i)
-      if (!ReadStringField().empty()) lines.push_back(ListFile->LastField.Line);
+      if (!ReadStringField().empty()) lines.push_back(ListFile->LastField.line);
   } catch (const Failure&) {
   } catch (const dos::CriticalError&) {
   }
@@ -111,23 +111,23 @@ constexpr std::string_view kLineEndFix =
 void CheckLineEnds(const std::vector<FieldPlace>& fields, Findings& findings) {
   uint32_t explainedAt = 0;
   for (const FieldPlace& place : fields) {
-    if (!place.RanOn) continue;
-    const std::string lines = "lines " + std::to_string(place.Line) + " to " + std::to_string(place.LastLine);
+    if (!place.ranOn) continue;
+    const std::string lines = "lines " + std::to_string(place.line) + " to " + std::to_string(place.lastLine);
     if (explainedAt == 0) {
-      findings.Add(place.Line, Severity::kError,
+      findings.Add(place.line, Severity::kError,
                    lines + " end in LF alone and run together into one field (an LF alone ends no field; "
                    "CR LF or a comma does): " + std::string(kLineEndFix));
-      explainedAt = place.Line;
+      explainedAt = place.line;
     } else {
-      findings.Add(place.Line, Severity::kError,
+      findings.Add(place.line, Severity::kError,
                    lines + " run together into one field (LF line ends, see line " + std::to_string(explainedAt) + ")");
     }
   }
   if (explainedAt != 0) return;
   for (const FieldPlace& place : fields) {
-    if (!place.LineFeeds) continue;
-    findings.Add(place.Line, Severity::kWarning,
-                 "line " + std::to_string(place.Line) +
+    if (!place.lineFeeds) continue;
+    findings.Add(place.line, Severity::kWarning,
+                 "line " + std::to_string(place.line) +
                      " ends in LF alone; the list still reads as meant, but an LF alone ends no field: " +
                      std::string(kLineEndFix));
     return;
@@ -142,27 +142,27 @@ void CheckKeyword(const CheckedList& checked, Findings& findings) {
   const RotationListRecord& list = checked.list;
   const FieldPlace& count = list.Places[kCountField];
   const FieldPlace& keyword = list.Places[kKeywordField];
-  if (keyword.Line == 0) return;
+  if (keyword.line == 0) return;
   const bool standard = StandardKeyword(list.ModeKeyword);
   const std::string asWritten =
       " none of BOTH, SCR and BBS: the names are used as written, with no extension added, and each entry's one "
       "copy is made twice";
-  if (count.Shared) {
+  if (count.shared) {
     std::string text = "the text after the count on this line is read as the mode keyword, " +
                        Quoted(list.ModeKeyword);
     text += standard ? ": the mode is " + list.ModeKeyword : ", which is" + asWritten;
-    if (list.Places[kTargetField].Line != 0)
-      text += "; the next field, line " + std::to_string(list.Places[kTargetField].Line) +
+    if (list.Places[kTargetField].line != 0)
+      text += "; the next field, line " + std::to_string(list.Places[kTargetField].line) +
               ", is the target's name";
-    findings.Add(count.Line, Severity::kWarning, text);
+    findings.Add(count.line, Severity::kWarning, text);
   } else if (!standard) {
-    findings.Add(keyword.Line, Severity::kWarning, "the mode keyword " + Quoted(list.ModeKeyword) + " is" + asWritten);
+    findings.Add(keyword.line, Severity::kWarning, "the mode keyword " + Quoted(list.ModeKeyword) + " is" + asWritten);
   }
 }
 
 void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras, Findings& findings) {
   const RotationListRecord& list = checked.list;
-  const uint32_t line = list.Places[kCountField].Line;
+  const uint32_t line = list.Places[kCountField].line;
   const float count = list.EntryCount;
   const std::string shown = ShownCount(count);
   if (count > MaxEntries) {
@@ -220,10 +220,10 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
   CloseListFileQuietly();
   checked.entriesRead = EntriesRead(checked.list);
   for (const FieldPlace& place : checked.list.Places)
-    if (place.Line != 0) fields.push_back(place);
+    if (place.line != 0) fields.push_back(place);
   if (failed) fields.push_back(*failed);
   CheckLineEnds(fields, findings);
-  if (checked.list.Places[kCountField].Line != 0) CheckCount(checked, extras, findings);
+  if (checked.list.Places[kCountField].line != 0) CheckCount(checked, extras, findings);
   CheckKeyword(checked, findings);
   return checked;
 }

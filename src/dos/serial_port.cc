@@ -54,20 +54,20 @@ bool ParseField(size_t index, std::string_view field, SerialSettings& settings) 
   speed_t code;
   switch (index) {
     case 0:
-      return SmallNumber(field, settings.Speed) && SpeedCode(settings.Speed, code);
+      return SmallNumber(field, settings.speed) && SpeedCode(settings.speed, code);
     case 1: {
       const char parity = field.size() == 1 ? static_cast<char>(field[0] & ~0x20) : '?';
       if (std::string_view("NEOMS").find(parity) == std::string_view::npos) return false;
-      settings.Parity = parity;
+      settings.parity = parity;
       return true;
     }
     case 2:
       if (!SmallNumber(field, value) || value < 5 || value > 8) return false;
-      settings.DataBits = value;
+      settings.dataBits = value;
       return true;
     case 3:
       if (!SmallNumber(field, value) || (value != 1 && value != 2)) return false;
-      settings.StopBits = value;
+      settings.stopBits = value;
       return true;
     default:
       return false;
@@ -129,12 +129,12 @@ bool ParseSerialOptions(std::string_view options, SerialSettings& settings) {
 
 void ApplySerialSettings(const SerialSettings& settings, termios& mode) {
   speed_t speed = B9600;
-  SpeedCode(settings.Speed, speed);
+  SpeedCode(settings.speed, speed);
   cfmakeraw(&mode);
   mode.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS));
-  mode.c_cflag |= CharacterSize(settings.DataBits) | ParityFlags(settings.Parity) | CLOCAL | CREAD;
-  if (settings.StopBits == 2) mode.c_cflag |= CSTOPB;
-  if (settings.Parity != 'N') mode.c_iflag |= INPCK;
+  mode.c_cflag |= CharacterSize(settings.dataBits) | ParityFlags(settings.parity) | CLOCAL | CREAD;
+  if (settings.stopBits == 2) mode.c_cflag |= CSTOPB;
+  if (settings.parity != 'N') mode.c_iflag |= INPCK;
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   cfsetispeed(&mode, speed);

@@ -18,10 +18,10 @@
 namespace dos {
 
 struct SerialSettings {
-  unsigned Speed = 9600;  ///< bits per second, one of the host's standard rates
-  char Parity = 'N';      ///< N none, E even, O odd, M mark, S space
-  unsigned DataBits = 8;  ///< 5 to 8
-  unsigned StopBits = 1;  ///< 1 or 2
+  unsigned speed = 9600;  ///< bits per second, one of the host's standard rates
+  char parity = 'N';      ///< N none, E even, O odd, M mark, S space
+  unsigned dataBits = 8;  ///< 5 to 8
+  unsigned stopBits = 1;  ///< 1 or 2
 };
 
 /// Reads `options` into `settings`, starting from the defaults.  Blanks

@@ -28,11 +28,11 @@ constexpr uint16_t kListBlockSize = 512;
 /// (a CR alone ends a field but not a line).  Nothing a run reads or prints
 /// depends on these; the checker names its findings by them.
 struct FieldPlace {
-  uint32_t Line = 0;       ///< the line of the field's first byte; 0: not read
-  uint32_t LastLine = 0;   ///< the line of its last byte of text
-  bool LineFeeds = false;  ///< it took in an LF with no CR before it
-  bool RanOn = false;      ///< and had text both before and after that LF
-  bool Shared = false;     ///< it ended at a blank or a closing quotation mark,
+  uint32_t line = 0;       ///< the line of the field's first byte; 0: not read
+  uint32_t lastLine = 0;   ///< the line of its last byte of text
+  bool lineFeeds = false;  ///< it took in an LF with no CR before it
+  bool ranOn = false;      ///< and had text both before and after that LF
+  bool shared = false;     ///< it ended at a blank or a closing quotation mark,
                            ///< and text after that on its line is the next field
 };
 

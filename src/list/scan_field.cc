@@ -50,13 +50,13 @@ void EndAfterField(FieldPlace& place) {
     EndLine();
   } else if (c != ',' && c != kEndOfData) {
     UnreadChar();
-    place.Shared = true;
+    place.shared = true;
   }
 }
 
 void ScanQuoted(int c, WorkArea& area, FieldPlace& place) {
   for (; c != kEndOfData; c = NextChar()) {
-    if (c != '\n') place.LastLine = ListFile->Line;
+    if (c != '\n') place.lastLine = ListFile->Line;
     if (c == '"') return EndAfterField(place);
     if (c != '\0') Collect(area, c);
   }
@@ -77,7 +77,7 @@ void ScanUnquoted(int c, ScanMode mode, WorkArea& area, FieldPlace& place) {
   while (c != kEndOfData) {
     if (c == '\r') return EndLine();
     if (c == '\n') {
-      place.LineFeeds = true;
+      place.lineFeeds = true;
       afterFeed = text;
       c = TakeLineFeeds(mode, area);
       continue;
@@ -87,8 +87,8 @@ void ScanUnquoted(int c, ScanMode mode, WorkArea& area, FieldPlace& place) {
     if (c != '\0') {
       Collect(area, c);
       text = true;
-      place.RanOn = place.RanOn || afterFeed;
-      place.LastLine = ListFile->Line;
+      place.ranOn = place.ranOn || afterFeed;
+      place.lastLine = ListFile->Line;
     }
     c = NextChar();
   }
@@ -104,7 +104,7 @@ ScannedField ScanField(ScanMode mode) {
   // just read: an LF has already counted its own line end.
   FieldPlace& place = ListFile->LastField;
   place = FieldPlace{};
-  place.Line = place.LastLine = ListFile->Line - (c == '\n' ? 1u : 0u);
+  place.line = place.lastLine = ListFile->Line - (c == '\n' ? 1u : 0u);
   if (c == kEndOfData) RaiseFailure(kInputPastEndOfFile);
   ScannedField field;
   WorkArea area;

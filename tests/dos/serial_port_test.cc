@@ -27,10 +27,10 @@ TEST_P(SerialOptions, AreReadInTheUsualForm) {
   dos::SerialSettings settings;
   ASSERT_EQ(dos::ParseSerialOptions(c.options, settings), c.valid);
   if (!c.valid) return;
-  EXPECT_EQ(settings.Speed, c.settings.Speed);
-  EXPECT_EQ(settings.Parity, c.settings.Parity);
-  EXPECT_EQ(settings.DataBits, c.settings.DataBits);
-  EXPECT_EQ(settings.StopBits, c.settings.StopBits);
+  EXPECT_EQ(settings.speed, c.settings.speed);
+  EXPECT_EQ(settings.parity, c.settings.parity);
+  EXPECT_EQ(settings.dataBits, c.settings.dataBits);
+  EXPECT_EQ(settings.stopBits, c.settings.stopBits);
 }
 
 INSTANTIATE_TEST_SUITE_P(

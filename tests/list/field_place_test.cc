@@ -25,10 +25,10 @@ void PrintTo(const Place& p, std::ostream* os) { *os << p.line << "-" << p.lastL
 
 Place Short(const FieldPlace& place) {
   std::string flags;
-  if (place.LineFeeds) flags += 'L';
-  if (place.RanOn) flags += 'R';
-  if (place.Shared) flags += 'S';
-  return {place.Line, place.LastLine, flags};
+  if (place.lineFeeds) flags += 'L';
+  if (place.ranOn) flags += 'R';
+  if (place.shared) flags += 'S';
+  return {place.line, place.lastLine, flags};
 }
 
 struct PlaceCase {
@@ -63,7 +63,7 @@ TEST_P(FieldPlaces, NameTheLinesOfEachField) {
   EXPECT_EQ(got, c.places) << c.what;
   if (c.endLine != 0) {
     EXPECT_EQ(error, kInputPastEndOfFile) << c.what;
-    EXPECT_EQ(ListFile->LastField.Line, c.endLine) << c.what;
+    EXPECT_EQ(ListFile->LastField.line, c.endLine) << c.what;
   }
 }
 
