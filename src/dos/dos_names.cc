@@ -57,13 +57,13 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
   return parts;
 }
 
-// An absolute name that begins with the current directory of `drive` as
-// the host spells it (as the list opener writes it) takes those parts as
-// they are, whatever bytes they hold.  Returns the length of the name so
-// taken, which ends before a separator; the parts are added to `host`.
-size_t TakeCurrentDirectory(char drive, std::string_view name, std::vector<std::string>& host) {
-  std::vector<std::string> current;
-  if (!CurrentDirectoryParts(drive, current)) return 0;
+// An absolute name that begins with the drive's current directory
+// `current` as the host spells it (as the list opener writes it) takes
+// those parts as they are, whatever bytes they hold.  Returns the length of
+// the name so taken, which ends before a separator; the parts are added to
+// `host`.
+size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string_view name,
+                            std::vector<std::string>& host) {
   size_t at = 0, count = 0;
   for (const std::string& part : current) {
     const size_t end = at + 1 + part.size();
@@ -74,21 +74,6 @@ size_t TakeCurrentDirectory(char drive, std::string_view name, std::vector<std::
   }
   host.insert(host.end(), current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
   return at;
-}
-
-// The working directory's parts, root first, as the host spells them.
-bool WorkingDirectoryParts(std::vector<std::string>& parts) {
-  parts.clear();
-  std::string path;
-  if (!Files().CurrentDirectory(path).ok()) return false;
-  if (path.empty() || path[0] != '/') return false;
-  for (size_t start = 1; start < path.size();) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return true;
 }
 
 // The drive whose root is the host's: C: unless C: is mapped.
@@ -113,14 +98,39 @@ const MappedDrive* DriveHolding(const std::vector<std::string>& parts, size_t& t
   return nullptr;
 }
 
-// The drive that holds the working directory, and the directory's parts
-// below that drive's root.
-bool WorkingPlace(char& drive, std::vector<std::string>& parts) {
-  if (!WorkingDirectoryParts(parts)) return false;
-  size_t taken = 0;
-  const MappedDrive* holder = DriveHolding(parts, taken);
-  drive = holder ? holder->letter : HostRootDrive();
-  parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(holder ? taken : 0));
+// Where the working directory stands: its parts, root first, as the host
+// spells them, and the drive that holds it, with how many of those parts
+// that drive's root takes.
+struct WorkingPlace {
+  std::vector<std::string> parts;
+  char drive = 0;
+  size_t rootParts = 0;
+};
+
+// The working place, or nullopt when the host cannot report the directory.
+std::optional<WorkingPlace> FindWorkingPlace() {
+  std::string path;
+  if (!Files().CurrentDirectory(path).ok() || path.empty() || path[0] != '/') return std::nullopt;
+  WorkingPlace place;
+  place.parts = HostPathParts(path);
+  const MappedDrive* holder = DriveHolding(place.parts, place.rootParts);
+  place.drive = holder ? holder->letter : HostRootDrive();
+  if (!holder) place.rootParts = 0;
+  return place;
+}
+
+char CurrentDriveAt(const std::optional<WorkingPlace>& place) { return place ? place->drive : HostRootDrive(); }
+
+// The current directory of `drive` with the working directory at `place`:
+// below its root for the drive that holds it; the root of any other mapped
+// letter; the whole working directory for the drive of the host's root.
+bool CurrentDirectoryAt(const std::optional<WorkingPlace>& place, char drive, std::vector<std::string>& parts) {
+  parts.clear();
+  if (!place || (drive != HostRootDrive() && !MappedDriveOf(drive))) return false;
+  if (drive == place->drive)
+    parts.assign(place->parts.begin() + static_cast<std::ptrdiff_t>(place->rootParts), place->parts.end());
+  else if (!MappedDriveOf(drive))
+    parts = place->parts;
   return true;
 }
 
@@ -222,12 +232,7 @@ DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::
 
 }  // namespace
 
-char CurrentDrive() {
-  if (DriveMap.drives.empty()) return 'C';
-  char drive = 0;
-  std::vector<std::string> parts;
-  return WorkingPlace(drive, parts) ? drive : HostRootDrive();
-}
+char CurrentDrive() { return DriveMap.drives.empty() ? 'C' : CurrentDriveAt(FindWorkingPlace()); }
 
 char NamedDrive(char written) {
   constexpr char kNoSuchDrive = '\x01';
@@ -243,17 +248,20 @@ DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPa
 DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
                          std::optional<FileIdentity>& identity) {
   identity.reset();
+  // Where the working directory stands is found once for the whole name.
+  const std::optional<WorkingPlace> place = FindWorkingPlace();
   const bool named = name.size() >= 2 && name[1] == ':';
-  const char drive = named ? NamedDrive(name[0]) : CurrentDrive();
+  const char drive = named ? NamedDrive(name[0]) : CurrentDriveAt(place);
   if (named) name.remove_prefix(2);
   std::vector<std::string> host;
   if (!DriveRoot(drive, host)) return kNoPath;
   const size_t rootSize = host.size();
+  std::vector<std::string> current;
+  const bool hasCurrent = CurrentDirectoryAt(place, drive, current);
   if (!name.empty() && IsDosSeparator(name[0])) {
-    name.remove_prefix(TakeCurrentDirectory(drive, name, host) + 1);
+    name.remove_prefix(TakeCurrentDirectory(current, name, host) + 1);
   } else {
-    std::vector<std::string> current;
-    if (!CurrentDirectoryParts(drive, current)) return kNoPath;
+    if (!hasCurrent) return kNoPath;
     host.insert(host.end(), current.begin(), current.end());
   }
   const std::vector<std::string_view> parts = SplitParts(name);
@@ -263,15 +271,7 @@ DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPa
 }
 
 bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {
-  parts.clear();
-  if (drive != HostRootDrive() && !MappedDriveOf(drive)) return false;
-  char working = 0;
-  if (!WorkingPlace(working, parts)) return false;
-  if (drive == working) return true;
-  parts.clear();
-  // Another mapped letter stands at its root; the drive of the host's root
-  // has the whole working directory.
-  return MappedDriveOf(drive) || WorkingDirectoryParts(parts);
+  return CurrentDirectoryAt(FindWorkingPlace(), drive, parts);
 }
 
 bool HostDevice(std::string_view name, std::string& devicePath) {

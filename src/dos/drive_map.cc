@@ -15,19 +15,6 @@ std::string Refusal(std::string_view entry, std::string_view reason) {
   return std::string(kDrivesVariable) + ": \"" + std::string(entry) + "\": " + std::string(reason);
 }
 
-// The parts of absolute path `path`, without empty and "." parts.
-std::vector<std::string> PathParts(std::string_view path) {
-  std::vector<std::string> parts;
-  for (size_t start = 0; start <= path.size();) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.emplace_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
 // One entry, LETTER=DIRECTORY; an empty text when it is good.
 std::string ParseEntry(std::string_view entry, MappedDrive& drive) {
   if (entry.empty()) return std::string(kDrivesVariable) + ": an empty entry";
@@ -40,7 +27,7 @@ std::string ParseEntry(std::string_view entry, MappedDrive& drive) {
   if (!Files().IdentifyPath(std::string(directory), identity).ok() || !identity.directory)
     return Refusal(entry, "no such directory");
   drive.letter = static_cast<char>(letter & ~0x20);
-  drive.root = PathParts(directory);
+  drive.root = HostPathParts(directory);
   drive.device = identity.device;
   drive.inode = identity.inode;
   return {};
@@ -71,6 +58,18 @@ std::string LoadDriveMap() {
   ResetDriveMap();
   const std::optional<std::string> value = EnvironmentValue(kDrivesVariable);
   return value ? ParseDriveMap(*value, DriveMap.drives) : std::string();
+}
+
+std::vector<std::string> HostPathParts(std::string_view path) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = end + 1;
+  }
+  return parts;
 }
 
 const MappedDrive* MappedDriveOf(char letter) {

@@ -52,4 +52,8 @@ std::string LoadDriveMap();
 /// The mapping of drive `letter` (upper case), or nullptr when it has none.
 const MappedDrive* MappedDriveOf(char letter);
 
+/// The parts of absolute host path `path`, root first, without empty and
+/// "." parts.
+std::vector<std::string> HostPathParts(std::string_view path);
+
 }  // namespace dos
