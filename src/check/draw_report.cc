@@ -16,6 +16,12 @@ void SeedAsARun(const dos::SystemTime& time) {
   SeedRandom(static_cast<double>(SecondsOfDay(time)));
 }
 
+// The entry a run draws from the state just seeded.
+int16_t DrawnAfterSeeding(float entryCount) {
+  (void)NextRandom(1.0f);  // the run's discarded first number
+  return DrawEntry(entryCount);
+}
+
 std::string EntryAt(const RotationListRecord& list, int16_t slot, std::string_view listName) {
   return "entry " + std::to_string(slot) + " (" + std::string(listName) + ":" +
          std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].line) + ")";
@@ -37,8 +43,7 @@ std::string NothingDrawn(const RotationListRecord& list, bool loaded) {
 
 int16_t EntryDrawnAt(const dos::SystemTime& time, float entryCount) {
   SeedAsARun(time);
-  (void)NextRandom(1.0f);  // the run's discarded first number
-  return DrawEntry(entryCount);
+  return DrawnAfterSeeding(entryCount);
 }
 
 std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
@@ -54,7 +59,7 @@ std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
     time.hundredths = static_cast<uint8_t>(moment % 100);
     SeedAsARun(time);
     auto [known, fresh] = drawnFrom.try_emplace(RandomState, int16_t{0});
-    if (fresh) known->second = EntryDrawnAt(time, entryCount);
+    if (fresh) known->second = DrawnAfterSeeding(entryCount);
     ++shares[static_cast<size_t>(known->second)];
   }
   return shares;
