@@ -95,7 +95,7 @@ std::string Parent(const std::string& path) {
 
 void CheckResolved(std::string_view name) {
   std::string existing, created;
-  dos::DosStatus found, made;
+  host::DosStatus found, made;
   const int outcome = fuzz::Outcome([&] {
     found = dos::ResolveDosName(name, dos::NameUse::kExisting, existing);
     made = dos::ResolveDosName(name, dos::NameUse::kCreate, created);
@@ -130,7 +130,7 @@ void CheckOpen(std::string_view name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   AddTree();
-  static dos::ScopedFileServices scoped(Files());
+  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   dos::HostDevice("CON", keyboard);
   Files().AddDevice(keyboard, "");
   Files().SetCurrentDirectory("/fuzz");
-  static dos::ScopedFileServices scoped(Files());
+  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The limit line goes to standard output, which nobody reads here.
   const int quiet = open("/dev/null", O_WRONLY);
   if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
-  static dos::ScopedFileServices scoped(Files());
+  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 

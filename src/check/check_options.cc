@@ -54,8 +54,8 @@ bool TakeSeparator(std::string_view& text, char separator) {
 
 }  // namespace
 
-bool ParseTimeOfDay(std::string_view text, dos::SystemTime& time) {
-  dos::SystemTime parsed;
+bool ParseTimeOfDay(std::string_view text, host::SystemTime& time) {
+  host::SystemTime parsed;
   if (!TakeNumber(text, true, 23, parsed.hours) || !TakeSeparator(text, ':') ||
       !TakeNumber(text, false, 59, parsed.minutes) || !TakeSeparator(text, ':') ||
       !TakeNumber(text, false, 59, parsed.seconds))
@@ -66,7 +66,7 @@ bool ParseTimeOfDay(std::string_view text, dos::SystemTime& time) {
   return true;
 }
 
-std::string ShownTimeOfDay(const dos::SystemTime& time) {
+std::string ShownTimeOfDay(const host::SystemTime& time) {
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned{time.hours}, unsigned{time.minutes},
                 unsigned{time.seconds}, unsigned{time.hundredths});
@@ -100,7 +100,7 @@ std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptio
       } else {
         value = arg.substr(5);
       }
-      dos::SystemTime time;
+      host::SystemTime time;
       if (!ParseTimeOfDay(value, time)) return "--at " + value + ": not a time of day HH:MM:SS[.hh]";
       options.at.push_back(time);
     } else {

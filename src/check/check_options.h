@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/clock.h"
+#include "host/clock.h"
 
 struct CheckOptions {
-  std::vector<dos::SystemTime> at;  ///< --at: the times of day asked about, in order
+  std::vector<host::SystemTime> at;  ///< --at: the times of day asked about, in order
   bool day = false;                 ///< --day: the shares of the day
   bool help = false;
   bool version = false;
@@ -26,10 +26,10 @@ std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptio
 
 /// Reads a time of day written HH:MM:SS or HH:MM:SS.hh (hours 0 to 23, in
 /// one or two digits); false for anything else.
-bool ParseTimeOfDay(std::string_view text, dos::SystemTime& time);
+bool ParseTimeOfDay(std::string_view text, host::SystemTime& time);
 
 /// The time as HH:MM:SS.hh.
-std::string ShownTimeOfDay(const dos::SystemTime& time);
+std::string ShownTimeOfDay(const host::SystemTime& time);
 
 /// The usage line, and the texts --help and --version print.
 extern const std::string_view kCheckUsageLine;

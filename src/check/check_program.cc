@@ -5,8 +5,8 @@
 #include "check/findings.h"
 #include "check/list_check.h"
 #include "dos/drive_map.h"
-#include "dos/file_services.h"
-#include "dos/standard_output.h"
+#include "host/file_services.h"
+#include "host/standard_output.h"
 #include "driver/driver.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kProgram = "kestrune-check";
 
 void WriteUsageError(const std::string& error) {
-  dos::WriteStandardError(std::string(kProgram) + ": " + error + "\n" + std::string(kCheckUsageLine) +
+  host::WriteStandardError(std::string(kProgram) + ": " + error + "\n" + std::string(kCheckUsageLine) +
                           "Try 'kestrune-check --help'.\n");
 }
 
@@ -23,7 +23,7 @@ void WriteUsageError(const std::string& error) {
 CheckReport CheckList(const CheckOptions& options) {
   const std::string listName = ListFileNameAsTyped(options.commandTail);
   std::string workingDirectory;
-  (void)dos::Files().CurrentDirectory(workingDirectory);
+  (void)host::Files().CurrentDirectory(workingDirectory);
   Findings findings;
   const CheckedList checked =
       CheckListFile(ListFileName(options.commandTail), listName, workingDirectory, findings);
@@ -33,7 +33,7 @@ CheckReport CheckList(const CheckOptions& options) {
   if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   report.text = FormatFindings(listName, findings);
   report.status = findings.Failing() ? kCheckFailing : kCheckClean;
-  for (const dos::SystemTime& time : options.at)
+  for (const host::SystemTime& time : options.at)
     report.text += AtReport(time, checked.list, checked.loaded, plans, listName);
   if (options.day) report.text += DayReport(checked.list, checked.loaded, checked.entriesRead, listName);
   return report;
@@ -43,8 +43,8 @@ int RunCheck(const std::vector<std::string>& args) {
   CheckOptions options;
   const std::string error = ParseCheckArguments(args, options);
   if (options.help || options.version) {
-    dos::WriteStandardOutput(options.help ? CheckHelpText() : CheckVersionText());
-    dos::FlushStandardOutput();
+    host::WriteStandardOutput(options.help ? CheckHelpText() : CheckVersionText());
+    host::FlushStandardOutput();
     return kCheckClean;
   }
   if (!error.empty()) {
@@ -52,12 +52,12 @@ int RunCheck(const std::vector<std::string>& args) {
     return kCheckUsage;
   }
   if (const std::string fault = dos::LoadDriveMap(); !fault.empty()) {
-    dos::WriteStandardError(std::string(kProgram) + ": " + fault + "\n");
+    host::WriteStandardError(std::string(kProgram) + ": " + fault + "\n");
     return kCheckUsage;
   }
-  options.notesAlone = dos::StandardOutputIsConsole();
+  options.notesAlone = host::StandardOutputIsConsole();
   const CheckReport report = CheckList(options);
-  dos::WriteStandardOutput(report.text);
-  dos::FlushStandardOutput();
+  host::WriteStandardOutput(report.text);
+  host::FlushStandardOutput();
   return report.status;
 }

@@ -1,7 +1,7 @@
 #include "check/copy_check.h"
 
 #include "dos/dos_names.h"
-#include "dos/file_services.h"
+#include "host/file_services.h"
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
 #include "rotate/target_replacement.h"
@@ -20,7 +20,7 @@ struct Context {
 struct FileState {
   bool usable = false;  ///< the copy can use it
   bool exists = false;
-  dos::FileIdentity identity;
+  host::FileIdentity identity;
   std::string path;  ///< the host path
 };
 
@@ -46,13 +46,13 @@ void NoteWorkingDirectory(std::string_view name, uint32_t line, Context& context
 // A DOS name in a finding; an empty one is said to be so.
 std::string Named(const std::string& name) { return name.empty() ? "(an empty name)" : ShownDosName(name); }
 
-std::string Refusal(const dos::DosStatus& status) {
+std::string Refusal(const host::DosStatus& status) {
   switch (status.code) {
-    case dos::kFileNotFound:
+    case host::kFileNotFound:
       return "no such file";
-    case dos::kPathNotFound:
+    case host::kPathNotFound:
       return "no such directory";
-    case dos::kAccessDenied:
+    case host::kAccessDenied:
       return "a directory on the way may not be searched";
     default:
       return "refused (DOS error " + std::to_string(status.code) + ")";
@@ -86,11 +86,11 @@ std::string LookedFor(std::string_view name, const Context& context) {
 }
 
 // The numbered error a run reports for hardware failure `critical`.
-std::string CriticalText(const dos::CriticalError& critical) {
+std::string CriticalText(const host::CriticalError& critical) {
   try {
     CriticalErrorHandler(critical);
   } catch (const Failure& failure) {
-    const std::string cause = critical.code == dos::kWriteProtected ? "its file system may not be written"
+    const std::string cause = critical.code == host::kWriteProtected ? "its file system may not be written"
                                                                      : "the host reports a hardware failure";
     return cause + ": a run reports " + std::string(FailureText(failure.code())) + " (error " +
            std::to_string(failure.code()) + ") and ends";
@@ -109,13 +109,13 @@ FileState CheckTarget(const std::string& name, uint32_t line, Context& context) 
   NoteWorkingDirectory(name, line, context);
   try {
     std::string named;
-    const dos::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kCreate, named);
+    const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kCreate, named);
     if (!resolved.ok()) {
       context.findings.Add(line, Severity::kError, who + Refusal(resolved) + LookedFor(name, context));
       return state;
     }
     state.path = LinkTarget(named);
-    state.exists = dos::Files().IdentifyPath(state.path, state.identity).ok();
+    state.exists = host::Files().IdentifyPath(state.path, state.identity).ok();
     const std::string shown = context.Shown(state.path);
     if (state.exists && state.identity.directory) {
       context.findings.Add(line, Severity::kError, who + shown + " is a directory");
@@ -131,7 +131,7 @@ FileState CheckTarget(const std::string& name, uint32_t line, Context& context) 
       return state;
     }
     if (!state.exists) {
-      if (!dos::Files().MayWrite(DirectoryOf(state.path)).ok()) {
+      if (!host::Files().MayWrite(DirectoryOf(state.path)).ok()) {
         context.findings.Add(line, Severity::kError,
                              who + "a run cannot create " + shown + ": this user may not write its directory");
         return state;
@@ -139,7 +139,7 @@ FileState CheckTarget(const std::string& name, uint32_t line, Context& context) 
       context.findings.Add(line, Severity::kWarning, who + "no such file yet: a run creates " + shown);
     }
     state.usable = true;
-  } catch (const dos::CriticalError& critical) {
+  } catch (const host::CriticalError& critical) {
     context.findings.Add(line, Severity::kError,
                          who + (state.path.empty() ? "" : context.Shown(state.path) + ": ") + CriticalText(critical));
   }
@@ -151,13 +151,13 @@ FileState CheckSource(const std::string& name, int entry, uint32_t line, Context
   const std::string who = "entry " + std::to_string(entry) + ": " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
   try {
-    const dos::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, state.path);
+    const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, state.path);
     if (!resolved.ok()) {
       context.findings.Add(line, Severity::kError, who + Refusal(resolved) + LookedFor(name, context));
       return state;
     }
     const std::string shown = context.Shown(state.path);
-    state.exists = dos::Files().IdentifyPath(state.path, state.identity).ok();
+    state.exists = host::Files().IdentifyPath(state.path, state.identity).ok();
     if (!state.exists) {
       context.findings.Add(line, Severity::kError, who + shown + " cannot be looked at");
       return state;
@@ -173,14 +173,14 @@ FileState CheckSource(const std::string& name, int entry, uint32_t line, Context
       state.usable = true;
       return state;
     }
-    dos::Handle handle = dos::kNoHandle;
-    if (!dos::Files().OpenRead(state.path, handle).ok()) {
+    host::Handle handle = host::kNoHandle;
+    if (!host::Files().OpenRead(state.path, handle).ok()) {
       context.findings.Add(line, Severity::kError, who + shown + " may not be read by this user");
       return state;
     }
-    (void)dos::Files().Close(handle);
+    (void)host::Files().Close(handle);
     state.usable = true;
-  } catch (const dos::CriticalError& critical) {
+  } catch (const host::CriticalError& critical) {
     context.findings.Add(line, Severity::kError, who + CriticalText(critical));
   }
   return state;

@@ -11,7 +11,7 @@
 namespace {
 
 // Seeds the generator as a run's start does, from its first state.
-void SeedAsARun(const dos::SystemTime& time) {
+void SeedAsARun(const host::SystemTime& time) {
   ResetRandomState();
   SeedRandom(static_cast<double>(SecondsOfDay(time)));
 }
@@ -41,7 +41,7 @@ std::string NothingDrawn(const RotationListRecord& list, bool loaded) {
 
 }  // namespace
 
-int16_t EntryDrawnAt(const dos::SystemTime& time, float entryCount) {
+int16_t EntryDrawnAt(const host::SystemTime& time, float entryCount) {
   SeedAsARun(time);
   return DrawnAfterSeeding(entryCount);
 }
@@ -52,7 +52,7 @@ std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
   std::unordered_map<uint32_t, int16_t> drawnFrom;
   std::array<uint32_t, MaxEntries + 1> shares{};
   for (uint32_t moment = 0; moment < kHundredthsPerDay; ++moment) {
-    dos::SystemTime time;
+    host::SystemTime time;
     time.hours = static_cast<uint8_t>(moment / 360000);
     time.minutes = static_cast<uint8_t>(moment / 6000 % 60);
     time.seconds = static_cast<uint8_t>(moment / 100 % 60);
@@ -65,7 +65,7 @@ std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
   return shares;
 }
 
-std::string AtReport(const dos::SystemTime& time, const RotationListRecord& list, bool loaded,
+std::string AtReport(const host::SystemTime& time, const RotationListRecord& list, bool loaded,
                      const EntryPlans& plans, std::string_view listName) {
   const std::string when = "at " + ShownTimeOfDay(time) + " ";
   if (const std::string why = NothingDrawn(list, loaded); !why.empty()) return when + why + "\n";

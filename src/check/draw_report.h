@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "check/copy_check.h"
-#include "dos/clock.h"
+#include "host/clock.h"
 #include "list/rotation_list.h"
 
 /// The day's hundredths of a second, each a moment a run may start at.
@@ -16,14 +16,14 @@ constexpr uint32_t kHundredthsPerDay = 8640000;
 
 /// The slot a run started at `time` draws for count `entryCount`, seeded
 /// and drawn as a run does.  CanDrawEntry(`entryCount`) must hold.
-int16_t EntryDrawnAt(const dos::SystemTime& time, float entryCount);
+int16_t EntryDrawnAt(const host::SystemTime& time, float entryCount);
 
 /// For each slot, how many of the day's hundredths draw it.
 std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount);
 
 /// What --at prints for `time`: the entry drawn, and each copy from where
 /// to where, or why nothing is drawn.
-std::string AtReport(const dos::SystemTime& time, const RotationListRecord& list, bool loaded,
+std::string AtReport(const host::SystemTime& time, const RotationListRecord& list, bool loaded,
                      const EntryPlans& plans, std::string_view listName);
 
 /// What --day prints: each entry's share of the day, and the warning that a

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dos/cp437.h"
+#include "ground/cp437.h"
 
 bool Findings::Failing() const {
   return std::any_of(items.begin(), items.end(),
@@ -37,7 +37,7 @@ std::string ShownDosName(std::string_view name) {
     if (byte < 0x80)
       shown += c;
     else
-      dos::AppendUtf8(dos::Cp437ToUnicode(byte), shown);
+      AppendUtf8(Cp437ToUnicode(byte), shown);
   }
   return shown;
 }

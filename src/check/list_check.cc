@@ -99,7 +99,7 @@ std::vector<uint32_t> ReadOn() {
     for (int i = 0; i < kMostFieldsReadOn; ++i)
       if (!ReadStringField().empty()) lines.push_back(ListFile->LastField.line);
   } catch (const Failure&) {
-  } catch (const dos::CriticalError&) {
+  } catch (const host::CriticalError&) {
   }
   return lines;
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/console_state.h"
-#include "dos/standard_output.h"
-#include "dos/text_screen.h"
+#include "host/standard_output.h"
+#include "host/text_screen.h"
 #include "ground/raise.h"
 
 ConsoleState Console;
@@ -23,19 +23,19 @@ void StartConsole() {
   if (Console.Started) return;
   Console.Started = true;
   if (Console.ScrollPending && OnScreen())
-    dos::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
+    host::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
   Console.ScrollPending = false;
 }
 
 void HideCursorOnce() {
   if (Console.CursorHidden) return;
   Console.CursorHidden = true;
-  dos::ShowCursor(false);
+  host::ShowCursor(false);
 }
 
 void LineEnd() {
   if (!OnScreen()) {
-    dos::WriteStandardOutput("\r\n");
+    host::WriteStandardOutput("\r\n");
     Console.StreamColumn = 1;
     return;
   }
@@ -43,27 +43,27 @@ void LineEnd() {
   Console.Column = 1;
   if (Console.Row == BottomRow()) Console.Row = Console.WindowBottom;
   if (Console.Row == Console.WindowBottom)
-    dos::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
+    host::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
   else
     ++Console.Row;
   HideCursorOnce();
-  dos::SetCursor(Console.Row, Console.Column);
+  host::SetCursor(Console.Row, Console.Column);
 }
 
 void WriteOnScreen(std::string_view text) {
   StartConsole();
   while (!text.empty()) {
-    if (Console.Column > dos::kScreenColumns) LineEnd();
-    size_t room = dos::kScreenColumns + 1 - Console.Column;
+    if (Console.Column > host::kScreenColumns) LineEnd();
+    size_t room = host::kScreenColumns + 1 - Console.Column;
     std::string_view piece = text.substr(0, room);
-    dos::PutCells(Console.Row, Console.Column, Console.Attribute, piece);
+    host::PutCells(Console.Row, Console.Column, Console.Attribute, piece);
     Console.Column = static_cast<uint8_t>(Console.Column + piece.size());
     text.remove_prefix(piece.size());
   }
 }
 
 void WriteOnStream(std::string_view text) {
-  dos::WriteStandardOutput(text);
+  host::WriteStandardOutput(text);
   size_t column = Console.StreamColumn + text.size();
   Console.StreamColumn = static_cast<uint8_t>(column > 255 ? 255 : column);
 }
@@ -71,13 +71,13 @@ void WriteOnStream(std::string_view text) {
 }  // namespace
 
 void OpenConsole() {
-  Console.OutputRedirected = !dos::StandardOutputIsConsole();
-  Console.InputRedirected = !dos::StandardInputIsConsole();
+  Console.OutputRedirected = !host::StandardOutputIsConsole();
+  Console.InputRedirected = !host::StandardInputIsConsole();
   Console.Foreground = 7;
   Console.Background = 0;
   Console.Attribute = 0x07;
   if (Console.OutputRedirected) return;
-  dos::ScreenStart start = dos::OpenTextScreen();
+  host::ScreenStart start = host::OpenTextScreen();
   Console.ScreenOpen = true;
   Console.WindowTop = 1;
   Console.WindowBottom = static_cast<uint8_t>(start.rows - 1);
@@ -100,7 +100,7 @@ void SetTextColor(unsigned foreground, unsigned background) {
 
 void PrintLine(std::string_view text) {
   int column = OnScreen() ? Console.Column : Console.StreamColumn;
-  int room = static_cast<int>(dos::kScreenColumns) - (column - 1);
+  int room = static_cast<int>(host::kScreenColumns) - (column - 1);
   if (static_cast<int>(text.size()) > room && column > 1) LineEnd();
   if (OnScreen())
     WriteOnScreen(text);
@@ -111,37 +111,37 @@ void PrintLine(std::string_view text) {
 
 void WriteConsole(std::string_view bytes) {
   if (!OnScreen()) {
-    dos::WriteStandardOutput(bytes);
+    host::WriteStandardOutput(bytes);
     return;
   }
-  dos::SetCursor(Console.Row, Console.Column);
-  dos::WriteTeletype(bytes, Console.Attribute);
+  host::SetCursor(Console.Row, Console.Column);
+  host::WriteTeletype(bytes, Console.Attribute);
   for (char b : bytes) {
     if (b == '\r') {
       Console.Column = 1;
     } else if (b == '\n') {
       Console.Column = 1;
       if (Console.Row < Console.WindowBottom) ++Console.Row;
-    } else if (Console.Column <= dos::kScreenColumns) {
+    } else if (Console.Column <= host::kScreenColumns) {
       ++Console.Column;
     }
   }
 }
 
-void FlushConsole() { dos::FlushStandardOutput(); }
+void FlushConsole() { host::FlushStandardOutput(); }
 
 void CloseConsole() {
   if (!Console.Started) return;
   if (OnScreen()) {
-    dos::PutCells(BottomRow(), 1, Console.Attribute, std::string(dos::kScreenColumns, ' '));
-    dos::ShowCursor(true);
-    dos::SetCursor(Console.Row, Console.Column);
+    host::PutCells(BottomRow(), 1, Console.Attribute, std::string(host::kScreenColumns, ' '));
+    host::ShowCursor(true);
+    host::SetCursor(Console.Row, Console.Column);
     Console.CursorHidden = false;
   }
 }
 
 void ReleaseConsole() {
-  if (Console.ScreenOpen) dos::CloseTextScreen(Console.Row, Console.Column);
+  if (Console.ScreenOpen) host::CloseTextScreen(Console.Row, Console.Column);
   Console.ScreenOpen = false;
-  dos::FlushStandardOutput();
+  host::FlushStandardOutput();
 }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "dos/drive_map.h"
-#include "dos/file_services.h"
+#include "host/file_services.h"
 #include "dos/name_match.h"
 #include "ground/letter_case.h"
 
@@ -11,8 +11,8 @@ namespace dos {
 
 namespace {
 
-constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
-constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
+constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
+constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
 
 struct HostDeviceEntry {
   std::string_view name;
@@ -86,9 +86,9 @@ char HostRootDrive() { return MappedDriveOf('C') ? kHostDrive : 'C'; }
 const MappedDrive* DriveHolding(const std::vector<std::string>& parts, size_t& taken) {
   if (DriveMap.drives.empty()) return nullptr;
   for (size_t count = parts.size() + 1; count-- > 0;) {
-    FileIdentity identity;
+    host::FileIdentity identity;
     const std::vector<std::string> prefix(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
-    if (!Files().IdentifyPath(HostPathOf(prefix), identity).ok()) continue;
+    if (!host::Files().IdentifyPath(HostPathOf(prefix), identity).ok()) continue;
     for (const MappedDrive& drive : DriveMap.drives) {
       if (drive.device != identity.device || drive.inode != identity.inode) continue;
       taken = count;
@@ -110,7 +110,7 @@ struct WorkingPlace {
 // The working place, or nullopt when the host cannot report the directory.
 std::optional<WorkingPlace> FindWorkingPlace() {
   std::string path;
-  if (!Files().CurrentDirectory(path).ok() || path.empty() || path[0] != '/') return std::nullopt;
+  if (!host::Files().CurrentDirectory(path).ok() || path.empty() || path[0] != '/') return std::nullopt;
   WorkingPlace place;
   place.parts = HostPathParts(path);
   const MappedDrive* holder = DriveHolding(place.parts, place.rootParts);
@@ -146,8 +146,8 @@ bool DriveRoot(char drive, std::vector<std::string>& root) {
 
 // A look-up that the host refuses (a directory on the way that may not be
 // searched) stays that refusal; any other failure is `missing`.
-DosStatus RefusedOr(const DosStatus& status, const DosStatus& missing) {
-  return status.code == kAccessDenied ? status : missing;
+host::DosStatus RefusedOr(const host::DosStatus& status, const host::DosStatus& missing) {
+  return status.code == host::kAccessDenied ? status : missing;
 }
 
 // Looks DOS name part `part` up in host directory `directory`.  The names
@@ -155,8 +155,8 @@ DosStatus RefusedOr(const DosStatus& status, const DosStatus& missing) {
 // written, then its small form; only then is the directory listed.  When
 // the name was found by a look-up, `identity` describes it.  Gives kNoFile
 // when no name matches, and the refusal when a look-up is refused.
-DosStatus FindHostName(const std::string& directory, std::string_view part, std::string& found,
-                       std::optional<FileIdentity>& identity) {
+host::DosStatus FindHostName(const std::string& directory, std::string_view part, std::string& found,
+                             std::optional<host::FileIdentity>& identity) {
   identity.reset();
   const std::string wanted = HostSpelling(part);
   if (wanted.empty()) return kNoFile;
@@ -164,9 +164,9 @@ DosStatus FindHostName(const std::string& directory, std::string_view part, std:
     const std::string small = SmallSpelling(wanted);
     for (const std::string* spelling : {&wanted, &small}) {
       if (spelling == &small && small == wanted) break;
-      FileIdentity seen;
-      const DosStatus status = Files().IdentifyPath(ChildPath(directory, *spelling), seen);
-      if (status.code == kAccessDenied) return status;
+      host::FileIdentity seen;
+      const host::DosStatus status = host::Files().IdentifyPath(ChildPath(directory, *spelling), seen);
+      if (status.code == host::kAccessDenied) return status;
       if (!status.ok()) continue;
       found = *spelling;
       identity = seen;
@@ -174,13 +174,13 @@ DosStatus FindHostName(const std::string& directory, std::string_view part, std:
     }
   }
   std::vector<std::string> names;
-  const bool listed = Files().ListDirectory(directory, names).ok();
-  return listed && PickHostName(names, wanted, found) ? DosStatus{} : kNoFile;
+  const bool listed = host::Files().ListDirectory(directory, names).ok();
+  return listed && PickHostName(names, wanted, found) ? host::DosStatus{} : kNoFile;
 }
 
 // Steps from directory `host` into the directory that `part` names; ".."
 // stops at the drive's root, the first `rootSize` parts.
-DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part) {
+host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part) {
   if (part == ".") return {};
   if (part == "..") {
     if (host.size() <= rootSize) return kNoPath;
@@ -188,16 +188,16 @@ DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string
     return {};
   }
   std::string found;
-  std::optional<FileIdentity> identity;
-  if (DosStatus status = FindHostName(HostPathOf(host), part, found, identity); !status.ok())
+  std::optional<host::FileIdentity> identity;
+  if (host::DosStatus status = FindHostName(HostPathOf(host), part, found, identity); !status.ok())
     return RefusedOr(status, kNoPath);
   host.push_back(found);
   if (!identity) {
     identity.emplace();
-    if (DosStatus status = Files().IdentifyPath(HostPathOf(host), *identity); !status.ok())
+    if (host::DosStatus status = host::Files().IdentifyPath(HostPathOf(host), *identity); !status.ok())
       return RefusedOr(status, kNoPath);
   }
-  return identity->directory ? DosStatus{} : kNoPath;
+  return identity->directory ? host::DosStatus{} : kNoPath;
 }
 
 // A device name, in any directory and with any extension.
@@ -207,23 +207,23 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
   return HostDevice(base, devicePath);
 }
 
-DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::string_view part,
-                          NameUse use, std::string& hostPath, std::optional<FileIdentity>& identity) {
+host::DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::string_view part,
+                                NameUse use, std::string& hostPath, std::optional<host::FileIdentity>& identity) {
   identity.reset();
   if (part == "." || part == "..") {
-    DosStatus status = EnterPart(host, rootSize, part);
+    host::DosStatus status = EnterPart(host, rootSize, part);
     if (status.ok()) hostPath = HostPathOf(host);
     return status;
   }
   if (DevicePart(part, hostPath)) return {};
   const std::string directory = HostPathOf(host);
   std::string found;
-  const DosStatus status = FindHostName(directory, part, found, identity);
+  const host::DosStatus status = FindHostName(directory, part, found, identity);
   if (status.ok()) {
     hostPath = ChildPath(directory, found);
     return {};
   }
-  if (status.code == kAccessDenied) return status;
+  if (status.code == host::kAccessDenied) return status;
   const std::string asWritten = HostSpelling(part);
   if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
   hostPath = ChildPath(directory, asWritten);
@@ -240,13 +240,13 @@ char NamedDrive(char written) {
   return drive == kHostDrive ? kNoSuchDrive : drive;
 }
 
-DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
-  std::optional<FileIdentity> identity;
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
+  std::optional<host::FileIdentity> identity;
   return ResolveDosName(name, use, hostPath, identity);
 }
 
-DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                         std::optional<FileIdentity>& identity) {
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
+                               std::optional<host::FileIdentity>& identity) {
   identity.reset();
   // Where the working directory stands is found once for the whole name.
   const std::optional<WorkingPlace> place = FindWorkingPlace();
@@ -266,7 +266,7 @@ DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPa
   }
   const std::vector<std::string_view> parts = SplitParts(name);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (DosStatus status = EnterPart(host, rootSize, parts[i]); !status.ok()) return status;
+    if (host::DosStatus status = EnterPart(host, rootSize, parts[i]); !status.ok()) return status;
   return ResolveLastPart(host, rootSize, parts.back(), use, hostPath, identity);
 }
 

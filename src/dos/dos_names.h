@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/dos_error.h"
-#include "dos/file_services.h"
+#include "host/dos_error.h"
+#include "host/file_services.h"
 
 namespace dos {
 
@@ -51,14 +51,14 @@ enum class NameUse { kExisting, kCreate };
 /// part is "." or ".." gives that directory; a device name gives the host
 /// device.  A
 /// hardware failure while a directory is read is thrown as a CriticalError.
-DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
 
 /// ResolveDosName, giving in `identity` too what the resolver's own
 /// look-up of the last part saw (links followed, `link` set for a name
 /// that is one); nothing when it made none: a device, a new name, "." or
 /// "..", or a name found only by listing its directory.
-DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                         std::optional<FileIdentity>& identity);
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
+                               std::optional<host::FileIdentity>& identity);
 
 /// The current directory of `drive` as a list of parts below the drive's
 /// root, root first, each spelt as the host spells it: for the current

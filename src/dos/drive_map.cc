@@ -1,7 +1,7 @@
 #include "dos/drive_map.h"
 
-#include "dos/file_services.h"
-#include "dos/process.h"
+#include "host/file_services.h"
+#include "host/process.h"
 
 namespace dos {
 
@@ -23,8 +23,8 @@ std::string ParseEntry(std::string_view entry, MappedDrive& drive) {
   if (entry.size() < 2 || !isLetter || entry[1] != '=') return Refusal(entry, "not LETTER=DIRECTORY");
   const std::string_view directory = entry.substr(2);
   if (directory.empty() || directory[0] != '/') return Refusal(entry, "the directory is not an absolute path");
-  FileIdentity identity;
-  if (!Files().IdentifyPath(std::string(directory), identity).ok() || !identity.directory)
+  host::FileIdentity identity;
+  if (!host::Files().IdentifyPath(std::string(directory), identity).ok() || !identity.directory)
     return Refusal(entry, "no such directory");
   drive.letter = static_cast<char>(letter & ~0x20);
   drive.root = HostPathParts(directory);
@@ -56,7 +56,7 @@ std::string ParseDriveMap(std::string_view value, std::vector<MappedDrive>& driv
 
 std::string LoadDriveMap() {
   ResetDriveMap();
-  const std::optional<std::string> value = EnvironmentValue(kDrivesVariable);
+  const std::optional<std::string> value = host::EnvironmentValue(kDrivesVariable);
   return value ? ParseDriveMap(*value, DriveMap.drives) : std::string();
 }
 

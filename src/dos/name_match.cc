@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dos/cp437.h"
+#include "ground/cp437.h"
 
 namespace dos {
 

@@ -2,11 +2,11 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
-#include "dos/keyboard.h"
+#include "host/keyboard.h"
 #include "failure/failure_report.h"
 #include "list/field_reader.h"
 
-std::optional<dos::SignalSetting> SavedBreakSetting;
+std::optional<host::SignalSetting> SavedBreakSetting;
 
 void ReportFailure(FailureCode code, const FailureLocation& location) {
   WriteConsole(FormatReport(code, location));
@@ -32,8 +32,8 @@ void KeyPrompt() {
   WriteConsole(kKeyPromptText);
   FlushConsole();
   PauseBriefly();
-  dos::FlushKeyboard();
-  (void)dos::ReadKeyNoEcho();
+  host::FlushKeyboard();
+  (void)host::ReadKeyNoEcho();
   WriteConsole("\r\n");
 }
 
@@ -42,7 +42,7 @@ int EndRun(RunEnd how) {
   if (KeyPromptWanted(how, Console.InputRedirected, Console.OutputRedirected)) KeyPrompt();
   CloseConsole();
   ReleaseConsole();
-  if (SavedBreakSetting) dos::RestoreSignals(*SavedBreakSetting);
+  if (SavedBreakSetting) host::RestoreSignals(*SavedBreakSetting);
   SavedBreakSetting.reset();
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "dos/process.h"
+#include "host/process.h"
 #include "ground/raise.h"
 
 /// How a run ends, which decides the steps of the end sequence.
@@ -29,4 +29,4 @@ int EndRun(RunEnd how);
 
 /// DOS's Ctrl-Break setting as found at start (on this host: the signal
 /// dispositions), put back by EndRun.
-extern std::optional<dos::SignalSetting> SavedBreakSetting;
+extern std::optional<host::SignalSetting> SavedBreakSetting;

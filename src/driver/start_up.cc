@@ -2,8 +2,8 @@
 
 #include "console/console.h"
 #include "dos/drive_map.h"
-#include "dos/process.h"
-#include "dos/standard_output.h"
+#include "host/process.h"
+#include "host/standard_output.h"
 #include "driver/end_run.h"
 
 std::string No87Echo(const std::optional<std::string>& value) {
@@ -15,10 +15,10 @@ std::string No87Echo(const std::optional<std::string>& value) {
 
 void StartUp() {
   if (const std::string fault = dos::LoadDriveMap(); !fault.empty())
-    dos::WriteStandardError("kestrune: " + fault + ": ignored\n");
-  dos::WriteStandardOutput(No87Echo(dos::EnvironmentValue("NO87")));
+    host::WriteStandardError("kestrune: " + fault + ": ignored\n");
+  host::WriteStandardOutput(No87Echo(host::EnvironmentValue("NO87")));
   // The signals are taken over first, so that no break key can end the run
   // while the console is being taken over.
-  SavedBreakSetting = dos::TakeOverSignals();
+  SavedBreakSetting = host::TakeOverSignals();
   OpenConsole();
 }

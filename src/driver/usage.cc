@@ -1,6 +1,6 @@
 #include "driver/usage.h"
 
-#include "dos/standard_output.h"
+#include "host/standard_output.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::optional<std::string> OptionAnswer(std::string_view commandTail) {
 bool AnswerOption(std::string_view commandTail) {
   const std::optional<std::string> answer = OptionAnswer(commandTail);
   if (!answer) return false;
-  dos::WriteStandardOutput(*answer);
-  dos::FlushStandardOutput();
+  host::WriteStandardOutput(*answer);
+  host::FlushStandardOutput();
   return true;
 }

@@ -4,17 +4,17 @@
 
 namespace {
 
-FailureCode CriticalErrorNumber(const dos::CriticalError& critical) {
+FailureCode CriticalErrorNumber(const host::CriticalError& critical) {
   switch (critical.code) {
-    case dos::kWriteProtected:
+    case host::kWriteProtected:
       return kPermissionDenied;
-    case dos::kUnknownUnit:
+    case host::kUnknownUnit:
       return kDeviceUnavailable;
-    case dos::kDriveNotReady:
+    case host::kDriveNotReady:
       return critical.disk ? kDiskNotReady : kDeviceTimeout;
-    case dos::kUnknownMedia:
+    case host::kUnknownMedia:
       return critical.disk ? kDiskMediaError : kDeviceIoError;
-    case dos::kWriteFault:
+    case host::kWriteFault:
       return kDeviceFault;
     default:
       return kDeviceIoError;
@@ -34,7 +34,7 @@ template <class Raise>
 
 }  // namespace
 
-void CriticalErrorHandler(const dos::CriticalError& critical) {
+void CriticalErrorHandler(const host::CriticalError& critical) {
   RaiseFailure(CriticalErrorNumber(critical));
 }
 
@@ -43,7 +43,7 @@ void RethrowAtSite(CallSite site) {
     throw;
   } catch (const Failure&) {
     RaiseLocated(site, [] { throw; });
-  } catch (const dos::CriticalError& critical) {
+  } catch (const host::CriticalError& critical) {
     RaiseLocated(site, [&] { CriticalErrorHandler(critical); });
   } catch (const std::bad_alloc&) {
     RaiseLocated(site, [] { RaiseFailure(kOutOfMemory); });

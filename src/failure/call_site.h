@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "dos/dos_error.h"
+#include "host/dos_error.h"
 #include "ground/raise.h"
 
 enum class CallSite : uint16_t {
@@ -42,7 +42,7 @@ enum class CallSite : uint16_t {
 
 /// Raises the numbered error that hardware failure `critical` stands for;
 /// never returns.
-[[noreturn]] void CriticalErrorHandler(const dos::CriticalError& critical);
+[[noreturn]] void CriticalErrorHandler(const host::CriticalError& critical);
 
 /// Rethrows the exception in flight as a failure located at `site`: a
 /// Failure keeps an inner location, a CriticalError goes through

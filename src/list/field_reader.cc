@@ -1,7 +1,7 @@
 #include "list/field_reader.h"
 
 #include "dos/dos_names.h"
-#include "dos/serial_port.h"
+#include "host/serial_port.h"
 #include "ground/letter_case.h"
 #include "ground/raise.h"
 #include "list/full_path.h"
@@ -37,17 +37,17 @@ const ColonDevice* DeviceNamed(std::string_view name) {
 }
 
 // The host's refusal to open a path name.
-FailureCode OpenRefusal(const dos::DosStatus& status) {
-  if (status.code == dos::kPathNotFound) return kPathNotFound;
-  if (status.code == dos::kAccessDenied) return TransferFailure(status, false);
+FailureCode OpenRefusal(const host::DosStatus& status) {
+  if (status.code == host::kPathNotFound) return kPathNotFound;
+  if (status.code == host::kAccessDenied) return TransferFailure(status, false);
   return kFileNotFound;
 }
 
 // The host's refusal to open the keyboard or a serial port: a device the
 // host does not have is unavailable.
-FailureCode DeviceRefusal(const dos::DosStatus& status) {
-  if (status.code == dos::kFileNotFound || status.code == dos::kPathNotFound) return kDeviceUnavailable;
-  if (status.code == dos::kAccessDenied) return TransferFailure(status, false);
+FailureCode DeviceRefusal(const host::DosStatus& status) {
+  if (status.code == host::kFileNotFound || status.code == host::kPathNotFound) return kDeviceUnavailable;
+  if (status.code == host::kAccessDenied) return TransferFailure(status, false);
   return kDeviceIoError;
 }
 
@@ -61,7 +61,7 @@ ListFileRecord Record(ListFileKind kind, std::string_view fullPath) {
 // Makes `handle` the open list file once `setUp` has run; a failure on the
 // way closes the handle again.
 template <class SetUp>
-void Adopt(dos::Handle handle, ListFileRecord file, SetUp&& setUp) {
+void Adopt(host::Handle handle, ListFileRecord file, SetUp&& setUp) {
   file.Handle = handle;
   try {
     setUp(file);
@@ -69,7 +69,7 @@ void Adopt(dos::Handle handle, ListFileRecord file, SetUp&& setUp) {
   } catch (...) {
     // The failure on the way is the one reported; a refused close is not.
     try {
-      (void)dos::Files().Close(handle);
+      (void)host::Files().Close(handle);
     } catch (...) {
     }
     throw;
@@ -83,26 +83,26 @@ void ByteByByte(ListFileRecord& file) {
 }
 
 void SetUpCharacterDevice(ListFileRecord& file) {
-  if (!dos::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
+  if (!host::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
   ByteByByte(file);
 }
 
 void OpenKeyboard(std::string_view name) {
   std::string device;
   dos::HostDevice("CON", device);
-  dos::Handle handle = dos::kNoHandle;
-  const dos::DosStatus status = dos::Files().OpenRead(device, handle);
+  host::Handle handle = host::kNoHandle;
+  const host::DosStatus status = host::Files().OpenRead(device, handle);
   if (!status.ok()) RaiseFailure(DeviceRefusal(status));
   Adopt(handle, Record(ListFileKind::kKeyboard, name), SetUpCharacterDevice);
 }
 
 void OpenSerial(std::string_view name, ListFileKind kind) {
-  dos::SerialSettings settings;
-  if (!dos::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(kBadFileName);
+  host::SerialSettings settings;
+  if (!host::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(kBadFileName);
   std::string device;
   dos::HostDevice(kind == ListFileKind::kSerial1 ? "COM1" : "COM2", device);
-  dos::Handle handle = dos::kNoHandle;
-  const dos::DosStatus status = dos::OpenSerialPort(device, settings, handle);
+  host::Handle handle = host::kNoHandle;
+  const host::DosStatus status = host::OpenSerialPort(device, settings, handle);
   if (!status.ok()) RaiseFailure(DeviceRefusal(status));
   Adopt(handle, Record(kind, name), ByteByByte);
 }
@@ -125,8 +125,8 @@ void OpenDevice(const ColonDevice& device, std::string_view name) {
 // A name that the host resolves to a character device is read raw, one
 // byte at a time.
 void SetUpOpened(ListFileRecord& file) {
-  dos::FileIdentity identity;
-  const dos::DosStatus status = dos::Files().Identify(file.Handle, identity);
+  host::FileIdentity identity;
+  const host::DosStatus status = host::Files().Identify(file.Handle, identity);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
   if (identity.characterDevice) SetUpCharacterDevice(file);
 }
@@ -142,7 +142,7 @@ void ResolveListName(std::string_view name, std::string_view asTyped, std::strin
                      std::string& hostPath) {
   try {
     fullPath = MakeFullPath(name);
-    const dos::DosStatus status = dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath);
+    const host::DosStatus status = dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath);
     if (!status.ok()) RaiseFailure(OpenRefusal(status));
   } catch (const Failure& failure) {
     if (asTyped.empty() || !FindsNoFile(failure.code()) ||
@@ -155,8 +155,8 @@ void ResolveListName(std::string_view name, std::string_view asTyped, std::strin
 void OpenPath(std::string_view name, std::string_view asTyped) {
   std::string fullPath, hostPath;
   ResolveListName(name, asTyped, fullPath, hostPath);
-  dos::Handle handle = dos::kNoHandle;
-  const dos::DosStatus status = dos::Files().OpenRead(hostPath, handle);
+  host::Handle handle = host::kNoHandle;
+  const host::DosStatus status = host::Files().OpenRead(hostPath, handle);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
   Adopt(handle, Record(ListFileKind::kDisk, fullPath), SetUpOpened);
 }
@@ -190,10 +190,10 @@ float ReadNumberField() { return ParseNumber(ScanField(ScanMode::kNumber).text);
 
 void CloseListFile() {
   if (!ListFile) return;
-  const dos::Handle handle = ListFile->Handle;
+  const host::Handle handle = ListFile->Handle;
   const bool characterDevice = ListFile->RawDevice;
   ListFile.reset();
-  const dos::DosStatus status = dos::Files().Close(handle);
+  const host::DosStatus status = host::Files().Close(handle);
   if (!status.ok()) RaiseFailure(TransferFailure(status, characterDevice));
 }
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/file_services.h"
+#include "host/file_services.h"
 #include "ground/raise.h"
 
 /// Where the data comes from: a file opened by path name (a character
@@ -38,7 +38,7 @@ struct FieldPlace {
 
 struct ListFileRecord {
   ListFileKind Kind = ListFileKind::kDisk;
-  dos::Handle Handle = dos::kNoHandle;
+  host::Handle Handle = host::kNoHandle;
   std::array<uint8_t, kListBlockSize> Buffer{};
   uint16_t BufferSize = kListBlockSize;  ///< 1 for a character device
   uint16_t Filled = 0;               ///< bytes the last refill delivered
@@ -68,4 +68,4 @@ void UnreadChar();
 
 /// The error for a refused read or close: 57 on a character device, 70
 /// for a sharing or lock violation, 75 otherwise.
-FailureCode TransferFailure(const dos::DosStatus& status, bool characterDevice);
+FailureCode TransferFailure(const host::DosStatus& status, bool characterDevice);

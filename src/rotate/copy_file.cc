@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "dos/dos_names.h"
-#include "dos/file_services.h"
+#include "host/file_services.h"
 #include "rotate/target_replacement.h"
 
 namespace {
@@ -14,10 +14,10 @@ constexpr size_t kCopyBlockSize = 4096;
 
 // Module storage, reused by every copy of the run.
 std::array<unsigned char, kCopyBlockSize> CopyBuffer{};
-dos::FileStamp SavedStamp{};
+host::FileStamp SavedStamp{};
 
 struct OpenCopy {
-  dos::Handle source = dos::kNoHandle;
+  host::Handle source = host::kNoHandle;
   Replacement target;
 };
 
@@ -28,33 +28,33 @@ std::string_view DosText(const std::string& name) {
 
 // Reads blocks until a short one and writes each whole; false when a read
 // fails or a write is refused or short.
-bool TransferBlocks(dos::Handle from, dos::Handle to) {
+bool TransferBlocks(host::Handle from, host::Handle to) {
   for (;;) {
     size_t got = 0;
-    if (!dos::Files().Read(from, CopyBuffer.data(), kCopyBlockSize, got).ok()) return false;
+    if (!host::Files().Read(from, CopyBuffer.data(), kCopyBlockSize, got).ok()) return false;
     if (got == 0) return true;
     size_t put = 0;
-    if (!dos::Files().Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
+    if (!host::Files().Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
     if (got < kCopyBlockSize) return true;
   }
 }
 
 void CloseSource(OpenCopy& copy) {
-  const dos::Handle source = copy.source;
-  copy.source = dos::kNoHandle;
-  (void)dos::Files().Close(source);  // a refused close of the source changes no result
+  const host::Handle source = copy.source;
+  copy.source = host::kNoHandle;
+  (void)host::Files().Close(source);  // a refused close of the source changes no result
 }
 
 // Closes both files, leaves the target as it was and gives the result -1.
 int16_t Failed(OpenCopy& copy) {
   AbandonReplacement(copy.target);
-  if (copy.source != dos::kNoHandle) CloseSource(copy);
+  if (copy.source != host::kNoHandle) CloseSource(copy);
   return -1;
 }
 
 int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
-  dos::FileIdentity source;
-  if (!dos::Files().Identify(copy.source, source).ok()) return Failed(copy);
+  host::FileIdentity source;
+  if (!host::Files().Identify(copy.source, source).ok()) return Failed(copy);
   SavedStamp = source.stamp;
   if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
   if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
@@ -80,8 +80,8 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
 void CopyFile(const std::string& source, const std::string& target, int16_t& result) {
   OpenCopy copy;
   std::string sourcePath;
-  dos::DosStatus opened = dos::ResolveDosName(DosText(source), dos::NameUse::kExisting, sourcePath);
-  if (opened.ok()) opened = dos::Files().OpenRead(sourcePath, copy.source);
+  host::DosStatus opened = dos::ResolveDosName(DosText(source), dos::NameUse::kExisting, sourcePath);
+  if (opened.ok()) opened = host::Files().OpenRead(sourcePath, copy.source);
   if (!opened.ok()) {
     result = static_cast<int16_t>(opened.code);
     return;

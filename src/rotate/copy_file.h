@@ -20,7 +20,7 @@
 ///       cannot be created, is read-only, or is the source itself, or the
 ///       disk is full), or a read or a write failed; the target is
 ///       unchanged.
-/// A hardware failure is no result: its dos::CriticalError propagates, with
+/// A hardware failure is no result: its host::CriticalError propagates, with
 /// the target unchanged and both files closed.
 void CopyFile(const std::string& source, const std::string& target, int16_t& result);
 

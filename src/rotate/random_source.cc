@@ -17,7 +17,7 @@ float StateAsFraction() { return static_cast<float>(RandomState) / kScale; }
 
 void ResetRandomState() { RandomState = kInitialRandomState; }
 
-float SecondsOfDay(const dos::SystemTime& time) {
+float SecondsOfDay(const host::SystemTime& time) {
   const uint32_t hundredths =
       ((time.hours * 60u + time.minutes) * 60u + time.seconds) * 100u + time.hundredths;
   // The quotient in double precision, then single: one rounding in effect
@@ -25,7 +25,7 @@ float SecondsOfDay(const dos::SystemTime& time) {
   return static_cast<float>(hundredths / 100.0);
 }
 
-float SecondsSinceMidnight() { return SecondsOfDay(dos::GetSystemTime()); }
+float SecondsSinceMidnight() { return SecondsOfDay(host::GetSystemTime()); }
 
 void SeedRandom(double seed) {
   const uint64_t pattern = std::bit_cast<uint64_t>(seed);

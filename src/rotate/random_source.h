@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dos/clock.h"
+#include "host/clock.h"
 
 /// The state every run starts from, before any seeding.
 constexpr uint32_t kInitialRandomState = 327680;  // 0x050000
@@ -27,7 +27,7 @@ float SecondsSinceMidnight();
 /// `time` as seconds since midnight: the whole number of hundredths T,
 /// divided by 100 and rounded once to the nearest single-precision value
 /// (0 to 86399.9921875).
-float SecondsOfDay(const dos::SystemTime& time);
+float SecondsOfDay(const host::SystemTime& time);
 
 /// Puts the top 16 bits of `seed`'s IEEE 754 pattern XOR the next 16 into
 /// bits 8 to 23 of RandomState; bits 0 to 7 keep their value.

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "dos/dos_names.h"
-#include "dos/process.h"
+#include "host/process.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ template <class Call>
 void Quietly(Call call) {
   try {
     call();
-  } catch (const dos::CriticalError&) {
+  } catch (const host::CriticalError&) {
   }
 }
 
@@ -27,15 +27,15 @@ void Quietly(Call call) {
 // (a name that does not exist yet stands for itself), and whether it
 // exists, with its identity.  What the resolver's look-up saw of a name
 // that is no link needs no second look.
-bool FindTarget(const std::string& named, const std::optional<dos::FileIdentity>& seen,
-                std::string& path, dos::FileIdentity& identity) {
+bool FindTarget(const std::string& named, const std::optional<host::FileIdentity>& seen,
+                std::string& path, host::FileIdentity& identity) {
   if (seen && !seen->link) {
     path = named;
     identity = *seen;
     return true;
   }
   path = LinkTarget(named);
-  return dos::Files().IdentifyPath(path, identity).ok();
+  return host::Files().IdentifyPath(path, identity).ok();
 }
 
 // The directory part of `path`, with its final slash.
@@ -47,7 +47,7 @@ std::string DirectoryOf(const std::string& path) {
 std::string StandInName(const std::string& directory) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, kNameLetters> chance;
-  dos::FillWithChance(chance.data(), chance.size());
+  host::FillWithChance(chance.data(), chance.size());
   std::string name = directory + ".kestrune-";
   for (unsigned char c : chance) name += kLetters[c % 36];
   return name;
@@ -56,22 +56,22 @@ std::string StandInName(const std::string& directory) {
 // Names the stand-in (empty: none), for the copy and for a signal that
 // ends the run.
 void SetStandIn(Replacement& replacement, std::string path) {
-  dos::RemoveOnEndSignal(path);
+  host::RemoveOnEndSignal(path);
   replacement.standInPath = std::move(path);
 }
 
 // Creates the stand-in beside the target, under a fresh name while the
 // name tried is taken.  The name is ready for an ending signal before the
 // file exists.
-dos::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
+host::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
   const std::string directory = DirectoryOf(replacement.targetPath);
-  dos::DosStatus status;
+  host::DosStatus status;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     SetStandIn(replacement, StandInName(directory));
-    status = dos::Files().CreateNew(replacement.standInPath, mode, replacement.handle);
+    status = host::Files().CreateNew(replacement.standInPath, mode, replacement.handle);
     if (status.ok()) return status;
     SetStandIn(replacement, {});
-    if (status.extended != dos::kFileExists) return status;
+    if (status.extended != host::kFileExists) return status;
   }
   return status;
 }
@@ -80,7 +80,7 @@ dos::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
 // they hold no special bit and give the group nothing that others lack (so
 // that a group other than the target's, until it is given, gains nothing);
 // else private ones.
-uint32_t StandInMode(const dos::FileIdentity& target) {
+uint32_t StandInMode(const host::FileIdentity& target) {
   const uint32_t bits = target.mode & kModeBits;
   const uint32_t group = (bits >> 3) & 7, others = bits & 7;
   return (bits & 07000) == 0 && (group & ~others) == 0 ? bits : kPrivateMode;
@@ -89,45 +89,45 @@ uint32_t StandInMode(const dos::FileIdentity& target) {
 // Gives the stand-in, created with `created`, the target's owner, group and
 // bits unless it has them already.  The result is not tested, like the
 // stamp's: they follow the target where the host allows.
-void FollowOwnership(const Replacement& replacement, const dos::FileIdentity& target, uint32_t created) {
+void FollowOwnership(const Replacement& replacement, const host::FileIdentity& target, uint32_t created) {
   if (created == (target.mode & kModeBits)) {
     // The umask, a set-group-ID directory or another owner may still differ.
-    dos::FileIdentity made;
-    if (dos::Files().Identify(replacement.handle, made).ok() && made.owner == target.owner &&
+    host::FileIdentity made;
+    if (host::Files().Identify(replacement.handle, made).ok() && made.owner == target.owner &&
         made.group == target.group && (made.mode & kModeBits) == created)
       return;
   }
-  (void)dos::Files().SetOwnership(replacement.handle, target);
+  (void)host::Files().SetOwnership(replacement.handle, target);
 }
 
 bool OpenInPlace(Replacement& replacement) {
   replacement.inPlace = true;
-  return dos::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
+  return host::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
 }
 
 }  // namespace
 
 std::string LinkTarget(const std::string& path) {
   std::string resolved;
-  return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
+  return host::Files().FollowLinks(path, resolved).ok() ? resolved : path;
 }
 
 // DOS's read-only attribute binds every user: without any write bit a file
 // is read-only even for root.
-bool ReadOnly(const std::string& path, const dos::FileIdentity& identity) {
-  return (identity.mode & 0222) == 0 || !dos::Files().MayWrite(path).ok();
+bool ReadOnly(const std::string& path, const host::FileIdentity& identity) {
+  return (identity.mode & 0222) == 0 || !host::Files().MayWrite(path).ok();
 }
 
-bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b) {
+bool SameFile(const host::FileIdentity& a, const host::FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& source,
+bool OpenReplacement(std::string_view targetName, const host::FileIdentity& source,
                      Replacement& replacement) {
   std::string named;
-  std::optional<dos::FileIdentity> seen;
+  std::optional<host::FileIdentity> seen;
   if (!dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen).ok()) return false;
-  dos::FileIdentity existing;
+  host::FileIdentity existing;
   const bool exists = FindTarget(named, seen, replacement.targetPath, existing);
   if (exists && (SameFile(existing, source) || ReadOnly(replacement.targetPath, existing)))
     return false;
@@ -135,7 +135,7 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
   replacement.device = exists && !existing.regular;
   if (replacement.device) return OpenInPlace(replacement);
   const uint32_t mode = exists ? StandInMode(existing) : kNewFileMode;
-  const dos::DosStatus created = CreateStandIn(replacement, mode);
+  const host::DosStatus created = CreateStandIn(replacement, mode);
   if (created.ok()) {
     if (exists) FollowOwnership(replacement, existing, mode);
     return true;
@@ -145,35 +145,35 @@ bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& sourc
   return created.permission() && OpenInPlace(replacement);
 }
 
-Commit CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp) {
+Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp) {
   // Before closing, so that closing keeps it; its result is not tested.
-  if (!replacement.device) (void)dos::Files().SetStamp(replacement.handle, stamp);
-  const dos::DosStatus closed = dos::Files().Close(replacement.handle);
-  replacement.handle = dos::kNoHandle;
+  if (!replacement.device) (void)host::Files().SetStamp(replacement.handle, stamp);
+  const host::DosStatus closed = host::Files().Close(replacement.handle);
+  replacement.handle = host::kNoHandle;
   if (replacement.inPlace) {  // the target is written: nothing left to fail
     if (!replacement.standInPath.empty()) {
-      Quietly([&] { (void)dos::Files().Remove(replacement.standInPath); });
+      Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
       SetStandIn(replacement, {});
     }
     return Commit::kDone;
   }
   if (!closed.ok()) return Commit::kFailed;
-  const dos::DosStatus renamed = dos::Files().Rename(replacement.standInPath, replacement.targetPath);
+  const host::DosStatus renamed = host::Files().Rename(replacement.standInPath, replacement.targetPath);
   if (renamed.notSameDevice()) return Commit::kWriteInPlace;
   if (!renamed.ok()) return Commit::kFailed;
   SetStandIn(replacement, {});
   return Commit::kDone;
 }
 
-bool ReopenInPlace(Replacement& replacement, dos::Handle& standIn) {
-  return dos::Files().OpenRead(replacement.standInPath, standIn).ok() && OpenInPlace(replacement);
+bool ReopenInPlace(Replacement& replacement, host::Handle& standIn) {
+  return host::Files().OpenRead(replacement.standInPath, standIn).ok() && OpenInPlace(replacement);
 }
 
 void AbandonReplacement(Replacement& replacement) {
-  if (replacement.handle != dos::kNoHandle)
-    Quietly([&] { (void)dos::Files().Close(replacement.handle); });
+  if (replacement.handle != host::kNoHandle)
+    Quietly([&] { (void)host::Files().Close(replacement.handle); });
   if (!replacement.standInPath.empty())
-    Quietly([&] { (void)dos::Files().Remove(replacement.standInPath); });
+    Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
   SetStandIn(replacement, {});
   replacement = {};
 }

@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "dos/file_services.h"
+#include "host/file_services.h"
 
 /// A target being replaced.
 struct Replacement {
-  dos::Handle handle = dos::kNoHandle;  ///< where the new content is written
+  host::Handle handle = host::kNoHandle;  ///< where the new content is written
   std::string targetPath;               ///< the file replaced, links followed
   std::string standInPath;              ///< the stand-in while it exists, or empty
   bool inPlace = false;                 ///< the target itself is written
@@ -42,10 +42,10 @@ std::string LinkTarget(const std::string& path);
 /// has no write bit (read-only for every user, root too), or the host
 /// refuses this user.  A medium that may not be written throws the critical
 /// error write-protected.
-bool ReadOnly(const std::string& path, const dos::FileIdentity& identity);
+bool ReadOnly(const std::string& path, const host::FileIdentity& identity);
 
 /// True when both identities are one file: the same device and inode.
-bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b);
+bool SameFile(const host::FileIdentity& a, const host::FileIdentity& b);
 
 /// Opens `replacement` for the DOS name `targetName` (without its NUL).
 /// False, with nothing created or changed, when the target may not be
@@ -55,19 +55,19 @@ bool SameFile(const dos::FileIdentity& a, const dos::FileIdentity& b);
 /// permission (a full disk among them), or the target itself cannot be
 /// opened where it is to be written in place.  A medium that may not be
 /// written throws the critical error write-protected.
-bool OpenReplacement(std::string_view targetName, const dos::FileIdentity& source,
+bool OpenReplacement(std::string_view targetName, const host::FileIdentity& source,
                      Replacement& replacement);
 
 /// Gives the new content `stamp` (a device keeps its own date), closes it
 /// and puts it in the target's place.  Written in place, a stand-in that
 /// served as the source is removed; a refused removal leaves it behind.
-Commit CommitReplacement(Replacement& replacement, const dos::FileStamp& stamp);
+Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp);
 
 /// After Commit::kWriteInPlace: opens the complete stand-in for reading as
 /// `standIn` and the target, truncated, for writing in its place; a commit
 /// then removes the stand-in.  False, with the target as it was, when
 /// either cannot be opened.
-bool ReopenInPlace(Replacement& replacement, dos::Handle& standIn);
+bool ReopenInPlace(Replacement& replacement, host::Handle& standIn);
 
 /// Closes whatever is still open and removes the stand-in, so that the
 /// target stays as it was (written in place: as far as it got).  Never

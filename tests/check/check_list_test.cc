@@ -45,7 +45,7 @@ class CheckListTest : public ::testing::Test {
   void TearDown() override { CloseListFileQuietly(); }
 
   // Checks rot.lst holding `list`, "{abs}" in it the scratch directory's DOS name.
-  CheckReport Check(std::string list, std::vector<dos::SystemTime> at = {}) {
+  CheckReport Check(std::string list, std::vector<host::SystemTime> at = {}) {
     for (size_t found; (found = list.find("{abs}")) != std::string::npos;)
       list.replace(found, 5, test::DosSpelling(dir_.path()));
     dir_.Write("rot.lst", list);

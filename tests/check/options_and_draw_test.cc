@@ -23,7 +23,7 @@ TEST(CheckTimeOfDay, ReadsOnlyWholeTimesOfDay) {
                {"12:00:00.", false},                {"12:00:00 ", false},
                {"", false},                         {"-1:00:00", false}};
   for (const auto& c : cases) {
-    dos::SystemTime time;
+    host::SystemTime time;
     ASSERT_EQ(ParseTimeOfDay(c.text, time), c.good) << c.text;
     if (!c.good) continue;
     EXPECT_EQ(ShownTimeOfDay(time), ShownTimeOfDay({static_cast<uint8_t>(c.hours), static_cast<uint8_t>(c.minutes),
@@ -66,7 +66,7 @@ TEST(CheckArguments, OptionsAnywhereAndTheRestIsTheListName) {
 // The entries that the run's tests know its frozen clock to draw.
 TEST(CheckDraw, DrawsWhatARunDraws) {
   struct {
-    dos::SystemTime time;
+    host::SystemTime time;
     int entry;
   } cases[] = {{{12, 0, 0, 0}, 13}, {{0, 0, 0, 0}, 9}, {{18, 30, 0, 0}, 24}, {{6, 0, 0, 0}, 9}};
   for (const auto& c : cases) EXPECT_EQ(EntryDrawnAt(c.time, 25), c.entry) << ShownTimeOfDay(c.time);

@@ -26,7 +26,7 @@ class DosNames : public ::testing::Test {
   // The host path that DOS name `name` resolves to, or "error N".
   std::string Resolve(const std::string& name, NameUse use = NameUse::kExisting) {
     std::string host;
-    const dos::DosStatus status = dos::ResolveDosName(name, use, host);
+    const host::DosStatus status = dos::ResolveDosName(name, use, host);
     return status.ok() ? host : "error " + std::to_string(status.code);
   }
 
@@ -163,8 +163,8 @@ TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
 
 TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallLetters) {
   test::FaultyFileServices services;
-  services.FailFrom(test::FileCall::kListDirectory, 1, test::Fault::Refusal(dos::kAccessDenied));
-  dos::ScopedFileServices active(services);
+  services.FailFrom(test::FileCall::kListDirectory, 1, test::Fault::Refusal(host::kAccessDenied));
+  host::ScopedFileServices active(services);
   EXPECT_EQ(Resolve(dir_.path() + "/menu.bbs"), Host("menu.bbs"));
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), Host("menu.bbs"));
   EXPECT_EQ(Resolve(dir_.path() + "/MIXED.TXT"), "error 2");
@@ -176,8 +176,8 @@ TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
 // and the directory is not listed instead.
 TEST_F(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
   test::FaultyFileServices services;
-  services.FailFrom(test::FileCall::kIdentifyPath, 1, test::Fault::Refusal(dos::kAccessDenied));
-  dos::ScopedFileServices active(services);
+  services.FailFrom(test::FileCall::kIdentifyPath, 1, test::Fault::Refusal(host::kAccessDenied));
+  host::ScopedFileServices active(services);
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), "error 5");
   EXPECT_EQ(Resolve(dir_.path() + "/NOSUCH.BBS"), "error 5");
   EXPECT_EQ(Resolve(dir_.path() + "/BBS/SCREENS/MENUA.SCR"), "error 5");

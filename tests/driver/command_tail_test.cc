@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "dos/process.h"
+#include "host/process.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ TEST(ListFileName, FollowsTheCommandTailRule) {
 
 TEST(CommandTail, JoinsTheArgumentsWithSingleBlanks) {
   const char* argv[] = {"kestrune", "list.cfg", "extra", "more"};
-  EXPECT_EQ(dos::CommandTail(4, argv), "list.cfg extra more");
-  EXPECT_EQ(dos::CommandTail(1, argv), "");
+  EXPECT_EQ(host::CommandTail(4, argv), "list.cfg extra more");
+  EXPECT_EQ(host::CommandTail(1, argv), "");
 }
 
 }  // namespace

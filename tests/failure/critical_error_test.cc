@@ -2,13 +2,13 @@
 
 #include <cerrno>
 
-#include "dos/dos_error.h"
+#include "host/dos_error.h"
 #include "failure/call_site.h"
 
 namespace {
 
 struct CriticalCase {
-  dos::CriticalError critical;
+  host::CriticalError critical;
   FailureCode expected;
 };
 
@@ -24,52 +24,52 @@ TEST_P(CriticalErrorTable, RaisesItsNumberedError) {
 
 INSTANTIATE_TEST_SUITE_P(
     DiskAndDevice, CriticalErrorTable,
-    ::testing::Values(CriticalCase{{dos::kWriteProtected, true}, kPermissionDenied},
-                      CriticalCase{{dos::kWriteProtected, false}, kPermissionDenied},
-                      CriticalCase{{dos::kUnknownUnit, true}, kDeviceUnavailable},
-                      CriticalCase{{dos::kDriveNotReady, true}, kDiskNotReady},
-                      CriticalCase{{dos::kDriveNotReady, false}, kDeviceTimeout},
-                      CriticalCase{{dos::kUnknownMedia, true}, kDiskMediaError},
-                      CriticalCase{{dos::kUnknownMedia, false}, kDeviceIoError},
-                      CriticalCase{{dos::kWriteFault, false}, kDeviceFault},
-                      CriticalCase{{dos::kReadFault, true}, kDeviceIoError},
-                      CriticalCase{{dos::kGeneralFailure, true}, kDeviceIoError}));
+    ::testing::Values(CriticalCase{{host::kWriteProtected, true}, kPermissionDenied},
+                      CriticalCase{{host::kWriteProtected, false}, kPermissionDenied},
+                      CriticalCase{{host::kUnknownUnit, true}, kDeviceUnavailable},
+                      CriticalCase{{host::kDriveNotReady, true}, kDiskNotReady},
+                      CriticalCase{{host::kDriveNotReady, false}, kDeviceTimeout},
+                      CriticalCase{{host::kUnknownMedia, true}, kDiskMediaError},
+                      CriticalCase{{host::kUnknownMedia, false}, kDeviceIoError},
+                      CriticalCase{{host::kWriteFault, false}, kDeviceFault},
+                      CriticalCase{{host::kReadFault, true}, kDeviceIoError},
+                      CriticalCase{{host::kGeneralFailure, true}, kDeviceIoError}));
 
 struct ErrnoCase {
   int err;
   bool writing;
-  dos::ErrnoKind kind;
+  host::ErrnoKind kind;
   uint16_t code;  // DOS code of a refusal, critical code otherwise
 };
 
 class HostErrors : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(HostErrors, MapOntoDosTerms) {
-  dos::DosStatus status;
-  dos::CriticalError critical;
+  host::DosStatus status;
+  host::CriticalError critical;
   const ErrnoCase& c = GetParam();
-  ASSERT_EQ(dos::ClassifyErrno(c.err, true, c.writing, status, critical), c.kind);
-  if (c.kind == dos::ErrnoKind::kRefusal) {
+  ASSERT_EQ(host::ClassifyErrno(c.err, true, c.writing, status, critical), c.kind);
+  if (c.kind == host::ErrnoKind::kRefusal) {
     EXPECT_EQ(status.code, c.code);
   }
-  if (c.kind == dos::ErrnoKind::kCritical) {
+  if (c.kind == host::ErrnoKind::kCritical) {
     EXPECT_EQ(critical.code, c.code);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errno, HostErrors,
-    ::testing::Values(ErrnoCase{ENOENT, false, dos::ErrnoKind::kRefusal, dos::kFileNotFound},
-                      ErrnoCase{ENOTDIR, false, dos::ErrnoKind::kRefusal, dos::kPathNotFound},
-                      ErrnoCase{EMFILE, false, dos::ErrnoKind::kRefusal, dos::kTooManyOpenFiles},
-                      ErrnoCase{EACCES, false, dos::ErrnoKind::kRefusal, dos::kAccessDenied},
-                      ErrnoCase{ENOSPC, true, dos::ErrnoKind::kShortTransfer, 0},
-                      ErrnoCase{EIO, false, dos::ErrnoKind::kCritical, dos::kReadFault},
-                      ErrnoCase{EIO, true, dos::ErrnoKind::kCritical, dos::kWriteFault},
-                      ErrnoCase{EROFS, true, dos::ErrnoKind::kCritical, dos::kWriteProtected},
-                      ErrnoCase{ENOMEDIUM, false, dos::ErrnoKind::kCritical, dos::kDriveNotReady},
-                      ErrnoCase{EMEDIUMTYPE, false, dos::ErrnoKind::kCritical, dos::kUnknownMedia},
-                      ErrnoCase{ENXIO, false, dos::ErrnoKind::kCritical, dos::kUnknownUnit}));
+    ::testing::Values(ErrnoCase{ENOENT, false, host::ErrnoKind::kRefusal, host::kFileNotFound},
+                      ErrnoCase{ENOTDIR, false, host::ErrnoKind::kRefusal, host::kPathNotFound},
+                      ErrnoCase{EMFILE, false, host::ErrnoKind::kRefusal, host::kTooManyOpenFiles},
+                      ErrnoCase{EACCES, false, host::ErrnoKind::kRefusal, host::kAccessDenied},
+                      ErrnoCase{ENOSPC, true, host::ErrnoKind::kShortTransfer, 0},
+                      ErrnoCase{EIO, false, host::ErrnoKind::kCritical, host::kReadFault},
+                      ErrnoCase{EIO, true, host::ErrnoKind::kCritical, host::kWriteFault},
+                      ErrnoCase{EROFS, true, host::ErrnoKind::kCritical, host::kWriteProtected},
+                      ErrnoCase{ENOMEDIUM, false, host::ErrnoKind::kCritical, host::kDriveNotReady},
+                      ErrnoCase{EMEDIUMTYPE, false, host::ErrnoKind::kCritical, host::kUnknownMedia},
+                      ErrnoCase{ENXIO, false, host::ErrnoKind::kCritical, host::kUnknownUnit}));
 
 // Access denied comes for several reasons, which the extended code tells
 // apart: a copy writes in place only where permission was refused, and
@@ -78,21 +78,21 @@ TEST(HostErrors, AccessDeniedTellsItsReasonByTheExtendedCode) {
   struct {
     int err;
     uint16_t extended;
-  } cases[] = {{EACCES, dos::kAccessDenied},   {EPERM, dos::kAccessDenied},
-               {ENOSPC, dos::kDiskFull},       {EDQUOT, dos::kDiskFull},
-               {EXDEV, dos::kNotSameDevice},   {EBUSY, dos::kNotSameDevice},
-               {ETXTBSY, dos::kSharingViolation}, {EAGAIN, dos::kLockViolation},
-               {EISDIR, dos::kOtherRefusal},   {EINVAL, dos::kOtherRefusal}};
+  } cases[] = {{EACCES, host::kAccessDenied},   {EPERM, host::kAccessDenied},
+               {ENOSPC, host::kDiskFull},       {EDQUOT, host::kDiskFull},
+               {EXDEV, host::kNotSameDevice},   {EBUSY, host::kNotSameDevice},
+               {ETXTBSY, host::kSharingViolation}, {EAGAIN, host::kLockViolation},
+               {EISDIR, host::kOtherRefusal},   {EINVAL, host::kOtherRefusal}};
   for (const auto& c : cases) {
-    const dos::DosStatus status = dos::RefusalOrThrow(c.err, true, true);
-    EXPECT_EQ(status.code, dos::kAccessDenied) << c.err;
+    const host::DosStatus status = host::RefusalOrThrow(c.err, true, true);
+    EXPECT_EQ(status.code, host::kAccessDenied) << c.err;
     EXPECT_EQ(status.extended, c.extended) << c.err;
-    EXPECT_EQ(status.permission(), c.extended == dos::kAccessDenied) << c.err;
+    EXPECT_EQ(status.permission(), c.extended == host::kAccessDenied) << c.err;
     EXPECT_EQ(status.sharing(), c.err == ETXTBSY || c.err == EAGAIN) << c.err;
-    EXPECT_EQ(status.notSameDevice(), c.extended == dos::kNotSameDevice) << c.err;
+    EXPECT_EQ(status.notSameDevice(), c.extended == host::kNotSameDevice) << c.err;
   }
-  EXPECT_THROW(dos::RefusalOrThrow(EIO, true, false), dos::CriticalError);
-  EXPECT_THROW(dos::RefusalOrThrow(EROFS, true, true), dos::CriticalError);
+  EXPECT_THROW(host::RefusalOrThrow(EIO, true, false), host::CriticalError);
+  EXPECT_THROW(host::RefusalOrThrow(EROFS, true, true), host::CriticalError);
 }
 
 TEST(CallSites, TheInnermostSiteLocatesTheFailure) {
@@ -108,7 +108,7 @@ TEST(CallSites, TheInnermostSiteLocatesTheFailure) {
 
 TEST(CallSites, AHardwareFailureBecomesItsNumberedError) {
   try {
-    AtSite(CallSite::kRotateFirstCopy, [] { throw dos::CriticalError{dos::kWriteProtected, true}; });
+    AtSite(CallSite::kRotateFirstCopy, [] { throw host::CriticalError{host::kWriteProtected, true}; });
     FAIL() << "no failure raised";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), kPermissionDenied);

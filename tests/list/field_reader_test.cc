@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
   test::MemoryFileServices services;
   services.AddDevice("/dev/tty", "2\rBOTH\r\nX\x1aY\r");
-  dos::ScopedFileServices active(services);
+  host::ScopedFileServices active(services);
   OpenListFile("KYBD:");
   EXPECT_EQ(ListFile->Kind, ListFileKind::kKeyboard);
   EXPECT_EQ(ListFile->BufferSize, 1);
@@ -131,7 +131,7 @@ TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
 TEST_F(ListFileTest, DeviceNamesIgnoreCaseAndTheirOptions) {
   test::MemoryFileServices services;
   services.AddDevice("/dev/tty", "kybd\r");
-  dos::ScopedFileServices active(services);
+  host::ScopedFileServices active(services);
   OpenListFile("kybd:anything");
   EXPECT_EQ(ReadStringField(), "kybd");
 }
@@ -141,7 +141,7 @@ TEST_F(ListFileTest, DeviceNamesIgnoreCaseAndTheirOptions) {
 TEST_F(ListFileTest, CharacterDeviceByPathNameIsReadRaw) {
   test::MemoryFileServices services;
   services.AddDevice("/dev/tty", "a\r\nb\x1a" "c\r\n");
-  dos::ScopedFileServices active(services);
+  host::ScopedFileServices active(services);
   OpenListFile("CON");
   EXPECT_EQ(ListFile->Kind, ListFileKind::kDisk);
   EXPECT_TRUE(ListFile->RawDevice);
@@ -163,8 +163,8 @@ TEST_F(ListFileTest, NulInAnExistingDirectoryIsEmpty) {
 
 TEST_F(ListFileTest, RawModeRefusedIsADeviceError) {
   test::FaultyFileServices services;
-  services.Fail(test::FileCall::kSetRawMode, 1, test::Fault::Refusal(dos::kAccessDenied));
-  dos::ScopedFileServices active(services);
+  services.Fail(test::FileCall::kSetRawMode, 1, test::Fault::Refusal(host::kAccessDenied));
+  host::ScopedFileServices active(services);
   EXPECT_EQ(test::RaisedBy([] { OpenListFile("NUL"); }), kDeviceIoError);
   EXPECT_FALSE(ListFile.has_value());
   EXPECT_EQ(services.Count(test::FileCall::kClose), 1);
@@ -264,7 +264,7 @@ TEST_P(HostFault, EndsTheRunWithItsError) {
   dir_.Write("list.txt", "x\r\n");
   test::FaultyFileServices services;
   services.Fail(GetParam().call, 1, GetParam().fault);
-  dos::ScopedFileServices active(services);
+  host::ScopedFileServices active(services);
   EXPECT_EQ(test::RaisedBy([] {
               OpenListFile("LIST.TXT");
               ReadStringField();
@@ -280,35 +280,35 @@ using test::FileCall;
 INSTANTIATE_TEST_SUITE_P(
     Faults, HostFault,
     ::testing::Values(
-        FaultCase{"open: access denied", FileCall::kOpenRead, Fault::Refusal(dos::kAccessDenied), 75},
+        FaultCase{"open: access denied", FileCall::kOpenRead, Fault::Refusal(host::kAccessDenied), 75},
         FaultCase{"open: sharing violation", FileCall::kOpenRead,
-                  Fault::Refusal(dos::kAccessDenied, dos::kSharingViolation), 70},
+                  Fault::Refusal(host::kAccessDenied, host::kSharingViolation), 70},
         FaultCase{"open: lock violation", FileCall::kOpenRead,
-                  Fault::Refusal(dos::kAccessDenied, dos::kLockViolation), 70},
+                  Fault::Refusal(host::kAccessDenied, host::kLockViolation), 70},
         FaultCase{"open: no handle left", FileCall::kOpenRead,
-                  Fault::Refusal(dos::kTooManyOpenFiles), 53},
-        FaultCase{"open: path not found", FileCall::kOpenRead, Fault::Refusal(dos::kPathNotFound), 76},
-        FaultCase{"open: drive not ready", FileCall::kOpenRead, Fault::Hardware(dos::kDriveNotReady), 71},
-        FaultCase{"open: unknown media", FileCall::kOpenRead, Fault::Hardware(dos::kUnknownMedia), 72},
-        FaultCase{"open: no such unit", FileCall::kOpenRead, Fault::Hardware(dos::kUnknownUnit), 68},
+                  Fault::Refusal(host::kTooManyOpenFiles), 53},
+        FaultCase{"open: path not found", FileCall::kOpenRead, Fault::Refusal(host::kPathNotFound), 76},
+        FaultCase{"open: drive not ready", FileCall::kOpenRead, Fault::Hardware(host::kDriveNotReady), 71},
+        FaultCase{"open: unknown media", FileCall::kOpenRead, Fault::Hardware(host::kUnknownMedia), 72},
+        FaultCase{"open: no such unit", FileCall::kOpenRead, Fault::Hardware(host::kUnknownUnit), 68},
         FaultCase{"look-up: drive not ready", FileCall::kIdentifyPath,
-                  Fault::Hardware(dos::kDriveNotReady), 71},
-        FaultCase{"read: access denied", FileCall::kRead, Fault::Refusal(dos::kAccessDenied), 75},
+                  Fault::Hardware(host::kDriveNotReady), 71},
+        FaultCase{"read: access denied", FileCall::kRead, Fault::Refusal(host::kAccessDenied), 75},
         FaultCase{"read: lock violation", FileCall::kRead,
-                  Fault::Refusal(dos::kAccessDenied, dos::kLockViolation), 70},
-        FaultCase{"read: read fault", FileCall::kRead, Fault::Hardware(dos::kReadFault), 57},
-        FaultCase{"read: sharing as hardware", FileCall::kRead, Fault::Hardware(dos::kWriteProtected), 70},
-        FaultCase{"read: device not ready", FileCall::kRead, Fault::Hardware(dos::kDriveNotReady, false), 24},
-        FaultCase{"close: access denied", FileCall::kClose, Fault::Refusal(dos::kAccessDenied), 75},
+                  Fault::Refusal(host::kAccessDenied, host::kLockViolation), 70},
+        FaultCase{"read: read fault", FileCall::kRead, Fault::Hardware(host::kReadFault), 57},
+        FaultCase{"read: sharing as hardware", FileCall::kRead, Fault::Hardware(host::kWriteProtected), 70},
+        FaultCase{"read: device not ready", FileCall::kRead, Fault::Hardware(host::kDriveNotReady, false), 24},
+        FaultCase{"close: access denied", FileCall::kClose, Fault::Refusal(host::kAccessDenied), 75},
         FaultCase{"close: sharing violation", FileCall::kClose,
-                  Fault::Refusal(dos::kAccessDenied, dos::kSharingViolation), 70},
-        FaultCase{"close: general failure", FileCall::kClose, Fault::Hardware(dos::kGeneralFailure), 57}));
+                  Fault::Refusal(host::kAccessDenied, host::kSharingViolation), 70},
+        FaultCase{"close: general failure", FileCall::kClose, Fault::Hardware(host::kGeneralFailure), 57}));
 
 TEST_F(ListFileTest, CharacterDeviceReadAndCloseFailuresAreDeviceErrors) {
   test::FaultyFileServices services;
-  services.Fail(FileCall::kRead, 1, Fault::Refusal(dos::kAccessDenied, dos::kSharingViolation));
-  services.Fail(FileCall::kClose, 1, Fault::Refusal(dos::kAccessDenied));
-  dos::ScopedFileServices active(services);
+  services.Fail(FileCall::kRead, 1, Fault::Refusal(host::kAccessDenied, host::kSharingViolation));
+  services.Fail(FileCall::kClose, 1, Fault::Refusal(host::kAccessDenied));
+  host::ScopedFileServices active(services);
   OpenListFile("NUL");
   EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kDeviceIoError);
   EXPECT_EQ(test::RaisedBy([] { CloseListFile(); }), kDeviceIoError);

@@ -157,8 +157,8 @@ TEST_F(RotationListTest, MissingListFailsAtTheOpen) {
 
 TEST_F(RotationListTest, RefusedCloseFailsAtTheClose) {
   test::FaultyFileServices services;
-  services.Fail(test::FileCall::kClose, 1, test::Fault::Refusal(dos::kAccessDenied));
-  dos::ScopedFileServices active(services);
+  services.Fail(test::FileCall::kClose, 1, test::Fault::Refusal(host::kAccessDenied));
+  host::ScopedFileServices active(services);
   const Raised raised = Load("0\r\nSCR\r\nM\r\n");
   EXPECT_EQ(raised.code, kPathFileAccessError);
   EXPECT_EQ(raised.offset, static_cast<uint16_t>(CallSite::kLoadClose));

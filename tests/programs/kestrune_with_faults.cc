@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "dos/process.h"
+#include "host/process.h"
 #include "driver/driver.h"
 #include "support/faulty_file_services.h"
 
@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
   test::FaultyFileServices faulty;
   const char* spec = std::getenv("KESTRUNE_FAULT");
   if (spec != nullptr && !Configure(faulty, spec)) return 2;
-  dos::ScopedFileServices scoped(faulty);
-  return RunProgram(dos::CommandTail(argc, argv));
+  host::ScopedFileServices scoped(faulty);
+  return RunProgram(host::CommandTail(argc, argv));
 }

@@ -29,25 +29,25 @@ std::vector<FaultCase> FaultCases() {
   for (int block = 1; block <= 4; ++block) {
     const std::string n = std::to_string(block);
     cases.push_back({"ShortWriteAtBlock" + n, FileCall::kWrite, block, Fault::ShortTransfer()});
-    cases.push_back({"RefusedWriteAtBlock" + n, FileCall::kWrite, block, Fault::Refusal(dos::kAccessDenied)});
-    cases.push_back({"FailedReadAtBlock" + n, FileCall::kRead, block, Fault::Refusal(dos::kAccessDenied)});
-    cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(dos::kReadFault), kDeviceIoError});
-    cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(dos::kWriteFault), kDeviceFault});
+    cases.push_back({"RefusedWriteAtBlock" + n, FileCall::kWrite, block, Fault::Refusal(host::kAccessDenied)});
+    cases.push_back({"FailedReadAtBlock" + n, FileCall::kRead, block, Fault::Refusal(host::kAccessDenied)});
+    cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(host::kReadFault), kDeviceIoError});
+    cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(host::kWriteFault), kDeviceFault});
   }
-  cases.push_back({"DriveNotReadyForTheStamp", FileCall::kIdentify, 1, Fault::Hardware(dos::kDriveNotReady), kDiskNotReady});
-  cases.push_back({"SourceNotIdentified", FileCall::kIdentify, 1, Fault::Refusal(dos::kAccessDenied)});
-  cases.push_back({"WriteProtectedDisk", FileCall::kCreateNew, 1, Fault::Hardware(dos::kWriteProtected), kPermissionDenied});
-  cases.push_back({"WriteProtectedTarget", FileCall::kMayWrite, 1, Fault::Hardware(dos::kWriteProtected), kPermissionDenied});
-  cases.push_back({"DiskFullForTheStandIn", FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied, dos::kDiskFull)});
-  cases.push_back({"StandInRefusedOtherwise", FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied, dos::kOtherRefusal)});
-  cases.push_back({"StandInPathNotFound", FileCall::kCreateNew, 1, Fault::Refusal(dos::kPathNotFound)});
-  cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(dos::kGeneralFailure), kDeviceIoError});
-  cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(dos::kReadFault), kDeviceIoError});
-  cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(dos::kWriteFault), kDeviceFault});
-  cases.push_back({"StandInCloseRefused", FileCall::kClose, 2, Fault::Refusal(dos::kAccessDenied)});
-  cases.push_back({"StandInCloseFault", FileCall::kClose, 2, Fault::Hardware(dos::kWriteFault), kDeviceFault});
-  cases.push_back({"RenameRefused", FileCall::kRename, 1, Fault::Refusal(dos::kAccessDenied)});
-  cases.push_back({"RenameFault", FileCall::kRename, 1, Fault::Hardware(dos::kWriteProtected), kPermissionDenied});
+  cases.push_back({"DriveNotReadyForTheStamp", FileCall::kIdentify, 1, Fault::Hardware(host::kDriveNotReady), kDiskNotReady});
+  cases.push_back({"SourceNotIdentified", FileCall::kIdentify, 1, Fault::Refusal(host::kAccessDenied)});
+  cases.push_back({"WriteProtectedDisk", FileCall::kCreateNew, 1, Fault::Hardware(host::kWriteProtected), kPermissionDenied});
+  cases.push_back({"WriteProtectedTarget", FileCall::kMayWrite, 1, Fault::Hardware(host::kWriteProtected), kPermissionDenied});
+  cases.push_back({"DiskFullForTheStandIn", FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kDiskFull)});
+  cases.push_back({"StandInRefusedOtherwise", FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal)});
+  cases.push_back({"StandInPathNotFound", FileCall::kCreateNew, 1, Fault::Refusal(host::kPathNotFound)});
+  cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(host::kGeneralFailure), kDeviceIoError});
+  cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(host::kReadFault), kDeviceIoError});
+  cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(host::kWriteFault), kDeviceFault});
+  cases.push_back({"StandInCloseRefused", FileCall::kClose, 2, Fault::Refusal(host::kAccessDenied)});
+  cases.push_back({"StandInCloseFault", FileCall::kClose, 2, Fault::Hardware(host::kWriteFault), kDeviceFault});
+  cases.push_back({"RenameRefused", FileCall::kRename, 1, Fault::Refusal(host::kAccessDenied)});
+  cases.push_back({"RenameFault", FileCall::kRename, 1, Fault::Hardware(host::kWriteProtected), kPermissionDenied});
   return cases;
 }
 
@@ -73,7 +73,7 @@ TEST_P(CopyFault, LeavesTheOldTargetAsItWas) {
   FaultyFileServices faulty;
   faulty.Fail(c.call, c.nth, c.fault);
   {
-    dos::ScopedFileServices scope(faulty);
+    host::ScopedFileServices scope(faulty);
     if (c.raised == 0) {
       EXPECT_EQ(Copy(source, target), -1);
     } else {

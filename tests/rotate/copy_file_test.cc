@@ -30,7 +30,7 @@ TEST_P(CopyBlocks, ReplaceALongerTargetExactly) {
   const std::string source = MakeSource(bytes);
   const std::string target = MakeFile("screen.bbs", Pattern(5 * 4096 + 17, 2));
   FaultyFileServices counting;
-  dos::ScopedFileServices scope(counting);
+  host::ScopedFileServices scope(counting);
   EXPECT_EQ(Copy(source, target), 0);
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(counting.Count(FileCall::kRead), GetParam().reads);
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Names, MissingSource,
 
 TEST_F(CopyFixture, OpenRefusalsComeBackAsTheirCode) {
   const std::string source = MakeSource("abc");
-  for (uint16_t code : {dos::kTooManyOpenFiles, dos::kAccessDenied}) {
+  for (uint16_t code : {host::kTooManyOpenFiles, host::kAccessDenied}) {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kOpenRead, 1, Fault::Refusal(code));
-    dos::ScopedFileServices scope(faulty);
+    host::ScopedFileServices scope(faulty);
     EXPECT_EQ(Copy(source, dir / "screen.bbs"), code);
     EXPECT_EQ(faulty.Count(FileCall::kCreateNew) + faulty.Count(FileCall::kCreateTruncate), 0);
   }
@@ -102,7 +102,7 @@ TEST_F(CopyFixture, ReadOnlyTargetIsRefused) {
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
   const Snapshot before = Take(target);
   FaultyFileServices counting;
-  dos::ScopedFileServices scope(counting);
+  host::ScopedFileServices scope(counting);
   EXPECT_EQ(Copy(source, target), -1);
   EXPECT_EQ(Take(target), before);
   EXPECT_EQ(StatOf(target).st_mode & 07777, 0444u);
@@ -192,7 +192,7 @@ TEST_F(CopyFixture, OwnershipIsGivenOnlyWhereTheStandInLacksIt) {
     FaultyFileServices counting;
     const mode_t previous = umask(c.umask);
     {
-      dos::ScopedFileServices scope(counting);
+      host::ScopedFileServices scope(counting);
       EXPECT_EQ(Copy(MakeSource("new"), target), 0);
     }
     umask(previous);
@@ -232,8 +232,8 @@ TEST_F(CopyFixture, TargetIsReplacedNotRewritten) {
 TEST_F(CopyFixture, TakenStandInNameIsRetried) {
   const std::string target = MakeFile("screen.bbs", "old");
   FaultyFileServices faulty;
-  faulty.Fail(FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied, dos::kFileExists));
-  dos::ScopedFileServices scope(faulty);
+  faulty.Fail(FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kFileExists));
+  host::ScopedFileServices scope(faulty);
   EXPECT_EQ(Copy(MakeSource("new"), target), 0);
   EXPECT_EQ(faulty.Count(FileCall::kCreateNew), 2);
   EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 0);
@@ -247,15 +247,15 @@ TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 6));
   const ino_t inode = StatOf(target).st_ino;
   FaultyFileServices faulty;
-  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied));
-  dos::ScopedFileServices scope(faulty);
+  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied));
+  host::ScopedFileServices scope(faulty);
   EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(StatOf(target).st_ino, inode);
   EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
 
   // A missing target that cannot be created in place either: -1, nothing made.
-  faulty.FailFrom(FileCall::kCreateTruncate, 1, Fault::Refusal(dos::kAccessDenied));
+  faulty.FailFrom(FileCall::kCreateTruncate, 1, Fault::Refusal(host::kAccessDenied));
   EXPECT_EQ(Copy(dir / "new.bbs", dir / "other.bbs"), -1);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
@@ -268,11 +268,11 @@ TEST_F(CopyFixture, ARenameRefusedAcrossDevicesWritesTheTargetInPlace) {
   const std::string source = MakeSource(bytes);
   const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 9));
   const ino_t inode = StatOf(target).st_ino;
-  const Fault acrossDevices = Fault::Refusal(dos::kAccessDenied, dos::kNotSameDevice);
+  const Fault acrossDevices = Fault::Refusal(host::kAccessDenied, host::kNotSameDevice);
   {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kRename, 1, acrossDevices);
-    dos::ScopedFileServices scope(faulty);
+    host::ScopedFileServices scope(faulty);
     EXPECT_EQ(Copy(source, target), 0);
     EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
     EXPECT_EQ(faulty.Count(FileCall::kRemove), 1);
@@ -285,8 +285,8 @@ TEST_F(CopyFixture, ARenameRefusedAcrossDevicesWritesTheTargetInPlace) {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kRename, 1, acrossDevices);
     faulty.Fail(failing, failing == FileCall::kWrite ? 6 : failing == FileCall::kOpenRead ? 2 : 1,
-                Fault::Refusal(dos::kAccessDenied));
-    dos::ScopedFileServices scope(faulty);
+                Fault::Refusal(host::kAccessDenied));
+    host::ScopedFileServices scope(faulty);
     EXPECT_EQ(Copy(source, target), -1);
     EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
   }
@@ -298,9 +298,9 @@ TEST_F(CopyFixture, InPlaceWriteFailureLeavesThePartWritten) {
   const std::string bytes = Pattern(3 * 4096, 7);
   const std::string target = MakeFile("screen.bbs", "old");
   FaultyFileServices faulty;
-  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(dos::kAccessDenied));
+  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied));
   faulty.Fail(FileCall::kWrite, 2, Fault::ShortTransfer());
-  dos::ScopedFileServices scope(faulty);
+  host::ScopedFileServices scope(faulty);
   EXPECT_EQ(Copy(MakeSource(bytes), target), -1);
   EXPECT_EQ(ReadFile(target), bytes.substr(0, 4096 + 2048));
 }
@@ -315,7 +315,7 @@ namespace {
 // date: the copy must not stamp the system's /dev/null.
 TEST_F(CopyFixture, DeviceAsTargetIsWrittenWithoutAStamp) {
   FaultyFileServices counting;
-  dos::ScopedFileServices active(counting);
+  host::ScopedFileServices active(counting);
   EXPECT_EQ(Copy(MakeSource(Pattern(5000, 6)), "/dev/null"), 0);
   EXPECT_EQ(counting.Count(FileCall::kSetStamp), 0);
   EXPECT_EQ(counting.Count(FileCall::kCreateNew), 0);

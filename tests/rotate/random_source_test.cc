@@ -114,7 +114,7 @@ TEST(SecondsOfDay, WorkedTimes) {
 // the even significand), checked exactly: f * 100 - T is exact in double.
 TEST(SecondsOfDay, EveryHundredthIsRoundedOnce) {
   for (uint32_t t = 0; t < 8640000; ++t) {
-    const dos::SystemTime time{static_cast<uint8_t>(t / 360000), static_cast<uint8_t>(t / 6000 % 60),
+    const host::SystemTime time{static_cast<uint8_t>(t / 360000), static_cast<uint8_t>(t / 6000 % 60),
                                static_cast<uint8_t>(t / 100 % 60), static_cast<uint8_t>(t % 100)};
     const float f = SecondsOfDay(time);
     const auto error = [t](float g) { return std::fabs(static_cast<double>(g) * 100 - t); };

@@ -2,8 +2,8 @@
 
 namespace test {
 
-using dos::DosStatus;
-using dos::Handle;
+using host::DosStatus;
+using host::Handle;
 
 Fault Fault::Refusal(uint16_t code, uint16_t extended) {
   Fault fault;
@@ -83,17 +83,17 @@ DosStatus FaultyFileServices::Close(Handle handle) {
   return fault && fault->kind == Fault::Kind::kRefusal ? fault->status : status;
 }
 
-DosStatus FaultyFileServices::SetStamp(Handle handle, const dos::FileStamp& stamp) {
+DosStatus FaultyFileServices::SetStamp(Handle handle, const host::FileStamp& stamp) {
   KESTRUNE_REFUSE(FileCall::kSetStamp);
   return real_.SetStamp(handle, stamp);
 }
 
-DosStatus FaultyFileServices::Identify(Handle handle, dos::FileIdentity& identity) {
+DosStatus FaultyFileServices::Identify(Handle handle, host::FileIdentity& identity) {
   KESTRUNE_REFUSE(FileCall::kIdentify);
   return real_.Identify(handle, identity);
 }
 
-DosStatus FaultyFileServices::SetOwnership(Handle handle, const dos::FileIdentity& identity) {
+DosStatus FaultyFileServices::SetOwnership(Handle handle, const host::FileIdentity& identity) {
   KESTRUNE_REFUSE(FileCall::kSetOwnership);
   return real_.SetOwnership(handle, identity);
 }
@@ -103,7 +103,7 @@ DosStatus FaultyFileServices::SetRawMode(Handle handle) {
   return real_.SetRawMode(handle);
 }
 
-DosStatus FaultyFileServices::IdentifyPath(const std::string& path, dos::FileIdentity& identity) {
+DosStatus FaultyFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
   KESTRUNE_REFUSE(FileCall::kIdentifyPath);
   return real_.IdentifyPath(path, identity);
 }

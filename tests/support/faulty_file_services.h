@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "dos/file_services.h"
+#include "host/file_services.h"
 
 namespace test {
 
@@ -17,8 +17,8 @@ enum class FileCall {
 
 struct Fault {
   enum class Kind { kRefusal, kShortTransfer, kHardware } kind = Kind::kRefusal;
-  dos::DosStatus status{dos::kAccessDenied, dos::kAccessDenied};
-  dos::CriticalError critical{};
+  host::DosStatus status{host::kAccessDenied, host::kAccessDenied};
+  host::CriticalError critical{};
 
   /// An ordinary refusal with DOS error `code` (and extended code `extended`).
   static Fault Refusal(uint16_t code, uint16_t extended = 0);
@@ -29,9 +29,9 @@ struct Fault {
   static Fault Hardware(uint8_t code, bool disk = true);
 };
 
-class FaultyFileServices : public dos::FileServices {
+class FaultyFileServices : public host::FileServices {
  public:
-  explicit FaultyFileServices(dos::FileServices& real = dos::RealFiles()) : real_(real) {}
+  explicit FaultyFileServices(host::FileServices& real = host::RealFiles()) : real_(real) {}
 
   /// Makes call number `nth` (from 1) of `call` fail with `fault`.
   void Fail(FileCall call, int nth, Fault fault) { faults_[{call, nth}] = fault; }
@@ -40,30 +40,30 @@ class FaultyFileServices : public dos::FileServices {
   /// How many times `call` was made.
   int Count(FileCall call) const;
 
-  dos::DosStatus OpenRead(const std::string& path, dos::Handle& handle) override;
-  dos::DosStatus CreateNew(const std::string& path, uint32_t mode, dos::Handle& handle) override;
-  dos::DosStatus CreateTruncate(const std::string& path, dos::Handle& handle) override;
-  dos::DosStatus Read(dos::Handle handle, void* buffer, size_t size, size_t& got) override;
-  dos::DosStatus Write(dos::Handle handle, const void* buffer, size_t size, size_t& put) override;
-  dos::DosStatus Close(dos::Handle handle) override;
-  dos::DosStatus SetStamp(dos::Handle handle, const dos::FileStamp& stamp) override;
-  dos::DosStatus Identify(dos::Handle handle, dos::FileIdentity& identity) override;
-  dos::DosStatus SetOwnership(dos::Handle handle, const dos::FileIdentity& identity) override;
-  dos::DosStatus SetRawMode(dos::Handle handle) override;
-  dos::DosStatus IdentifyPath(const std::string& path, dos::FileIdentity& identity) override;
-  dos::DosStatus MayWrite(const std::string& path) override;
-  dos::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
-  dos::DosStatus Rename(const std::string& from, const std::string& to) override;
-  dos::DosStatus Remove(const std::string& path) override;
-  dos::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
-  dos::DosStatus CurrentDirectory(std::string& path) override;
+  host::DosStatus OpenRead(const std::string& path, host::Handle& handle) override;
+  host::DosStatus CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) override;
+  host::DosStatus CreateTruncate(const std::string& path, host::Handle& handle) override;
+  host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
+  host::DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
+  host::DosStatus Close(host::Handle handle) override;
+  host::DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
+  host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
+  host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
+  host::DosStatus SetRawMode(host::Handle handle) override;
+  host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
+  host::DosStatus MayWrite(const std::string& path) override;
+  host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
+  host::DosStatus Rename(const std::string& from, const std::string& to) override;
+  host::DosStatus Remove(const std::string& path) override;
+  host::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  host::DosStatus CurrentDirectory(std::string& path) override;
 
  private:
   // Counts the call; returns the fault due for it, if any.  A hardware
   // fault is thrown here.
   const Fault* Due(FileCall call);
 
-  dos::FileServices& real_;
+  host::FileServices& real_;
   std::map<std::pair<FileCall, int>, Fault> faults_;
   std::map<FileCall, std::pair<int, Fault>> from_;
   std::map<FileCall, int> counts_;

@@ -7,10 +7,10 @@ namespace test {
 
 namespace {
 
-constexpr dos::DosStatus kNoFile{dos::kFileNotFound, dos::kFileNotFound};
-constexpr dos::DosStatus kNoPath{dos::kPathNotFound, dos::kPathNotFound};
-constexpr dos::DosStatus kDenied{dos::kAccessDenied, dos::kAccessDenied};
-constexpr dos::DosStatus kBadHandle{dos::kInvalidHandle, dos::kInvalidHandle};
+constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
+constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
+constexpr host::DosStatus kDenied{host::kAccessDenied, host::kAccessDenied};
+constexpr host::DosStatus kBadHandle{host::kInvalidHandle, host::kInvalidHandle};
 constexpr uint32_t kDirectoryMode = 040755;
 constexpr uint32_t kFileMode = 0100644;
 constexpr uint32_t kDeviceMode = 020666;
@@ -75,36 +75,36 @@ bool MemoryFileServices::IsDirectory(const std::string& path) const {
   return found != nodes_.end() && found->second.kind == Kind::kDirectory;
 }
 
-dos::DosStatus MemoryFileServices::Missing(const std::string& path) const {
+host::DosStatus MemoryFileServices::Missing(const std::string& path) const {
   return IsDirectory(Parent(path)) ? kNoFile : kNoPath;
 }
 
-dos::Handle MemoryFileServices::Adopt(const std::string& path, bool writing) {
-  const dos::Handle handle = nextHandle_++;
+host::Handle MemoryFileServices::Adopt(const std::string& path, bool writing) {
+  const host::Handle handle = nextHandle_++;
   open_[handle] = OpenFile{path, 0, writing};
   return handle;
 }
 
-MemoryFileServices::Node* MemoryFileServices::NodeOf(dos::Handle handle) {
+MemoryFileServices::Node* MemoryFileServices::NodeOf(host::Handle handle) {
   auto file = open_.find(handle);
   if (file == open_.end()) return nullptr;
   auto node = nodes_.find(file->second.path);
   return node == nodes_.end() ? nullptr : &node->second;
 }
 
-dos::DosStatus MemoryFileServices::OpenRead(const std::string& path, dos::Handle& handle) {
-  handle = dos::kNoHandle;
+host::DosStatus MemoryFileServices::OpenRead(const std::string& path, host::Handle& handle) {
+  handle = host::kNoHandle;
   if (!Exists(path)) return Missing(path);
   handle = Adopt(path, false);
   return {};
 }
 
-dos::DosStatus MemoryFileServices::Create(const std::string& path, bool exclusive, dos::Handle& handle) {
-  handle = dos::kNoHandle;
+host::DosStatus MemoryFileServices::Create(const std::string& path, bool exclusive, host::Handle& handle) {
+  handle = host::kNoHandle;
   if (!IsDirectory(Parent(path))) return kNoPath;
   auto found = nodes_.find(path);
   if (found != nodes_.end()) {
-    if (exclusive) return {dos::kAccessDenied, dos::kFileExists};
+    if (exclusive) return {host::kAccessDenied, host::kFileExists};
     if (found->second.kind == Kind::kDirectory) return kDenied;
     found->second.content.clear();
   } else {
@@ -114,15 +114,15 @@ dos::DosStatus MemoryFileServices::Create(const std::string& path, bool exclusiv
   return {};
 }
 
-dos::DosStatus MemoryFileServices::CreateNew(const std::string& path, uint32_t, dos::Handle& handle) {
+host::DosStatus MemoryFileServices::CreateNew(const std::string& path, uint32_t, host::Handle& handle) {
   return Create(path, true, handle);
 }
 
-dos::DosStatus MemoryFileServices::CreateTruncate(const std::string& path, dos::Handle& handle) {
+host::DosStatus MemoryFileServices::CreateTruncate(const std::string& path, host::Handle& handle) {
   return Create(path, false, handle);
 }
 
-dos::DosStatus MemoryFileServices::Read(dos::Handle handle, void* buffer, size_t size, size_t& got) {
+host::DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size_t size, size_t& got) {
   got = 0;
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
@@ -134,7 +134,7 @@ dos::DosStatus MemoryFileServices::Read(dos::Handle handle, void* buffer, size_t
   return {};
 }
 
-dos::DosStatus MemoryFileServices::Write(dos::Handle handle, const void* buffer, size_t size, size_t& put) {
+host::DosStatus MemoryFileServices::Write(host::Handle handle, const void* buffer, size_t size, size_t& put) {
   put = 0;
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
@@ -146,34 +146,34 @@ dos::DosStatus MemoryFileServices::Write(dos::Handle handle, const void* buffer,
   return {};
 }
 
-dos::DosStatus MemoryFileServices::Close(dos::Handle handle) {
-  return open_.erase(handle) != 0 ? dos::DosStatus{} : kBadHandle;
+host::DosStatus MemoryFileServices::Close(host::Handle handle) {
+  return open_.erase(handle) != 0 ? host::DosStatus{} : kBadHandle;
 }
 
-dos::DosStatus MemoryFileServices::SetStamp(dos::Handle handle, const dos::FileStamp& stamp) {
+host::DosStatus MemoryFileServices::SetStamp(host::Handle handle, const host::FileStamp& stamp) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
   node->stamp = stamp;
   return {};
 }
 
-dos::DosStatus MemoryFileServices::Identify(dos::Handle handle, dos::FileIdentity& identity) {
+host::DosStatus MemoryFileServices::Identify(host::Handle handle, host::FileIdentity& identity) {
   auto file = open_.find(handle);
   if (file == open_.end()) return kBadHandle;
   return IdentifyPath(file->second.path, identity);
 }
 
-dos::DosStatus MemoryFileServices::SetOwnership(dos::Handle handle, const dos::FileIdentity&) {
-  return NodeOf(handle) != nullptr ? dos::DosStatus{} : kBadHandle;
+host::DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host::FileIdentity&) {
+  return NodeOf(handle) != nullptr ? host::DosStatus{} : kBadHandle;
 }
 
-dos::DosStatus MemoryFileServices::SetRawMode(dos::Handle handle) {
+host::DosStatus MemoryFileServices::SetRawMode(host::Handle handle) {
   if (NodeOf(handle) == nullptr) return kBadHandle;
   ++rawModes_;
   return {};
 }
 
-dos::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, dos::FileIdentity& identity) {
+host::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
   auto found = nodes_.find(path);
   if (found == nodes_.end()) return Missing(path);
   const Node& node = found->second;
@@ -188,19 +188,19 @@ dos::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, dos::Fi
   return {};
 }
 
-dos::DosStatus MemoryFileServices::MayWrite(const std::string& path) {
+host::DosStatus MemoryFileServices::MayWrite(const std::string& path) {
   auto found = nodes_.find(path);
   if (found == nodes_.end()) return Missing(path);
-  return found->second.kind != Kind::kDirectory ? dos::DosStatus{} : kDenied;
+  return found->second.kind != Kind::kDirectory ? host::DosStatus{} : kDenied;
 }
 
-dos::DosStatus MemoryFileServices::FollowLinks(const std::string& path, std::string& resolved) {
+host::DosStatus MemoryFileServices::FollowLinks(const std::string& path, std::string& resolved) {
   if (!Exists(path)) return Missing(path);
   resolved = path;
   return {};
 }
 
-dos::DosStatus MemoryFileServices::Rename(const std::string& from, const std::string& to) {
+host::DosStatus MemoryFileServices::Rename(const std::string& from, const std::string& to) {
   auto found = nodes_.find(from);
   if (found == nodes_.end()) return Missing(from);
   if (!IsDirectory(Parent(to)) || IsDirectory(to)) return kDenied;
@@ -210,7 +210,7 @@ dos::DosStatus MemoryFileServices::Rename(const std::string& from, const std::st
   return {};
 }
 
-dos::DosStatus MemoryFileServices::Remove(const std::string& path) {
+host::DosStatus MemoryFileServices::Remove(const std::string& path) {
   auto found = nodes_.find(path);
   if (found == nodes_.end()) return Missing(path);
   if (found->second.kind == Kind::kDirectory) return kDenied;
@@ -218,7 +218,7 @@ dos::DosStatus MemoryFileServices::Remove(const std::string& path) {
   return {};
 }
 
-dos::DosStatus MemoryFileServices::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+host::DosStatus MemoryFileServices::ListDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   if (!IsDirectory(path)) return kNoPath;
   const std::string prefix = path == "/" ? "/" : path + "/";
@@ -230,7 +230,7 @@ dos::DosStatus MemoryFileServices::ListDirectory(const std::string& path, std::v
   return {};
 }
 
-dos::DosStatus MemoryFileServices::CurrentDirectory(std::string& path) {
+host::DosStatus MemoryFileServices::CurrentDirectory(std::string& path) {
   path = currentDirectory_;
   return {};
 }

@@ -1,7 +1,7 @@
 // File services over a tree held in memory, for the fuzz targets and the
 // unit tests that need devices or a tree no disk holds.
 //
-// A fuzz target or a test puts one in place of the host's (dos::ScopedFileServices),
+// A fuzz target or a test puts one in place of the host's (host::ScopedFileServices),
 // so that a list file is read, and a DOS name resolved, without a disk
 // access per input and without ever reaching a real device.  The tree holds
 // directories, regular files and character devices, each under an absolute
@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/file_services.h"
+#include "host/file_services.h"
 
 namespace test {
 
-class MemoryFileServices final : public dos::FileServices {
+class MemoryFileServices final : public host::FileServices {
  public:
   /// Adds directory `path` and every directory above it.
   void AddDirectory(const std::string& path);
@@ -47,30 +47,30 @@ class MemoryFileServices final : public dos::FileServices {
   /// with the content "/".
   std::map<std::string, std::string> Contents() const;
 
-  dos::DosStatus OpenRead(const std::string& path, dos::Handle& handle) override;
-  dos::DosStatus CreateNew(const std::string& path, uint32_t mode, dos::Handle& handle) override;
-  dos::DosStatus CreateTruncate(const std::string& path, dos::Handle& handle) override;
-  dos::DosStatus Read(dos::Handle handle, void* buffer, size_t size, size_t& got) override;
-  dos::DosStatus Write(dos::Handle handle, const void* buffer, size_t size, size_t& put) override;
-  dos::DosStatus Close(dos::Handle handle) override;
-  dos::DosStatus SetStamp(dos::Handle handle, const dos::FileStamp& stamp) override;
-  dos::DosStatus Identify(dos::Handle handle, dos::FileIdentity& identity) override;
-  dos::DosStatus SetOwnership(dos::Handle handle, const dos::FileIdentity& identity) override;
-  dos::DosStatus SetRawMode(dos::Handle handle) override;
-  dos::DosStatus IdentifyPath(const std::string& path, dos::FileIdentity& identity) override;
-  dos::DosStatus MayWrite(const std::string& path) override;
-  dos::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
-  dos::DosStatus Rename(const std::string& from, const std::string& to) override;
-  dos::DosStatus Remove(const std::string& path) override;
-  dos::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
-  dos::DosStatus CurrentDirectory(std::string& path) override;
+  host::DosStatus OpenRead(const std::string& path, host::Handle& handle) override;
+  host::DosStatus CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) override;
+  host::DosStatus CreateTruncate(const std::string& path, host::Handle& handle) override;
+  host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
+  host::DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
+  host::DosStatus Close(host::Handle handle) override;
+  host::DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
+  host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
+  host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
+  host::DosStatus SetRawMode(host::Handle handle) override;
+  host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
+  host::DosStatus MayWrite(const std::string& path) override;
+  host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
+  host::DosStatus Rename(const std::string& from, const std::string& to) override;
+  host::DosStatus Remove(const std::string& path) override;
+  host::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  host::DosStatus CurrentDirectory(std::string& path) override;
 
  private:
   enum class Kind { kDirectory, kFile, kDevice };
   struct Node {
     Kind kind = Kind::kFile;
     std::string content;
-    dos::FileStamp stamp{};
+    host::FileStamp stamp{};
     uint64_t inode = 0;
   };
   struct OpenFile {
@@ -81,14 +81,14 @@ class MemoryFileServices final : public dos::FileServices {
 
   Node& Add(const std::string& path, Kind kind);
   // The refusal for `path` when it is missing: no file, or no directory.
-  dos::DosStatus Missing(const std::string& path) const;
-  dos::DosStatus Create(const std::string& path, bool exclusive, dos::Handle& handle);
-  dos::Handle Adopt(const std::string& path, bool writing);
-  Node* NodeOf(dos::Handle handle);
+  host::DosStatus Missing(const std::string& path) const;
+  host::DosStatus Create(const std::string& path, bool exclusive, host::Handle& handle);
+  host::Handle Adopt(const std::string& path, bool writing);
+  Node* NodeOf(host::Handle handle);
 
   std::map<std::string, Node> nodes_{{"/", Node{Kind::kDirectory, {}, {}, 1}}};
-  std::map<dos::Handle, OpenFile> open_;
-  dos::Handle nextHandle_ = 3;
+  std::map<host::Handle, OpenFile> open_;
+  host::Handle nextHandle_ = 3;
   uint64_t nextInode_ = 2;
   std::string currentDirectory_ = "/";
   int rawModes_ = 0;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "dos/file_services.h"
+#include "host/file_services.h"
 #include "failure/call_site.h"
 
 namespace test {
@@ -35,11 +35,11 @@ class ScopedWorkingDirectory {
     if (getcwd(buffer, sizeof buffer) == nullptr || chdir(directory.c_str()) != 0)
       throw std::runtime_error("cannot change the working directory");
     previous_ = buffer;
-    dos::ForgetWorkingDirectory();
+    host::ForgetWorkingDirectory();
   }
   ~ScopedWorkingDirectory() {
     if (chdir(previous_.c_str()) != 0) std::abort();
-    dos::ForgetWorkingDirectory();
+    host::ForgetWorkingDirectory();
   }
   ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
   ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;

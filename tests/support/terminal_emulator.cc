@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dos/cp437.h"
+#include "ground/cp437.h"
 
 namespace test {
 
@@ -73,7 +73,7 @@ std::string TerminalEmulator::RowText(int row) const {
   size_t kept = 0;
   for (int column = 1; column <= columns_; ++column) {
     char32_t glyph = Cell(row, column).glyph;
-    dos::AppendUtf8(glyph, text);
+    AppendUtf8(glyph, text);
     if (glyph != U' ') kept = text.size();
   }
   text.resize(kept);

@@ -1,7 +1,7 @@
 #include "sweep/list_model.h"
 
 #include "dos/dos_names.h"
-#include "dos/file_services.h"
+#include "host/file_services.h"
 #include "failure/call_site.h"
 #include "driver/end_run.h"
 #include "list/field_reader.h"
@@ -18,7 +18,7 @@ namespace {
 // that does not exist yet stands for itself.
 std::string Followed(const std::string& path) {
   std::string resolved;
-  return dos::Files().FollowLinks(path, resolved).ok() ? resolved : path;
+  return host::Files().FollowLinks(path, resolved).ok() ? resolved : path;
 }
 
 // The host path `name` stands for, links followed; empty when it does not
@@ -27,7 +27,7 @@ std::string Resolved(const std::string& name, dos::NameUse use) {
   std::string path;
   try {
     if (!dos::ResolveDosName(name, use, path).ok()) return {};
-  } catch (const dos::CriticalError&) {
+  } catch (const host::CriticalError&) {
     return {};
   }
   return Followed(path);

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "console/banner.h"
-#include "dos/file_services.h"
+#include "host/file_services.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "sweep/list_model.h"
@@ -179,7 +179,7 @@ class Worker {
   void MakeKit() {
     sweep::BuildKit(kit_);
     if (chdir((kit_ + "/" + sweep::kRunDirectory).c_str()) != 0) throw std::runtime_error("cannot enter the kit");
-    dos::ForgetWorkingDirectory();
+    host::ForgetWorkingDirectory();
   }
 
   void RebuildKit() {

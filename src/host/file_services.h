@@ -6,7 +6,7 @@
 //   - success: the returned DosStatus is ok();
 //   - an ordinary refusal: a DOS error code in the returned DosStatus;
 //   - a short transfer: ok(), with fewer bytes moved than asked;
-//   - a hardware failure: a thrown dos::CriticalError.
+//   - a hardware failure: a thrown host::CriticalError.
 // Paths here are host paths, already mapped from DOS names by the resolver
 // (dos_names.h).
 #pragma once
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos_error.h"
+#include "host/dos_error.h"
 
-namespace dos {
+namespace host {
 
 using Handle = int;
 constexpr Handle kNoHandle = -1;
@@ -124,4 +124,4 @@ class ScopedFileServices {
   FileServices* previous_;
 };
 
-}  // namespace dos
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "dos/text_screen.h"
+#include "host/text_screen.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/cp437.h"
-#include "dos/retry.h"
-#include "dos/standard_output.h"
+#include "ground/cp437.h"
+#include "host/retry.h"
+#include "host/standard_output.h"
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -272,4 +272,4 @@ void HandBackTerminalOnSignal() {
 
 int ScreenTerminal() { return terminal.open ? terminal.tty : -1; }
 
-}  // namespace dos
+}  // namespace host

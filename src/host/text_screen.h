@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace dos {
+namespace host {
 
 /// The PC text screen's width; cells beyond the terminal's width are not drawn.
 constexpr unsigned kScreenColumns = 80;
@@ -66,4 +66,4 @@ void HandBackTerminalOnSignal();
 /// The controlling terminal's file descriptor while the screen is open, or -1.
 int ScreenTerminal();
 
-}  // namespace dos
+}  // namespace host

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace dos {
+namespace host {
 
 /// Makes `call` again for as long as it fails with EINTR; returns the
 /// result of the last one.
@@ -14,4 +14,4 @@ auto RetryInterrupted(Call call) {
   return result;
 }
 
-}  // namespace dos
+}  // namespace host

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "dos/file_services.h"
-#include "dos/retry.h"
+#include "host/file_services.h"
+#include "host/retry.h"
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -238,4 +238,4 @@ ScopedFileServices::ScopedFileServices(FileServices& services) : previous_(activ
 
 ScopedFileServices::~ScopedFileServices() { active = previous_; }
 
-}  // namespace dos
+}  // namespace host

@@ -1,6 +1,5 @@
-#include "dos/cp437.h"
+#include "ground/cp437.h"
 
-namespace dos {
 
 namespace {
 
@@ -61,4 +60,3 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-}  // namespace dos

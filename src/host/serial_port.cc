@@ -1,13 +1,13 @@
-#include "dos/serial_port.h"
+#include "host/serial_port.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "dos/retry.h"
+#include "host/retry.h"
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -154,4 +154,4 @@ DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settin
   return {};
 }
 
-}  // namespace dos
+}  // namespace host

@@ -1,8 +1,8 @@
-#include "dos/clock.h"
+#include "host/clock.h"
 
 #include <time.h>
 
-namespace dos {
+namespace host {
 
 SystemTime GetSystemTime() {
   timespec now {};
@@ -18,4 +18,4 @@ SystemTime GetSystemTime() {
   return t;
 }
 
-}  // namespace dos
+}  // namespace host

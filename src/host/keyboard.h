@@ -2,7 +2,7 @@
 // terminal where standard input cannot be read.
 #pragma once
 
-namespace dos {
+namespace host {
 
 /// Discards every keystroke waiting to be read.
 void FlushKeyboard();
@@ -13,4 +13,4 @@ void FlushKeyboard();
 /// Returns the key's first byte, or -1 when there is no keyboard.
 int ReadKeyNoEcho();
 
-}  // namespace dos
+}  // namespace host

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-namespace dos {
-
 /// The Unicode character that shows byte `b` on the PC text screen
 /// (0x00 to 0x1F and 0x7F as their glyphs, not as control codes).
 char32_t Cp437ToUnicode(uint8_t b);
@@ -13,4 +11,3 @@ char32_t Cp437ToUnicode(uint8_t b);
 /// Appends the UTF-8 form of `c` to `out`.
 void AppendUtf8(char32_t c, std::string& out);
 
-}  // namespace dos

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace host {
 
 /// DOS error codes as the file services return them (0 means success), and
 /// the extended codes that DOS's extended error information adds.
@@ -76,4 +76,4 @@ ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status,
 /// extended kDiskFull).
 DosStatus RefusalOrThrow(int err, bool disk, bool writing);
 
-}  // namespace dos
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "dos/process.h"
+#include "host/process.h"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "dos/dos_error.h"
-#include "dos/retry.h"
-#include "dos/text_screen.h"
+#include "host/dos_error.h"
+#include "host/retry.h"
+#include "host/text_screen.h"
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -112,4 +112,4 @@ void RemoveOnEndSignal(const std::string& path) {
   endSignal.armed.store(spare, std::memory_order_release);
 }
 
-}  // namespace dos
+}  // namespace host

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace dos {
+namespace host {
 
 struct SystemTime {
   uint8_t hours = 0;       ///< 0 to 23
@@ -15,4 +15,4 @@ struct SystemTime {
 /// The host's local time of day: the real-time clock in the local time zone.
 SystemTime GetSystemTime();
 
-}  // namespace dos
+}  // namespace host

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos/dos_error.h"
-#include "dos/file_services.h"
+#include "host/dos_error.h"
+#include "host/file_services.h"
 
-namespace dos {
+namespace host {
 
 struct SerialSettings {
   unsigned speed = 9600;  ///< bits per second, one of the host's standard rates
@@ -41,4 +41,4 @@ void ApplySerialSettings(const SerialSettings& settings, termios& mode);
 /// failure of a character device, thrown as a CriticalError.
 DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings, Handle& handle);
 
-}  // namespace dos
+}  // namespace host

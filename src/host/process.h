@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace dos {
+namespace host {
 
 /// The command tail: the program's arguments joined by single blanks, as
 /// the text after the program name on a DOS command line.
@@ -43,4 +43,4 @@ void RestoreSignals(const SignalSetting& setting);
 /// exists); an empty `path` names none.
 void RemoveOnEndSignal(const std::string& path);
 
-}  // namespace dos
+}  // namespace host

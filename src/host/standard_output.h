@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-namespace dos {
+namespace host {
 
 /// True when standard output is the console (a terminal).  A file, a pipe
 /// and /dev/null count as redirected.
@@ -24,4 +24,4 @@ void FlushStandardOutput();
 /// Writes bytes to standard error at once, unbuffered.
 void WriteStandardError(std::string_view bytes);
 
-}  // namespace dos
+}  // namespace host

@@ -1,13 +1,13 @@
-#include "dos/standard_output.h"
+#include "host/standard_output.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "dos/retry.h"
+#include "host/retry.h"
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -49,4 +49,4 @@ void WriteStandardOutput(std::string_view bytes) {
   }
 }
 
-}  // namespace dos
+}  // namespace host

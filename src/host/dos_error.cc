@@ -1,8 +1,8 @@
-#include "dos/dos_error.h"
+#include "host/dos_error.h"
 
 #include <cerrno>
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -97,4 +97,4 @@ DosStatus RefusalOrThrow(int err, bool disk, bool writing) {
   return status;
 }
 
-}  // namespace dos
+}  // namespace host

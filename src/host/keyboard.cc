@@ -1,4 +1,4 @@
-#include "dos/keyboard.h"
+#include "host/keyboard.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "dos/retry.h"
-#include "dos/text_screen.h"
+#include "host/retry.h"
+#include "host/text_screen.h"
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -80,4 +80,4 @@ int ReadKeyNoEcho() {
   return n == 1 ? key : -1;
 }
 
-}  // namespace dos
+}  // namespace host

@@ -1,6 +1,6 @@
 // Serial-port options, and a port set up and read; a pseudo-terminal
 // stands in for the port.
-#include "dos/serial_port.h"
+#include "host/serial_port.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 struct OptionCase {
   const char* options;
   bool valid;
-  dos::SerialSettings settings{};
+  host::SerialSettings settings{};
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << '"' << c.options << '"'; }
@@ -24,8 +24,8 @@ class SerialOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(SerialOptions, AreReadInTheUsualForm) {
   const OptionCase& c = GetParam();
-  dos::SerialSettings settings;
-  ASSERT_EQ(dos::ParseSerialOptions(c.options, settings), c.valid);
+  host::SerialSettings settings;
+  ASSERT_EQ(host::ParseSerialOptions(c.options, settings), c.valid);
   if (!c.valid) return;
   EXPECT_EQ(settings.speed, c.settings.speed);
   EXPECT_EQ(settings.parity, c.settings.parity);
@@ -68,7 +68,7 @@ TEST(SerialMode, FollowsTheSettings) {
   termios mode {};
   mode.c_lflag = ICANON | ECHO | ISIG;
   mode.c_iflag = ICRNL | IXON;
-  dos::ApplySerialSettings({19200, 'E', 7, 2}, mode);
+  host::ApplySerialSettings({19200, 'E', 7, 2}, mode);
   EXPECT_EQ(cfgetispeed(&mode), static_cast<speed_t>(B19200));
   EXPECT_EQ(cfgetospeed(&mode), static_cast<speed_t>(B19200));
   EXPECT_EQ(mode.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
@@ -77,7 +77,7 @@ TEST(SerialMode, FollowsTheSettings) {
   EXPECT_NE(mode.c_iflag & INPCK, 0u);
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(mode.c_iflag & (ICRNL | IXON), 0u);
-  dos::ApplySerialSettings({9600, 'M', 8, 1}, mode);
+  host::ApplySerialSettings({9600, 'M', 8, 1}, mode);
   EXPECT_EQ(mode.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(mode.c_cflag & (PARENB | PARODD | CMSPAR), static_cast<tcflag_t>(PARENB | PARODD | CMSPAR));
   EXPECT_EQ(mode.c_cflag & CSTOPB, 0u);
@@ -86,8 +86,8 @@ TEST(SerialMode, FollowsTheSettings) {
 // A pseudo-terminal keeps only some of the settings: the speed, the stop
 // bits, the modem lines and the raw mode.
 TEST_F(PseudoPort, IsSetUpRawAndReadsWhatArrives) {
-  dos::Handle handle = dos::kNoHandle;
-  ASSERT_TRUE(dos::OpenSerialPort(port_, {19200, 'E', 7, 2}, handle).ok());
+  host::Handle handle = host::kNoHandle;
+  ASSERT_TRUE(host::OpenSerialPort(port_, {19200, 'E', 7, 2}, handle).ok());
   termios mode {};
   ASSERT_EQ(tcgetattr(handle, &mode), 0);
   EXPECT_EQ(cfgetispeed(&mode), static_cast<speed_t>(B19200));
@@ -101,18 +101,18 @@ TEST_F(PseudoPort, IsSetUpRawAndReadsWhatArrives) {
   char bytes[3] = {};
   size_t got = 0;
   for (size_t total = 0; total < 3; total += got)
-    ASSERT_TRUE(dos::Files().Read(handle, bytes + total, 3 - total, got).ok());
+    ASSERT_TRUE(host::Files().Read(handle, bytes + total, 3 - total, got).ok());
   EXPECT_EQ(std::string(bytes, 3), "A\r\x1a");
-  EXPECT_TRUE(dos::Files().Close(handle).ok());
+  EXPECT_TRUE(host::Files().Close(handle).ok());
 }
 
 TEST(SerialPort, MissingDeviceIsRefusedAndNonTerminalFails) {
-  dos::Handle handle = dos::kNoHandle;
-  EXPECT_EQ(dos::OpenSerialPort("/nonexistent/ttyS9", {}, handle).code, dos::kFileNotFound);
+  host::Handle handle = host::kNoHandle;
+  EXPECT_EQ(host::OpenSerialPort("/nonexistent/ttyS9", {}, handle).code, host::kFileNotFound);
   test::ScratchDir dir;
   const std::string file = dir.Write("plain", "x");
-  EXPECT_THROW(dos::OpenSerialPort(file, {}, handle), dos::CriticalError);
-  EXPECT_EQ(handle, dos::kNoHandle);
+  EXPECT_THROW(host::OpenSerialPort(file, {}, handle), host::CriticalError);
+  EXPECT_EQ(handle, host::kNoHandle);
 }
 
 }  // namespace
