@@ -139,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     CheckRefused(refusal, dos::DriveMap.drives);
   if (end + 1 < input.size() && !dos::DriveMap.drives.empty()) {
-    Files().SetCurrentDirectory(kWorkingDirectories[static_cast<uint8_t>(input[end + 1]) % std::size(kWorkingDirectories)]);
+    const auto pick = static_cast<uint8_t>(input[end + 1]);
+    Files().SetCurrentDirectory(kWorkingDirectories[pick % std::size(kWorkingDirectories)]);
     CheckResolved(input.substr(end + 2));
   }
   dos::ResetDriveMap();

@@ -18,7 +18,10 @@ constexpr size_t kShownEntry = 60;
 // for a stray byte and for a C1 control character (U+0080 to U+009F).
 size_t Utf8Length(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
-  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                        : lead >= 0xE0 && lead < 0xF0 ? 3
+                        : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                      : 0;
   if (length == 0 || text.size() < length) return 0;
   // The second byte's range rules out C1 controls, overlong forms,
   // surrogates and code points above U+10FFFF.
@@ -100,7 +103,8 @@ std::string FirstFault(std::string_view value, std::vector<MappedDrive>& parsed)
     MappedDrive drive;
     if (std::string fault = ParseEntry(entry, drive); !fault.empty()) return fault;
     for (const MappedDrive& earlier : parsed)
-      if (earlier.letter == drive.letter) return Refusal(entry, std::string("drive ") + drive.letter + " is mapped twice");
+      if (earlier.letter == drive.letter)
+        return Refusal(entry, std::string("drive ") + drive.letter + " is mapped twice");
     parsed.push_back(std::move(drive));
     start = end + 1;
   }

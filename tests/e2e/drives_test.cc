@@ -187,7 +187,9 @@ struct Decoy {
 };
 
 // One finding of kestrune-check on the list rotate.lst.
-std::string Finding(int line, const std::string& text) { return "rotate.lst:" + std::to_string(line) + ": " + text + "\n"; }
+std::string Finding(int line, const std::string& text) {
+  return "rotate.lst:" + std::to_string(line) + ": " + text + "\n";
+}
 
 // `findings` as the checker prints them for the list named `list`.
 std::string ShownList(const std::string& list, std::string findings) {
@@ -200,6 +202,9 @@ const std::string kUnmapped =
     ": no such drive: KESTRUNE_DRIVES does not map C:, and a run takes a letter it does not map, C: too, for a "
     "drive that does not exist (path not found)";
 
+const std::string kNoMapping =
+    ": no such drive: without KESTRUNE_DRIVES, a run knows C: alone, the host's root (path not found)";
+
 // With drives mapped, a letter the mapping lacks, C: included, is no drive
 // for a name in a list: its copy fails, and the host file that an unmapped
 // C: as the host's root named before is neither written nor read.  The
@@ -209,7 +214,8 @@ TEST_F(MappedBoard, ALetterTheMappingLacksIsNoDrive) {
   host_.Write("d/SCREENS/LOGO.BBS", "old logo");
   host_.Write("d/SCREENS/LOGO1.BBS", "new logo");
   const std::string dDrive = "D=" + (host_ / "d");
-  const std::string unmappedD = kUnmapped.substr(0, kUnmapped.find("C:")) + "D:" + kUnmapped.substr(kUnmapped.find(","));
+  const std::string unmappedD =
+      kUnmapped.substr(0, kUnmapped.find("C:")) + "D:" + kUnmapped.substr(kUnmapped.find(","));
   test::ScratchDir lists;
   // From D:, C:\TMP\... names the list from the host's root; from outside
   // every mapped directory, so does a name without a drive.
@@ -228,6 +234,10 @@ TEST_F(MappedBoard, ALetterTheMappingLacksIsNoDrive) {
       {CDrive(), lists.path(), "rotate.lst", "D:\\SCREENS\\LOGO", "D:\\SCREENS\\LOGO1",
        Finding(3, "target D:\\SCREENS\\LOGO.bbs" + unmappedD) +
            Finding(4, "entry 1: D:\\SCREENS\\LOGO1.bbs" + unmappedD)},
+      // Without a mapping, D: is no drive either, as it always was.
+      {"", lists.path(), "rotate.lst", "D:\\SCREENS\\LOGO", "D:\\SCREENS\\LOGO1",
+       Finding(3, "target D:\\SCREENS\\LOGO.bbs" + kNoMapping) +
+           Finding(4, "entry 1: D:\\SCREENS\\LOGO1.bbs" + kNoMapping)},
   };
   for (const Case& c : cases) {
     lists.Write("rotate.lst", OneEntryList(c.target, c.entry));
@@ -266,7 +276,8 @@ TEST_F(MappedBoard, BackslashNamesOutsideEveryMappedDirectoryAreOnNoDrive) {
   };
   for (const Case& c : cases) {
     decoy.dir.Write("rotate.lst", OneEntryList(c.target, c.entry));
-    for (const std::string& list : {std::string("rotate.lst"), decoy.rooted + "\\ROTATE.LST", decoy.dir / "rotate.lst"}) {
+    for (const std::string& list :
+         {std::string("rotate.lst"), decoy.rooted + "\\ROTATE.LST", decoy.dir / "rotate.lst"}) {
       const test::RunResult run = Run(decoy.dir.path(), {list}, CDrive());
       EXPECT_EQ(AfterBanner(run), kCopyFailed + kCopyFailed) << c.target << " " << list;
       EXPECT_TRUE(decoy.Untouched()) << c.target << " " << list;
