@@ -15,7 +15,7 @@ SANITIZE := build/sanitize
 FUZZ := build/fuzz
 PACKAGE := build/package
 
-# make fuzz: each fuzz target for FUZZ_SECONDS (the three side by side);
+# make fuzz: each fuzz target for FUZZ_SECONDS (all side by side);
 # make test runs them for FUZZ_SMOKE_SECONDS.  make sweep: SWEEP_FILES bad
 # list files through the release binary; make test runs SWEEP_CI_FILES.
 FUZZ_SECONDS ?= 300

@@ -1,6 +1,7 @@
 #include "check/copy_check.h"
 
 #include "dos/dos_names.h"
+#include "dos/drive_map.h"
 #include "host/file_services.h"
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
@@ -85,6 +86,33 @@ std::string LookedFor(std::string_view name, const Context& context) {
   return {};
 }
 
+// Why a run finds `name` on no drive, by the resolver's own rule; empty
+// when it is on one.
+std::string NoDrive(std::string_view name, const Context& context) {
+  switch (dos::DriveFaultOf(name)) {
+    case dos::DriveFault::kNone:
+      return {};
+    case dos::DriveFault::kNoSuchDrive:
+      if (!dos::DriveMap.drives.empty())
+        return "no such drive: " + std::string(dos::kDrivesVariable) + " does not map " +
+               ShownDosName(name.substr(0, 2)) +
+               ", and a run takes a letter it does not map, C: too, for a drive that does not exist (path not found)";
+      return "no such drive: without " + std::string(dos::kDrivesVariable) +
+             ", a run knows C: alone, the host's root (path not found)";
+    case dos::DriveFault::kNoRoot:
+      return "on no drive: the working directory, " + context.workingDirectory +
+             ", lies outside every directory that " + std::string(dos::kDrivesVariable) +
+             " maps, and from there a run takes a name starting with \\ for one on no drive (path not found)";
+  }
+  return {};
+}
+
+// Why the resolver refused `name`, and where it looked.
+std::string Unresolved(const host::DosStatus& status, std::string_view name, const Context& context) {
+  std::string why = status.code == host::kPathNotFound ? NoDrive(name, context) : std::string();
+  return why.empty() ? Refusal(status) + LookedFor(name, context) : why;
+}
+
 // The numbered error a run reports for hardware failure `critical`.
 std::string CriticalText(const host::CriticalError& critical) {
   try {
@@ -111,7 +139,7 @@ FileState CheckTarget(const std::string& name, uint32_t line, Context& context) 
     std::string named;
     const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kCreate, named);
     if (!resolved.ok()) {
-      context.findings.Add(line, Severity::kError, who + Refusal(resolved) + LookedFor(name, context));
+      context.findings.Add(line, Severity::kError, who + Unresolved(resolved, name, context));
       return state;
     }
     state.path = LinkTarget(named);
@@ -153,7 +181,7 @@ FileState CheckSource(const std::string& name, int entry, uint32_t line, Context
   try {
     const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, state.path);
     if (!resolved.ok()) {
-      context.findings.Add(line, Severity::kError, who + Refusal(resolved) + LookedFor(name, context));
+      context.findings.Add(line, Severity::kError, who + Unresolved(resolved, name, context));
       return state;
     }
     const std::string shown = context.Shown(state.path);

@@ -76,8 +76,21 @@ size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string
   return at;
 }
 
-// The drive whose root is the host's: C: unless C: is mapped.
-char HostRootDrive() { return MappedDriveOf('C') ? kHostDrive : 'C'; }
+bool DrivesMapped() { return !DriveMap.drives.empty(); }
+
+// The drive of the host's own tree for a name from `source`: C: without a
+// mapping, and for the list's own name while C: is not mapped; else the
+// host drive, which has no letter.
+char HostRootDrive(NameSource source) {
+  if (!DrivesMapped()) return 'C';
+  return source == NameSource::kCommandLine && !MappedDriveOf('C') ? 'C' : kHostDrive;
+}
+
+// With drives mapped, a name from a list never starts at the host's root:
+// the host drive is then only the working directory's.
+bool HostRootNamed(NameSource source) { return !DrivesMapped() || source == NameSource::kCommandLine; }
+
+bool DriveExists(char drive, NameSource source) { return drive == HostRootDrive(source) || MappedDriveOf(drive); }
 
 // The mapped drive whose directory is host directory `parts` or holds it,
 // the deepest such; `taken` receives how many of `parts` its root spans.
@@ -107,26 +120,30 @@ struct WorkingPlace {
   size_t rootParts = 0;
 };
 
-// The working place, or nullopt when the host cannot report the directory.
-std::optional<WorkingPlace> FindWorkingPlace() {
+// The working place for a name from `source`, or nullopt when the host
+// cannot report the directory.
+std::optional<WorkingPlace> FindWorkingPlace(NameSource source) {
   std::string path;
   if (!host::Files().CurrentDirectory(path).ok() || path.empty() || path[0] != '/') return std::nullopt;
   WorkingPlace place;
   place.parts = HostPathParts(path);
   const MappedDrive* holder = DriveHolding(place.parts, place.rootParts);
-  place.drive = holder ? holder->letter : HostRootDrive();
+  place.drive = holder ? holder->letter : HostRootDrive(source);
   if (!holder) place.rootParts = 0;
   return place;
 }
 
-char CurrentDriveAt(const std::optional<WorkingPlace>& place) { return place ? place->drive : HostRootDrive(); }
+char CurrentDriveAt(const std::optional<WorkingPlace>& place, NameSource source) {
+  return place ? place->drive : HostRootDrive(source);
+}
 
 // The current directory of `drive` with the working directory at `place`:
 // below its root for the drive that holds it; the root of any other mapped
 // letter; the whole working directory for the drive of the host's root.
-bool CurrentDirectoryAt(const std::optional<WorkingPlace>& place, char drive, std::vector<std::string>& parts) {
+bool CurrentDirectoryAt(const std::optional<WorkingPlace>& place, char drive, std::vector<std::string>& parts,
+                        NameSource source) {
   parts.clear();
-  if (!place || (drive != HostRootDrive() && !MappedDriveOf(drive))) return false;
+  if (!place || !DriveExists(drive, source)) return false;
   if (drive == place->drive)
     parts.assign(place->parts.begin() + static_cast<std::ptrdiff_t>(place->rootParts), place->parts.end());
   else if (!MappedDriveOf(drive))
@@ -134,14 +151,27 @@ bool CurrentDirectoryAt(const std::optional<WorkingPlace>& place, char drive, st
   return true;
 }
 
-// The host parts of the root of `drive`; false when there is no such drive.
-bool DriveRoot(char drive, std::vector<std::string>& root) {
-  if (const MappedDrive* mapped = MappedDriveOf(drive)) {
-    root = mapped->root;
-    return true;
-  }
-  root.clear();
-  return drive == HostRootDrive();
+// The host parts of the root of drive `drive`, which exists.
+std::vector<std::string> DriveRoot(char drive) {
+  const MappedDrive* mapped = MappedDriveOf(drive);
+  return mapped ? mapped->root : std::vector<std::string>();
+}
+
+// The drive that `name` is on, with the working directory at `place`;
+// `name` loses the drive it names.
+char TakeDrive(const std::optional<WorkingPlace>& place, std::string_view& name, NameSource source) {
+  if (name.size() < 2 || name[1] != ':') return CurrentDriveAt(place, source);
+  const char drive = NamedDrive(name[0]);
+  name.remove_prefix(2);
+  return drive;
+}
+
+// Why `rest`, a name without its drive, is on no drive on `drive`.
+DriveFault FaultOn(char drive, std::string_view rest, NameSource source) {
+  if (!DriveExists(drive, source)) return DriveFault::kNoSuchDrive;
+  const bool rooted = !rest.empty() && IsDosSeparator(rest[0]);
+  if (rooted && drive == HostRootDrive(source) && !HostRootNamed(source)) return DriveFault::kNoRoot;
+  return DriveFault::kNone;
 }
 
 // A look-up that the host refuses (a directory on the way that may not be
@@ -232,7 +262,9 @@ host::DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize,
 
 }  // namespace
 
-char CurrentDrive() { return DriveMap.drives.empty() ? 'C' : CurrentDriveAt(FindWorkingPlace()); }
+char CurrentDrive(NameSource source) {
+  return DrivesMapped() ? CurrentDriveAt(FindWorkingPlace(source), source) : 'C';
+}
 
 char NamedDrive(char written) {
   constexpr char kNoSuchDrive = '\x01';
@@ -240,24 +272,22 @@ char NamedDrive(char written) {
   return drive == kHostDrive ? kNoSuchDrive : drive;
 }
 
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath, NameSource source) {
   std::optional<host::FileIdentity> identity;
-  return ResolveDosName(name, use, hostPath, identity);
+  return ResolveDosName(name, use, hostPath, identity, source);
 }
 
 host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                               std::optional<host::FileIdentity>& identity) {
+                               std::optional<host::FileIdentity>& identity, NameSource source) {
   identity.reset();
   // Where the working directory stands is found once for the whole name.
-  const std::optional<WorkingPlace> place = FindWorkingPlace();
-  const bool named = name.size() >= 2 && name[1] == ':';
-  const char drive = named ? NamedDrive(name[0]) : CurrentDriveAt(place);
-  if (named) name.remove_prefix(2);
-  std::vector<std::string> host;
-  if (!DriveRoot(drive, host)) return kNoPath;
+  const std::optional<WorkingPlace> place = FindWorkingPlace(source);
+  const char drive = TakeDrive(place, name, source);
+  if (FaultOn(drive, name, source) != DriveFault::kNone) return kNoPath;
+  std::vector<std::string> host = DriveRoot(drive);
   const size_t rootSize = host.size();
   std::vector<std::string> current;
-  const bool hasCurrent = CurrentDirectoryAt(place, drive, current);
+  const bool hasCurrent = CurrentDirectoryAt(place, drive, current, source);
   if (!name.empty() && IsDosSeparator(name[0])) {
     name.remove_prefix(TakeCurrentDirectory(current, name, host) + 1);
   } else {
@@ -270,8 +300,13 @@ host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& 
   return ResolveLastPart(host, rootSize, parts.back(), use, hostPath, identity);
 }
 
-bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {
-  return CurrentDirectoryAt(FindWorkingPlace(), drive, parts);
+DriveFault DriveFaultOf(std::string_view name, NameSource source) {
+  const char drive = TakeDrive(FindWorkingPlace(source), name, source);
+  return FaultOn(drive, name, source);
+}
+
+bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts, NameSource source) {
+  return CurrentDirectoryAt(FindWorkingPlace(source), drive, parts, source);
 }
 
 bool HostDevice(std::string_view name, std::string& devicePath) {

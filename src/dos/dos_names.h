@@ -4,7 +4,10 @@
 // letter case, code page 437) onto a host path.  The list opener and the
 // copy routine both use it, so a name means the same file to both.  A
 // refusal comes back as the DOS error code; a hardware failure is thrown.
-// The mapping, with its drives, devices and examples: docs/dos-names.md.
+// With drives mapped (drive_map.h), a name from a list reaches only the
+// mapped letters and the working directory; the list's own name, which the
+// sysop typed, is resolved as without that limit.  The mapping, with its
+// drives, devices and examples: docs/dos-names.md.
 #pragma once
 
 #include <optional>
@@ -17,15 +20,31 @@
 
 namespace dos {
 
-/// The drive of the host's own tree when C: is mapped: it has no letter,
-/// and a full path on it is written without one.
+/// The drive of the host's own tree when drives are mapped, unless it is
+/// C: (see NameSource): it has no letter, and a full path on it is written
+/// without one.
 constexpr char kHostDrive = '\0';
+
+/// Where a name comes from.  Without a mapping both are alike.  With drives
+/// mapped, a name from a list is on a mapped letter or, outside every mapped
+/// directory, on kHostDrive, whose root it cannot name: a letter the mapping
+/// lacks, C: included, is no drive, and so is the root of kHostDrive.  The
+/// list's own name, typed by the sysop, may name any host file: C:, while
+/// it is not mapped, is the host's root, and kHostDrive's root is too.
+enum class NameSource { kList, kCommandLine };
+
+/// Why a name is on no drive.
+enum class DriveFault {
+  kNone,         ///< it is on a drive
+  kNoSuchDrive,  ///< its letter names no drive
+  kNoRoot,       ///< it starts with a separator on kHostDrive, whose root a name from a list cannot name
+};
 
 /// The current drive: the mapped letter whose directory holds the working
 /// directory (the deepest such directory; of letters mapped onto the same
-/// one, the first listed); else C:, the host's root, unless C: is mapped;
-/// else kHostDrive.  Without a mapping, always C:.
-char CurrentDrive();
+/// one, the first listed); else the drive of the host's own tree (see
+/// NameSource).  Without a mapping, always C:.
+char CurrentDrive(NameSource source = NameSource::kList);
 
 /// The drive that a name names with `written` before a colon: the letter
 /// upper-cased (a-z only).  The host drive, having no letter, is never
@@ -41,32 +60,39 @@ inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 enum class NameUse { kExisting, kCreate };
 
 /// Maps DOS path name `name` (absolute or relative, with or without a
-/// drive) onto a host path.  Returns ok() with `hostPath` set, or the
+/// drive) from `source` onto a host path.  Returns ok() with `hostPath` set, or the
 /// refusal DOS would give: kPathNotFound when a directory part does not
 /// exist or is no directory, when ".." climbs above the drive's root, or
-/// when there is no such drive; kFileNotFound when the last part is empty,
+/// when the name is on no drive (DriveFaultOf); kFileNotFound when the last part is empty,
 /// or does not exist and `use` is kExisting; kAccessDenied when the host
 /// refuses to look a part up (a directory on the way that may not be
 /// searched), which is never taken for a missing name.  A name whose last
 /// part is "." or ".." gives that directory; a device name gives the host
 /// device.  A
 /// hardware failure while a directory is read is thrown as a CriticalError.
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath);
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
+                               NameSource source = NameSource::kList);
 
 /// ResolveDosName, giving in `identity` too what the resolver's own
 /// look-up of the last part saw (links followed, `link` set for a name
 /// that is one); nothing when it made none: a device, a new name, "." or
 /// "..", or a name found only by listing its directory.
 host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                               std::optional<host::FileIdentity>& identity);
+                               std::optional<host::FileIdentity>& identity,
+                               NameSource source = NameSource::kList);
+
+/// Why ResolveDosName finds name `name` from `source` on no drive, by the
+/// resolver's own rule; kNone when it is on one.
+DriveFault DriveFaultOf(std::string_view name, NameSource source = NameSource::kList);
 
 /// The current directory of `drive` as a list of parts below the drive's
 /// root, root first, each spelt as the host spells it: for the current
 /// drive, the working directory below its root; for another mapped letter,
 /// its root; for the drive of the host's root while the working directory
 /// is on a mapped letter, the whole working directory.  False when the
-/// drive does not exist or the host cannot report the working directory.
-bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts);
+/// drive does not exist for a name from `source` or the host cannot report
+/// the working directory.
+bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts, NameSource source = NameSource::kList);
 
 /// The host device that DOS device name `name` (CON, NUL, AUX, PRN,
 /// COM1-COM4, LPT1-LPT3, in any letter case, without extension) stands

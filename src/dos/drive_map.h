@@ -5,8 +5,11 @@
 // the host's root.  The environment variable KESTRUNE_DRIVES says which
 // directory each such letter stands for, as a list in the manner of PATH:
 //   KESTRUNE_DRIVES=C=/srv/dosbbs/c:D=/srv/dosbbs/d
-// The resolver (dos_names.h) looks every drive letter up here; a letter
-// not mapped is what it is without the variable.
+// The resolver (dos_names.h) looks every drive letter up here.  The
+// mapping fails closed: a value with one bad entry maps nothing and ends
+// either program before it starts, and with a mapping in force a name in a
+// list reaches only the mapped directories and, without a drive or a
+// leading backslash, the working directory.  The rules: docs/dos-names.md.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +30,7 @@ struct MappedDrive {
   uint64_t inode = 0;             ///< again under another spelling of its path
 };
 
-/// The mapping in force for the run: empty unless LoadDriveMap found a
-/// good value.
+/// The mapping in force for the run: empty without one.
 struct DriveMapRecord {
   std::vector<MappedDrive> drives;  ///< in the order written
 };
@@ -41,12 +43,13 @@ void ResetDriveMap();
 /// Parses KESTRUNE_DRIVES value `value` into `drives`: entries separated
 /// by colons, each a letter, "=" and an absolute path of an existing
 /// directory.  An empty value maps nothing.  Returns an empty text when the
-/// value is good; else one line (without line end) that names the variable
-/// and the entry at fault, and `drives` is left empty.
+/// value is good; else one line (without line end) that names the variable,
+/// the first entry at fault (quoted, cut short, control bytes escaped) and
+/// why, and says that the whole mapping is refused; `drives` is then empty.
 std::string ParseDriveMap(std::string_view value, std::vector<MappedDrive>& drives);
 
-/// Reads KESTRUNE_DRIVES once and puts its mapping in DriveMap; a value
-/// that ParseDriveMap refuses maps nothing.  Returns ParseDriveMap's text.
+/// Reads KESTRUNE_DRIVES once and puts its mapping in DriveMap.  Returns
+/// ParseDriveMap's text: not empty, the program must end before it starts.
 std::string LoadDriveMap();
 
 /// The mapping of drive `letter` (upper case), or nullptr when it has none.

@@ -28,6 +28,7 @@ void RunDriver(const std::string& listFileName, const std::string& asTyped) {
 }
 
 int RunProgram(const std::string& commandTail) {
+  if (!LoadEnvironment()) return kMalformedEnvironment;
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });
     RunDriver(ListFileName(commandTail), ListFileNameAsTyped(commandTail));

@@ -13,9 +13,13 @@ std::string No87Echo(const std::optional<std::string>& value) {
   return value->substr(first) + "\r\n";
 }
 
+bool LoadEnvironment() {
+  const std::string fault = dos::LoadDriveMap();
+  if (!fault.empty()) host::WriteStandardError("kestrune: " + fault + "\n");
+  return fault.empty();
+}
+
 void StartUp() {
-  if (const std::string fault = dos::LoadDriveMap(); !fault.empty())
-    host::WriteStandardError("kestrune: " + fault + ": ignored\n");
   host::WriteStandardOutput(No87Echo(host::EnvironmentValue("NO87")));
   // The signals are taken over first, so that no break key can end the run
   // while the console is being taken over.

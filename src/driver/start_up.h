@@ -10,7 +10,16 @@
 /// byte on, with CR LF; nothing when it is unset or blank.
 std::string No87Echo(const std::optional<std::string>& value);
 
-/// The drive mapping read (a malformed one named in one line on standard
-/// error, and ignored), the "NO87=" echo, break checking saved and switched
-/// off, and the console taken over with its redirection flags set.
+/// The exit status of a run that a malformed environment ends before it
+/// starts: an addition for this host, met before anything a DOS program
+/// could meet.
+constexpr int kMalformedEnvironment = 2;
+
+/// Reads the drive mapping.  False for a malformed one, refused whole in
+/// one line on standard error: the run must then end at once, with
+/// kMalformedEnvironment, having read, shown and copied nothing.
+bool LoadEnvironment();
+
+/// The "NO87=" echo, break checking saved and switched off, and the
+/// console taken over with its redirection flags set.
 void StartUp();

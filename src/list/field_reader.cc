@@ -142,11 +142,12 @@ void ResolveListName(std::string_view name, std::string_view asTyped, std::strin
                      std::string& hostPath) {
   try {
     fullPath = MakeFullPath(name);
-    const host::DosStatus status = dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath);
+    const host::DosStatus status =
+        dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath, dos::NameSource::kCommandLine);
     if (!status.ok()) RaiseFailure(OpenRefusal(status));
   } catch (const Failure& failure) {
     if (asTyped.empty() || !FindsNoFile(failure.code()) ||
-        !dos::ResolveDosName(asTyped, dos::NameUse::kExisting, hostPath).ok())
+        !dos::ResolveDosName(asTyped, dos::NameUse::kExisting, hostPath, dos::NameSource::kCommandLine).ok())
       throw;
     fullPath = std::string(asTyped);
   }

@@ -31,7 +31,7 @@ bool Refused(char c) {
 
 void StartFromCurrentDirectory(PathBuilder& path, char drive) {
   std::vector<std::string> current;
-  if (!dos::CurrentDirectoryParts(drive, current)) RaiseFailure(kDeviceUnavailable);
+  if (!dos::CurrentDirectoryParts(drive, current, dos::NameSource::kCommandLine)) RaiseFailure(kDeviceUnavailable);
   for (std::string& part : current) path.parts.push_back({'\\', std::move(part), true});
 }
 
@@ -89,7 +89,7 @@ std::string Spell(char drive, const std::vector<PathPart>& parts) {
 
 std::string MakeFullPath(std::string_view name) {
   const bool named = name.size() >= 2 && name[1] == ':';
-  const char drive = named ? dos::NamedDrive(name[0]) : dos::CurrentDrive();
+  const char drive = named ? dos::NamedDrive(name[0]) : dos::CurrentDrive(dos::NameSource::kCommandLine);
   if (named) name.remove_prefix(2);
   PathBuilder path;
   if (name.empty() || !dos::IsDosSeparator(name[0])) {

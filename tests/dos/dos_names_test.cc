@@ -202,6 +202,13 @@ class MappedDrives : public DosNames {
   ~MappedDrives() override { dos::ResetDriveMap(); }
 
   void Map(const std::string& value) { ASSERT_EQ(dos::ParseDriveMap(value, dos::DriveMap.drives), "") << value; }
+
+  // Resolve for the list's own name, as the sysop typed it.
+  std::string Typed(const std::string& name) {
+    std::string host;
+    const host::DosStatus status = dos::ResolveDosName(name, NameUse::kExisting, host, dos::NameSource::kCommandLine);
+    return status.ok() ? host : "error " + std::to_string(status.code);
+  }
 };
 
 TEST_F(MappedDrives, LettersNameTheirDirectoriesAndDotDotStopsAtTheirRoot) {
@@ -229,14 +236,53 @@ TEST_F(MappedDrives, WorkingDirectoryChoosesTheCurrentDrive) {
     EXPECT_EQ(dos::CurrentDrive(), dos::kHostDrive);  // outside every mapping, with C: mapped
     EXPECT_EQ(Resolve("..\\..\\MENU.BBS"), Host("menu.bbs"));
     EXPECT_EQ(Resolve("C:SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+    EXPECT_EQ(Resolve(Dos("MENU.BBS").substr(2)), "error 3");  // the host's root, which a list cannot name
   }
   Map("E=" + (dir_ / "d"));
   test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
   EXPECT_EQ(dos::CurrentDrive(), 'E');
-  ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts));  // C: unmapped: the host's root, as always
+  // The list's own name: C:, not mapped, is the host's root, as always.
+  ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts, dos::NameSource::kCommandLine));
   std::string joined;
   for (const std::string& part : parts) joined += "/" + part;
   EXPECT_EQ(joined, Host("d/sub"));
+  EXPECT_FALSE(dos::CurrentDirectoryParts('C', parts));  // a name from a list: no drive C:
+}
+
+// With drives mapped, a name from a list reaches no drive that the mapping
+// lacks, C: included, nor, outside every mapped directory, the host's root;
+// the list's own name still may.
+TEST_F(MappedDrives, ANameFromAListReachesOnlyTheMappedDrivesAndTheWorkingDirectory) {
+  Map("E=" + (dir_ / "bbs"));
+  struct Case {
+    std::string name, fromList, typed;
+    dos::DriveFault fault;
+  };
+  const std::string rooted = Dos("MENU.BBS").substr(2);  // \...\MENU.BBS, without its drive
+  const Case outside[] = {
+      {Dos("MENU.BBS"), "error 3", Host("menu.bbs"), dos::DriveFault::kNoSuchDrive},
+      {rooted, "error 3", Host("menu.bbs"), dos::DriveFault::kNoRoot},
+      {"D:\\MENU.BBS", "error 3", "error 3", dos::DriveFault::kNoSuchDrive},
+      {"..\\..\\MENU.BBS", Host("menu.bbs"), Host("menu.bbs"), dos::DriveFault::kNone},
+      {"E:\\SCREENS\\MENUA.SCR", Host("bbs/Screens/menua.scr"), Host("bbs/Screens/menua.scr"),
+       dos::DriveFault::kNone},
+  };
+  {
+    test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
+    EXPECT_EQ(dos::CurrentDrive(), dos::kHostDrive);
+    EXPECT_EQ(dos::CurrentDrive(dos::NameSource::kCommandLine), 'C');
+    for (const Case& c : outside) {
+      EXPECT_EQ(Resolve(c.name), c.fromList) << c.name;
+      EXPECT_EQ(Resolve(c.name, NameUse::kCreate), c.fromList) << c.name;
+      EXPECT_EQ(Typed(c.name), c.typed) << c.name;
+      EXPECT_EQ(dos::DriveFaultOf(c.name), c.fault) << c.name;
+    }
+  }
+  // Inside E:, a leading backslash is E:'s root.
+  test::ScopedWorkingDirectory cwd(dir_ / "bbs/Screens");
+  EXPECT_EQ(Resolve("\\SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
+  EXPECT_EQ(dos::DriveFaultOf(Dos("MENU.BBS")), dos::DriveFault::kNoSuchDrive);
+  EXPECT_EQ(Typed(Dos("MENU.BBS")), Host("menu.bbs"));
 }
 
 // A mapping written through a symbolic link still holds the working

@@ -268,7 +268,7 @@ TEST_F(CheckKit, TheDriveMapping) {
   const test::RunResult bad = Check(dir_.path(), {"rotate.lst"}, {"KESTRUNE_DRIVES=C:/srv"});
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.output, "");
-  EXPECT_EQ(bad.errors, "kestrune-check: KESTRUNE_DRIVES: \"C\": not LETTER=DIRECTORY\n");
+  EXPECT_EQ(bad.errors, "kestrune-check: KESTRUNE_DRIVES: \"C\": not LETTER=DIRECTORY; the whole mapping is refused\n");
   const test::RunResult run = test::RunProgram(
       {.args = {"rotate.lst"}, .workingDirectory = dir_.path(), .env = {"KESTRUNE_DRIVES=C:/srv"}});
   EXPECT_NE(run.errors.find("kestrune: KESTRUNE_DRIVES: \"C\": not LETTER=DIRECTORY"), std::string::npos);
