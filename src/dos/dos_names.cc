@@ -155,10 +155,10 @@ host::DosStatus RefusedOr(const host::DosStatus& status, const host::DosStatus& 
 // written, then its small form; only then is the directory listed.  When
 // the name was found by a look-up, `identity` describes it.  Gives kNoFile
 // when no name matches, and the refusal when a look-up is refused.
-host::DosStatus FindHostName(const std::string& directory, std::string_view part, std::string& found,
-                             std::optional<host::FileIdentity>& identity) {
+host::DosStatus FindHostName(const std::string& directory, std::string_view part, PartBytes bytes,
+                             std::string& found, std::optional<host::FileIdentity>& identity) {
   identity.reset();
-  const std::string wanted = HostSpelling(part);
+  const std::string wanted = HostSpelling(part, bytes);
   if (wanted.empty()) return kNoFile;
   if (wanted.find('\0') == std::string::npos) {
     const std::string small = SmallSpelling(wanted);
@@ -180,7 +180,7 @@ host::DosStatus FindHostName(const std::string& directory, std::string_view part
 
 // Steps from directory `host` into the directory that `part` names; ".."
 // stops at the drive's root, the first `rootSize` parts.
-host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part) {
+host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part, PartBytes bytes) {
   if (part == ".") return {};
   if (part == "..") {
     if (host.size() <= rootSize) return kNoPath;
@@ -189,7 +189,7 @@ host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::
   }
   std::string found;
   std::optional<host::FileIdentity> identity;
-  if (host::DosStatus status = FindHostName(HostPathOf(host), part, found, identity); !status.ok())
+  if (host::DosStatus status = FindHostName(HostPathOf(host), part, bytes, found, identity); !status.ok())
     return RefusedOr(status, kNoPath);
   host.push_back(found);
   if (!identity) {
@@ -208,45 +208,32 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
 }
 
 host::DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::string_view part,
-                                NameUse use, std::string& hostPath, std::optional<host::FileIdentity>& identity) {
+                                NameUse use, PartBytes bytes, std::string& hostPath,
+                                std::optional<host::FileIdentity>& identity) {
   identity.reset();
   if (part == "." || part == "..") {
-    host::DosStatus status = EnterPart(host, rootSize, part);
+    host::DosStatus status = EnterPart(host, rootSize, part, bytes);
     if (status.ok()) hostPath = HostPathOf(host);
     return status;
   }
   if (DevicePart(part, hostPath)) return {};
   const std::string directory = HostPathOf(host);
   std::string found;
-  const host::DosStatus status = FindHostName(directory, part, found, identity);
+  const host::DosStatus status = FindHostName(directory, part, bytes, found, identity);
   if (status.ok()) {
     hostPath = ChildPath(directory, found);
     return {};
   }
   if (status.code == host::kAccessDenied) return status;
-  const std::string asWritten = HostSpelling(part);
+  const std::string asWritten = HostSpelling(part, bytes);
   if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
   hostPath = ChildPath(directory, asWritten);
   return {};
 }
 
-}  // namespace
-
-char CurrentDrive() { return DriveMap.drives.empty() ? 'C' : CurrentDriveAt(FindWorkingPlace()); }
-
-char NamedDrive(char written) {
-  constexpr char kNoSuchDrive = '\x01';
-  const char drive = UpperCaseChar(written);
-  return drive == kHostDrive ? kNoSuchDrive : drive;
-}
-
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
-  std::optional<host::FileIdentity> identity;
-  return ResolveDosName(name, use, hostPath, identity);
-}
-
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                               std::optional<host::FileIdentity>& identity) {
+// Resolves `name`, its parts read as `bytes` say.
+host::DosStatus Resolve(std::string_view name, NameUse use, PartBytes bytes, std::string& hostPath,
+                        std::optional<host::FileIdentity>& identity) {
   identity.reset();
   // Where the working directory stands is found once for the whole name.
   const std::optional<WorkingPlace> place = FindWorkingPlace();
@@ -266,8 +253,33 @@ host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& 
   }
   const std::vector<std::string_view> parts = SplitParts(name);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (host::DosStatus status = EnterPart(host, rootSize, parts[i]); !status.ok()) return status;
-  return ResolveLastPart(host, rootSize, parts.back(), use, hostPath, identity);
+    if (host::DosStatus status = EnterPart(host, rootSize, parts[i], bytes); !status.ok()) return status;
+  return ResolveLastPart(host, rootSize, parts.back(), use, bytes, hostPath, identity);
+}
+
+}  // namespace
+
+char CurrentDrive() { return DriveMap.drives.empty() ? 'C' : CurrentDriveAt(FindWorkingPlace()); }
+
+char NamedDrive(char written) {
+  constexpr char kNoSuchDrive = '\x01';
+  const char drive = UpperCaseChar(written);
+  return drive == kHostDrive ? kNoSuchDrive : drive;
+}
+
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath) {
+  std::optional<host::FileIdentity> identity;
+  return ResolveDosName(name, use, hostPath, identity);
+}
+
+host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
+                               std::optional<host::FileIdentity>& identity) {
+  return Resolve(name, use, PartBytes::kCodePage437, hostPath, identity);
+}
+
+host::DosStatus ResolveTypedName(std::string_view name, std::string& hostPath) {
+  std::optional<host::FileIdentity> identity;
+  return Resolve(name, NameUse::kExisting, PartBytes::kHost, hostPath, identity);
 }
 
 bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts) {
