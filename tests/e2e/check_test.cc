@@ -87,6 +87,14 @@ TEST_F(CheckKit, BrokenListsNameTheirLinesAndFail) {
        "the copy fails\n"
        "rotate.lst:5: entry 2: screens\\menu.scr is the target SCREENS\\MENU.scr itself (screens/menu.scr): the "
        "copy fails\n"},
+      // A name with control bytes, shown in caret notation: each finding
+      // stays one line and sends the terminal nothing.
+      {"an unclosed quote that runs over its line ends",
+       "1\r\nBOTH\r\nSCREENS\\MENU\r\n\"SCREENS\\MENUA\r\n\x1b[2J\r\n", "", "",
+       "{note}rotate.lst:4: entry 1: SCREENS\\MENUA^M^J^[[2J^M^J.bbs: no such file (looked for "
+       "screens/MENUA^M^J^[[2J^M^J.bbs)\n"
+       "rotate.lst:4: entry 1: SCREENS\\MENUA^M^J^[[2J^M^J.scr: no such file (looked for "
+       "screens/MENUA^M^J^[[2J^M^J.scr)\n"},
   };
   for (const auto& c : cases) {
     test::ScratchDir kit;
