@@ -1,15 +1,15 @@
 // Fuzz target: the rotation list loader on the bytes of a whole list file,
 // and the rotation that follows it.
 //
-// The input is the content of the list file LIST.TXT, loaded as a run
-// loads it, in a small screen kit held in memory.  A list that loads is
-// then rotated: an entry drawn (the seed taken from the input's length)
-// and its screens copied.  Defects besides crashes: a load that returns
-// with a count above 25 or with the list file still open; an end after the
-// limit line with a count of 25 or less; a target or entry that does not
-// carry the keyword's extension; a slot filled that the count does not
-// reach; a handle left open; a file changed that is not a target, or
-// changed into anything but a copy of a listed source; a file removed.
+// The input is the content of the list file LIST.TXT, loaded as a run loads
+// it, in the screen kit held in memory (screen_kit.h).  A list that loads is
+// then rotated: an entry drawn (the seed taken from the input's length) and
+// its screens copied.  Defects besides crashes: a load that returns with a
+// count above 25 or with the list file still open; an end after the limit
+// line with a count of 25 or less; a target or entry that does not carry
+// the keyword's extension; a slot filled that the count does not reach; a
+// handle left open; a file changed that is not a target, or changed into
+// anything but a copy of a listed source; a file removed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,24 +30,13 @@
 #include "support/memory_file_services.h"
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
+#include "screen_kit.h"
 
 namespace {
 
 test::MemoryFileServices& Files() {
   static test::MemoryFileServices files;
   return files;
-}
-
-const char* const kScreens[] = {"/fuzz/MENU.BBS",  "/fuzz/MENU.SCR",  "/fuzz/MENUA.BBS",        "/fuzz/MENUA.SCR",
-                                "/fuzz/menub.bbs", "/fuzz/menub.scr", "/fuzz/SCREENS/MENU.BBS", "/fuzz/SCREENS/E1.SCR",
-                                "/fuzz/DIR.BBS/X", "/fuzz/A.B.C"};
-
-void MakeKit(std::string_view list) {
-  Files().Clear();
-  Files().SetCurrentDirectory("/fuzz");
-  Files().AddFile("/fuzz/LIST.TXT", list);
-  for (const char* screen : kScreens) Files().AddFile(screen, std::string("screen ") + screen);
-  Files().AddDevice("/dev/null", "");
 }
 
 std::string Resolved(const std::string& name, dos::NameUse use) {
@@ -132,7 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MakeKit(std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::MakeScreenKit(Files(), std::string_view(reinterpret_cast<const char*>(data), size));
   ResetRotationList();
   const int outcome = fuzz::Outcome([] { LoadRotationList("LIST.TXT"); });
   if (outcome == 0) {

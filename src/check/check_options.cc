@@ -1,11 +1,13 @@
 #include "check/check_options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "driver/driver.h"
 #include "driver/usage.h"
 
-const std::string_view kCheckUsageLine = "Usage: kestrune-check [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
+const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
 
 namespace {
 
@@ -20,16 +22,18 @@ constexpr std::string_view kHelp =
     "LISTFILE:LINE: message (\"warning:\" or \"note:\" before those that do not\n"
     "make a run fail).\n"
     "\n"
-    "  --at HH:MM:SS[.hh]  which entry a run started at that time of day draws,\n"
-    "                      and what it copies where (may be given more than once)\n"
-    "  --day               the share of the day's 8640000 hundredths of a second\n"
-    "                      that draws each entry\n"
-    "  --help              print this text and exit\n"
-    "  --version           print the version and exit\n"
+    "  -q, --quiet             errors only: no warnings and no notes\n"
+    "      --at HH:MM:SS[.hh]  which entry a run started at that time of day draws,\n"
+    "                          and what it copies where (may be repeated)\n"
+    "      --day               the share of the day's 8640000 hundredths of a second\n"
+    "                          that draws each entry\n"
+    "  -h, --help              print this text and exit\n"
+    "  -V, --version           print the version and exit\n"
+    "  --                      ends the options: LISTFILE may begin with -\n"
     "\n"
     "Exit status: 0 when a run would rotate every entry cleanly, 1 when a finding\n"
-    "makes a copy fail or a run report a failure, 2 for a usage error or a\n"
-    "malformed KESTRUNE_DRIVES.\n"
+    "makes a copy fail or a run report a failure, 2 for a usage error, a\n"
+    "malformed KESTRUNE_DRIVES or a report that cannot be written.\n"
     "\n"
     "See kestrune-check(1).\n";
 
@@ -50,6 +54,62 @@ bool TakeSeparator(std::string_view& text, char separator) {
   if (text.empty() || text.front() != separator) return false;
   text.remove_prefix(1);
   return true;
+}
+
+// The options that take no value, by letter (0: none) and by name.
+struct Flag {
+  char letter;
+  std::string_view name;
+  bool CheckOptions::*field;
+};
+
+constexpr Flag kFlags[] = {{'h', "help", &CheckOptions::help},
+                           {'V', "version", &CheckOptions::version},
+                           {'q', "quiet", &CheckOptions::quiet},
+                           {0, "day", &CheckOptions::day}};
+
+// Reads the time of day that --at asks about.
+std::string ReadTimeOfDay(const std::string& value, CheckOptions& options) {
+  host::SystemTime time;
+  if (!ParseTimeOfDay(value, time)) return "--at " + value + ": not a time of day HH:MM:SS[.hh]";
+  options.at.push_back(time);
+  return {};
+}
+
+// Reads long option args[i], "--NAME" or "--NAME=VALUE"; --at without "="
+// takes the next argument as its value, and `i` steps past it.
+std::string ReadLongOption(const std::vector<std::string>& args, size_t& i, CheckOptions& options) {
+  const std::string_view arg = std::string_view(args[i]).substr(2);
+  const size_t equals = arg.find('=');
+  const std::string name(arg.substr(0, equals));
+  for (const Flag& flag : kFlags) {
+    if (flag.name != name) continue;
+    if (equals != std::string_view::npos) return "option --" + name + " takes no value";
+    options.*flag.field = true;
+    return {};
+  }
+  if (name != "at") return "unknown option --" + name;
+  if (equals != std::string_view::npos) return ReadTimeOfDay(std::string(arg.substr(equals + 1)), options);
+  if (i + 1 == args.size()) return "--at needs a time of day, HH:MM:SS[.hh]";
+  return ReadTimeOfDay(args[++i], options);
+}
+
+// The bytes of the letter that begins with byte `lead`: one, or a UTF-8
+// character's.
+size_t LetterSize(char lead) {
+  const auto byte = static_cast<uint8_t>(lead);
+  return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
+// Reads a bundle of short options such as "-qV"; the first -h or -V ends it.
+std::string ReadShortOptions(std::string_view bundle, CheckOptions& options) {
+  for (size_t at = 1; at < bundle.size() && !options.help && !options.version; ++at) {
+    const auto named = [&](const Flag& flag) { return flag.letter != 0 && flag.letter == bundle[at]; };
+    const Flag* flag = std::find_if(std::begin(kFlags), std::end(kFlags), named);
+    if (flag == std::end(kFlags)) return "unknown option -" + std::string(bundle.substr(at, LetterSize(bundle[at])));
+    options.*flag->field = true;
+  }
+  return {};
 }
 
 }  // namespace
@@ -80,35 +140,19 @@ std::string CheckVersionText() { return VersionLine("kestrune-check") + std::str
 std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptions& options) {
   std::vector<std::string> words;
   bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
+  for (size_t i = 0; i < args.size() && !options.help && !options.version; ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.rfind("--", 0) != 0) {
+    std::string error;
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-')
       words.push_back(arg);
-    } else if (arg == "--") {
+    else if (arg == "--")
       optionsEnded = true;
-    } else if (arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--day") {
-      options.day = true;
-    } else if (arg == "--at" || arg.rfind("--at=", 0) == 0) {
-      std::string value;
-      if (arg == "--at") {
-        if (i + 1 == args.size()) return "--at needs a time of day, HH:MM:SS[.hh]";
-        value = args[++i];
-      } else {
-        value = arg.substr(5);
-      }
-      host::SystemTime time;
-      if (!ParseTimeOfDay(value, time)) return "--at " + value + ": not a time of day HH:MM:SS[.hh]";
-      options.at.push_back(time);
-    } else {
-      return "unknown option " + arg;
-    }
+    else
+      error = arg[1] == '-' ? ReadLongOption(args, i, options) : ReadShortOptions(arg, options);
+    if (!error.empty()) return error;
   }
+  if (options.help || options.version) return {};
   for (size_t i = 0; i < words.size(); ++i) options.commandTail += (i ? " " : "") + words[i];
-  if (!options.help && !options.version && ListFileName(options.commandTail).empty())
-    return "no list file named";
+  if (ListFileName(options.commandTail).empty()) return "no list file named";
   return {};
 }

@@ -1,5 +1,6 @@
-// The checker's command line: kestrune-check [--at HH:MM:SS[.hh]] [--day]
-// LISTFILE, and --help and --version.
+// The checker's command line: kestrune-check [-q] [--at HH:MM:SS[.hh]]
+// [--day] LISTFILE, and -h/--help and -V/--version, read as GNU getopt
+// reads options (kestrune-check(1); the choices: docs/decisions.md).
 #pragma once
 
 #include <string>
@@ -11,17 +12,20 @@
 struct CheckOptions {
   std::vector<host::SystemTime> at;  ///< --at: the times of day asked about, in order
   bool day = false;                 ///< --day: the shares of the day
-  bool help = false;
-  bool version = false;
+  bool quiet = false;               ///< -q, --quiet: errors only, no warnings or notes
+  bool help = false;                ///< -h, --help
+  bool version = false;             ///< -V, --version
   std::string commandTail;  ///< the list file's words, joined as kestrune's command tail
   bool notesAlone = true;   ///< print notes where they are the only findings (not to
                             ///< cron and scripts, where a clean list prints nothing)
 };
 
 /// Parses the arguments after the program name into `options`.  Options
-/// may stand anywhere until "--"; the other arguments, joined by blanks,
-/// name the list file as kestrune's command tail does.  Returns an empty
-/// text, or the one line that says what is wrong with them.
+/// may stand anywhere until "--", short ones bundled ("-qV"); long ones
+/// are written in full.  The first --help or --version ends the parse.
+/// The other arguments ("-" among them), joined by blanks, name the list
+/// file as kestrune's command tail does.  Returns an empty text, or the
+/// one line that says what is wrong with them.
 std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptions& options);
 
 /// Reads a time of day written HH:MM:SS or HH:MM:SS.hh (hours 0 to 23, in

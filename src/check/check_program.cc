@@ -12,6 +12,8 @@
 namespace {
 
 constexpr std::string_view kProgram = "kestrune-check";
+// The status of --help and --version that cannot be written, as GNU tools'.
+constexpr int kAnswerUnwritten = 1;
 
 void WriteUsageError(const std::string& error) {
   host::WriteStandardError(std::string(kProgram) + ": " + error + "\n" + std::string(kCheckUsageLine) +
@@ -31,6 +33,8 @@ CheckReport CheckList(const CheckOptions& options) {
   if (checked.loaded) plans = CheckCopies(checked.list, checked.entriesRead, workingDirectory, findings);
   CheckReport report;
   if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
+  if (options.quiet)
+    std::erase_if(findings.items, [](const Finding& finding) { return finding.severity != Severity::kError; });
   report.text = FormatFindings(listName, findings);
   report.status = findings.Failing() ? kCheckFailing : kCheckClean;
   for (const host::SystemTime& time : options.at)
@@ -42,11 +46,9 @@ CheckReport CheckList(const CheckOptions& options) {
 int RunCheck(const std::vector<std::string>& args) {
   CheckOptions options;
   const std::string error = ParseCheckArguments(args, options);
-  if (options.help || options.version) {
-    host::WriteStandardOutput(options.help ? CheckHelpText() : CheckVersionText());
-    host::FlushStandardOutput();
-    return kCheckClean;
-  }
+  if (options.help || options.version)
+    return host::WriteAnswer(kProgram, options.help ? CheckHelpText() : CheckVersionText()) ? kCheckClean
+                                                                                          : kAnswerUnwritten;
   if (!error.empty()) {
     WriteUsageError(error);
     return kCheckUsage;
@@ -57,7 +59,5 @@ int RunCheck(const std::vector<std::string>& args) {
   }
   options.notesAlone = host::StandardOutputIsConsole();
   const CheckReport report = CheckList(options);
-  host::WriteStandardOutput(report.text);
-  host::FlushStandardOutput();
-  return report.status;
+  return host::WriteAnswer(kProgram, report.text) ? report.status : kCheckUsage;
 }

@@ -10,7 +10,8 @@
 /// Exit statuses.
 constexpr int kCheckClean = 0;    ///< a run would rotate every entry cleanly
 constexpr int kCheckFailing = 1;  ///< a finding makes a copy fail or a run report a failure
-constexpr int kCheckUsage = 2;    ///< a usage error or a malformed KESTRUNE_DRIVES
+constexpr int kCheckUsage = 2;    ///< a usage error, a malformed KESTRUNE_DRIVES, or a
+                                  ///< report that standard output did not take
 
 struct CheckReport {
   std::string text;  ///< the findings, then what --at and --day asked for
@@ -21,6 +22,7 @@ struct CheckReport {
 CheckReport CheckList(const CheckOptions& options);
 
 /// The whole program for arguments `args` (those after its name): prints
-/// to standard output (a usage error and a malformed KESTRUNE_DRIVES to
-/// standard error) and returns the exit status.
+/// to standard output (a usage error, a malformed KESTRUNE_DRIVES and a
+/// write error to standard error) and returns the exit status; --help and
+/// --version that cannot be written end with status 1.
 int RunCheck(const std::vector<std::string>& args);

@@ -39,9 +39,11 @@ struct Findings {
 std::string FormatFindings(std::string_view listName, const Findings& findings);
 
 /// DOS name `name` for a UTF-8 terminal: its code page 437 bytes from 0x80
-/// up as the characters they stand for.
+/// up as the characters they stand for, its control bytes in caret
+/// notation (^M), so that a finding stays one line.
 std::string ShownDosName(std::string_view name);
 
 /// Host path `path` as a sysop reads it: relative to working directory
-/// `workingDirectory` when it lies below it, else as it stands.
+/// `workingDirectory` when it lies below it, else as it stands; its
+/// control bytes in caret notation, as ShownDosName's.
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory);

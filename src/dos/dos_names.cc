@@ -185,10 +185,10 @@ host::DosStatus RefusedOr(const host::DosStatus& status, const host::DosStatus& 
 // written, then its small form; only then is the directory listed.  When
 // the name was found by a look-up, `identity` describes it.  Gives kNoFile
 // when no name matches, and the refusal when a look-up is refused.
-host::DosStatus FindHostName(const std::string& directory, std::string_view part, std::string& found,
-                             std::optional<host::FileIdentity>& identity) {
+host::DosStatus FindHostName(const std::string& directory, std::string_view part, PartBytes bytes,
+                             std::string& found, std::optional<host::FileIdentity>& identity) {
   identity.reset();
-  const std::string wanted = HostSpelling(part);
+  const std::string wanted = HostSpelling(part, bytes);
   if (wanted.empty()) return kNoFile;
   if (wanted.find('\0') == std::string::npos) {
     const std::string small = SmallSpelling(wanted);
@@ -210,7 +210,7 @@ host::DosStatus FindHostName(const std::string& directory, std::string_view part
 
 // Steps from directory `host` into the directory that `part` names; ".."
 // stops at the drive's root, the first `rootSize` parts.
-host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part) {
+host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part, PartBytes bytes) {
   if (part == ".") return {};
   if (part == "..") {
     if (host.size() <= rootSize) return kNoPath;
@@ -219,7 +219,7 @@ host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::
   }
   std::string found;
   std::optional<host::FileIdentity> identity;
-  if (host::DosStatus status = FindHostName(HostPathOf(host), part, found, identity); !status.ok())
+  if (host::DosStatus status = FindHostName(HostPathOf(host), part, bytes, found, identity); !status.ok())
     return RefusedOr(status, kNoPath);
   host.push_back(found);
   if (!identity) {
@@ -238,26 +238,51 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
 }
 
 host::DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::string_view part,
-                                NameUse use, std::string& hostPath, std::optional<host::FileIdentity>& identity) {
+                                NameUse use, PartBytes bytes, std::string& hostPath,
+                                std::optional<host::FileIdentity>& identity) {
   identity.reset();
   if (part == "." || part == "..") {
-    host::DosStatus status = EnterPart(host, rootSize, part);
+    host::DosStatus status = EnterPart(host, rootSize, part, bytes);
     if (status.ok()) hostPath = HostPathOf(host);
     return status;
   }
   if (DevicePart(part, hostPath)) return {};
   const std::string directory = HostPathOf(host);
   std::string found;
-  const host::DosStatus status = FindHostName(directory, part, found, identity);
+  const host::DosStatus status = FindHostName(directory, part, bytes, found, identity);
   if (status.ok()) {
     hostPath = ChildPath(directory, found);
     return {};
   }
   if (status.code == host::kAccessDenied) return status;
-  const std::string asWritten = HostSpelling(part);
+  const std::string asWritten = HostSpelling(part, bytes);
   if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
   hostPath = ChildPath(directory, asWritten);
   return {};
+}
+
+// Resolves `name`, its parts read as `bytes` say.
+host::DosStatus Resolve(std::string_view name, NameUse use, PartBytes bytes, std::string& hostPath,
+                        std::optional<host::FileIdentity>& identity, NameSource source) {
+  identity.reset();
+  // Where the working directory stands is found once for the whole name.
+  const std::optional<WorkingPlace> place = FindWorkingPlace(source);
+  const char drive = TakeDrive(place, name, source);
+  if (FaultOn(drive, name, source) != DriveFault::kNone) return kNoPath;
+  std::vector<std::string> host = DriveRoot(drive);
+  const size_t rootSize = host.size();
+  std::vector<std::string> current;
+  const bool hasCurrent = CurrentDirectoryAt(place, drive, current, source);
+  if (!name.empty() && IsDosSeparator(name[0])) {
+    name.remove_prefix(TakeCurrentDirectory(current, name, host) + 1);
+  } else {
+    if (!hasCurrent) return kNoPath;
+    host.insert(host.end(), current.begin(), current.end());
+  }
+  const std::vector<std::string_view> parts = SplitParts(name);
+  for (size_t i = 0; i + 1 < parts.size(); ++i)
+    if (host::DosStatus status = EnterPart(host, rootSize, parts[i], bytes); !status.ok()) return status;
+  return ResolveLastPart(host, rootSize, parts.back(), use, bytes, hostPath, identity);
 }
 
 }  // namespace
@@ -279,25 +304,12 @@ host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& 
 
 host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
                                std::optional<host::FileIdentity>& identity, NameSource source) {
-  identity.reset();
-  // Where the working directory stands is found once for the whole name.
-  const std::optional<WorkingPlace> place = FindWorkingPlace(source);
-  const char drive = TakeDrive(place, name, source);
-  if (FaultOn(drive, name, source) != DriveFault::kNone) return kNoPath;
-  std::vector<std::string> host = DriveRoot(drive);
-  const size_t rootSize = host.size();
-  std::vector<std::string> current;
-  const bool hasCurrent = CurrentDirectoryAt(place, drive, current, source);
-  if (!name.empty() && IsDosSeparator(name[0])) {
-    name.remove_prefix(TakeCurrentDirectory(current, name, host) + 1);
-  } else {
-    if (!hasCurrent) return kNoPath;
-    host.insert(host.end(), current.begin(), current.end());
-  }
-  const std::vector<std::string_view> parts = SplitParts(name);
-  for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (host::DosStatus status = EnterPart(host, rootSize, parts[i]); !status.ok()) return status;
-  return ResolveLastPart(host, rootSize, parts.back(), use, hostPath, identity);
+  return Resolve(name, use, PartBytes::kCodePage437, hostPath, identity, source);
+}
+
+host::DosStatus ResolveTypedName(std::string_view name, std::string& hostPath) {
+  std::optional<host::FileIdentity> identity;
+  return Resolve(name, NameUse::kExisting, PartBytes::kHost, hostPath, identity, NameSource::kCommandLine);
 }
 
 DriveFault DriveFaultOf(std::string_view name, NameSource source) {

@@ -85,6 +85,11 @@ host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& 
 /// resolver's own rule; kNone when it is on one.
 DriveFault DriveFaultOf(std::string_view name, NameSource source = NameSource::kList);
 
+/// ResolveDosName for an existing file, for a name typed at the host's
+/// shell (the list file's name when its DOS form finds no file): its bytes
+/// are the host's own, UTF-8 as typed, and never read as code page 437.
+host::DosStatus ResolveTypedName(std::string_view name, std::string& hostPath);
+
 /// The current directory of `drive` as a list of parts below the drive's
 /// root, root first, each spelt as the host spells it: for the current
 /// drive, the working directory below its root; for another mapped letter,

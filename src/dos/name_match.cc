@@ -42,11 +42,12 @@ std::string_view WithoutTrailingBlanks(std::string_view part) {
 
 }  // namespace
 
-std::string HostSpelling(std::string_view part) {
+std::string HostSpelling(std::string_view part, PartBytes bytes) {
   part = WithoutTrailingBlanks(part);
   // An empty extension is no extension: "ROT." and "ROT  ." are "ROT".
   if (part.size() > 1 && part.find('.') == part.size() - 1)
     part = WithoutTrailingBlanks(part.substr(0, part.size() - 1));
+  if (bytes == PartBytes::kHost) return std::string(part);
   std::string host;
   for (char b : part) {
     const auto byte = static_cast<uint8_t>(b);

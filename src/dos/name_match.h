@@ -10,11 +10,17 @@
 
 namespace dos {
 
-/// The host spelling of DOS name part `part`: its trailing blanks dropped,
+/// How the bytes of a name part are read: as code page 437 characters, as
+/// in every DOS name, or as the host's own bytes (UTF-8), as in a name
+/// typed at the host's shell.
+enum class PartBytes { kCodePage437, kHost };
+
+/// The host spelling of name part `part`: its trailing blanks dropped,
 /// then a point that ends it as its only point (an empty extension) with
-/// the blanks before it, and its bytes from 0x80 up turned from code page
-/// 437 characters into UTF-8.  "." and ".." keep their points.
-std::string HostSpelling(std::string_view part);
+/// the blanks before it, and, read as kCodePage437, its bytes from 0x80 up
+/// turned from code page 437 characters into UTF-8.  "." and ".." keep
+/// their points.
+std::string HostSpelling(std::string_view part, PartBytes bytes);
 
 /// True when host names `a` and `b` differ at most in letter case: the
 /// letters a-z and the accented Latin letters U+00C0 to U+00DE (but the

@@ -4,6 +4,6 @@
 
 int main(int argc, char** argv) {
   const std::string commandTail = host::CommandTail(argc, argv);
-  if (AnswerOption(commandTail)) return 0;
+  if (const std::optional<int> status = AnswerOption(commandTail)) return *status;
   return RunProgram(commandTail);
 }

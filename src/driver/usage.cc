@@ -31,10 +31,8 @@ std::optional<std::string> OptionAnswer(std::string_view commandTail) {
   return std::nullopt;
 }
 
-bool AnswerOption(std::string_view commandTail) {
+std::optional<int> AnswerOption(std::string_view commandTail) {
   const std::optional<std::string> answer = OptionAnswer(commandTail);
-  if (!answer) return false;
-  host::WriteStandardOutput(*answer);
-  host::FlushStandardOutput();
-  return true;
+  if (!answer) return std::nullopt;
+  return host::WriteAnswer("kestrune", *answer) ? 0 : 1;
 }

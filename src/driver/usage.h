@@ -15,6 +15,8 @@ std::string VersionLine(std::string_view program);
 /// tail.
 std::optional<std::string> OptionAnswer(std::string_view commandTail);
 
-/// Prints OptionAnswer's text to standard output, if there is one; true
-/// when it did, and the program is then done.
-bool AnswerOption(std::string_view commandTail);
+/// Prints OptionAnswer's text to standard output, if there is one, and
+/// then gives the program's exit status: 0, or 1 when standard output did
+/// not take the text (a line on standard error says why).  Nothing for a
+/// tail that is no option: the program runs.
+std::optional<int> AnswerOption(std::string_view commandTail);

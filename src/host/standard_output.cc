@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "host/retry.h"
 
@@ -17,13 +18,23 @@ size_t buffered = 0;
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
-// Writes all of `bytes` to `fd`; what the stream does not take is lost.
-void WriteAll(int fd, std::string_view bytes) {
+// Writes all of `bytes` to `fd`: 0 when the stream took them, else the
+// error that stopped it, and the rest is lost.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = RetryInterrupted([&] { return write(fd, bytes.data(), bytes.size()); });
-    if (n <= 0) break;  // not taken: lost, as on DOS
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // a stream that takes nothing and says nothing
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
+}
+
+// Writes out the queue: 0, or the error that stopped it.
+int WriteQueue() {
+  const int error = WriteAll(STDOUT_FILENO, std::string_view(buffer, buffered));
+  buffered = 0;
+  return error;
 }
 
 }  // namespace
@@ -31,12 +42,19 @@ void WriteAll(int fd, std::string_view bytes) {
 bool StandardOutputIsConsole() { return IsTerminal(STDOUT_FILENO); }
 bool StandardInputIsConsole() { return IsTerminal(STDIN_FILENO); }
 
-void FlushStandardOutput() {
-  WriteAll(STDOUT_FILENO, std::string_view(buffer, buffered));
-  buffered = 0;
-}
+// Not taken: lost, as on DOS.
+void FlushStandardOutput() { (void)WriteQueue(); }
 
-void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+// Standard error has no one to tell of its own failure.
+void WriteStandardError(std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); }
+
+bool WriteAnswer(std::string_view program, std::string_view bytes) {
+  int error = WriteQueue();
+  if (error == 0) error = WriteAll(STDOUT_FILENO, bytes);
+  if (error == 0) return true;
+  WriteStandardError(std::string(program) + ": write error: " + std::strerror(error) + "\n");
+  return false;
+}
 
 void WriteStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -3,7 +3,9 @@
 //
 // Bytes are kept in a buffer and written at the flush points the program
 // chooses (and whenever the buffer fills), so a run makes few system calls.
-// Write errors are not reported: a byte the stream does not take is lost.
+// A run's write errors are not reported: a byte the stream does not take is
+// lost.  Output that is a program's whole answer (--help, --version, a
+// check) goes through WriteAnswer, which says when it was not written.
 #pragma once
 
 #include <string_view>
@@ -23,5 +25,11 @@ void FlushStandardOutput();
 
 /// Writes bytes to standard error at once, unbuffered.
 void WriteStandardError(std::string_view bytes);
+
+/// Writes what is queued and then `bytes` to standard output at once, as
+/// the whole answer of program `program`: true when the stream took every
+/// byte; else false, after the line "PROGRAM: write error: REASON" (the
+/// host's words for the first error) on standard error, as GNU tools say it.
+bool WriteAnswer(std::string_view program, std::string_view bytes);
 
 }  // namespace host

@@ -137,7 +137,8 @@ bool FindsNoFile(FailureCode code) {
 }
 
 // The full path of `name` and its host path: the DOS form's, or, when that
-// finds no file, the host's for the name as typed, if it has one.
+// finds no file, the host's for the name as typed, if it has one; the typed
+// bytes are the shell's, so a UTF-8 name opens its file.
 void ResolveListName(std::string_view name, std::string_view asTyped, std::string& fullPath,
                      std::string& hostPath) {
   try {
@@ -147,7 +148,7 @@ void ResolveListName(std::string_view name, std::string_view asTyped, std::strin
     if (!status.ok()) RaiseFailure(OpenRefusal(status));
   } catch (const Failure& failure) {
     if (asTyped.empty() || !FindsNoFile(failure.code()) ||
-        !dos::ResolveDosName(asTyped, dos::NameUse::kExisting, hostPath, dos::NameSource::kCommandLine).ok())
+        !dos::ResolveTypedName(asTyped, hostPath).ok())
       throw;
     fullPath = std::string(asTyped);
   }

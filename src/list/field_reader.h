@@ -12,7 +12,8 @@
 
 /// Opens the file or device `name`, as the command tail gives it.  Where
 /// the DOS form of a path name finds no file and `asTyped`, the name before
-/// it was upper-cased, names a file the host has, that file is opened.
+/// it was upper-cased, names a file the host has (its bytes the host's own,
+/// UTF-8, not code page 437), that file is opened.
 void OpenListFile(std::string_view name, std::string_view asTyped = {});
 
 /// The next field as a single-precision number.

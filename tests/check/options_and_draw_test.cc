@@ -48,7 +48,13 @@ TEST(CheckArguments, OptionsAnywhereAndTheRestIsTheListName) {
       {{"   "}, "no list file named", "   ", 0, false},
       {{"--at"}, "--at needs a time of day, HH:MM:SS[.hh]", "", 0, false},
       {{"--at", "noon", "rot.lst"}, "--at noon: not a time of day HH:MM:SS[.hh]", "", 0, false},
-      {{"--quiet", "rot.lst"}, "unknown option --quiet", "", 0, false},
+      {{"-", "rot.lst"}, "", "- rot.lst", 0, false},
+      {{"--day", "--", "-q", "--at"}, "", "-q --at", 0, true},
+      {{"rot.lst", "--at", "-q"}, "--at -q: not a time of day HH:MM:SS[.hh]", "", 0, false},
+      {{"--at=", "rot.lst"}, "--at : not a time of day HH:MM:SS[.hh]", "", 0, false},
+      {{"--day=1", "rot.lst"}, "option --day takes no value", "", 0, false},
+      {{"-d", "rot.lst"}, "unknown option -d", "", 0, false},
+      {{"-q\xC3\xA9q", "rot.lst"}, "unknown option -\xC3\xA9", "", 0, false},
   };
   for (const auto& c : cases) {
     CheckOptions options;

@@ -87,6 +87,14 @@ TEST_F(CheckKit, BrokenListsNameTheirLinesAndFail) {
        "the copy fails\n"
        "rotate.lst:5: entry 2: screens\\menu.scr is the target SCREENS\\MENU.scr itself (screens/menu.scr): the "
        "copy fails\n"},
+      // A name with control bytes, shown in caret notation: each finding
+      // stays one line and sends the terminal nothing.
+      {"an unclosed quote that runs over its line ends",
+       "1\r\nBOTH\r\nSCREENS\\MENU\r\n\"SCREENS\\MENUA\r\n\x1b[2J\r\n", "", "",
+       "{note}rotate.lst:4: entry 1: SCREENS\\MENUA^M^J^[[2J^M^J.bbs: no such file (looked for "
+       "screens/MENUA^M^J^[[2J^M^J.bbs)\n"
+       "rotate.lst:4: entry 1: SCREENS\\MENUA^M^J^[[2J^M^J.scr: no such file (looked for "
+       "screens/MENUA^M^J^[[2J^M^J.scr)\n"},
   };
   for (const auto& c : cases) {
     test::ScratchDir kit;
@@ -246,19 +254,70 @@ TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {
   EXPECT_FALSE(std::getline(lines, line));
 }
 
-TEST_F(CheckKit, HelpVersionAndUsageErrors) {
+// The options as GNU getopt reads them: short ones bundled, the first
+// --help or --version answering, "--" ending them; every usage error is a
+// line naming the fault and the usage, on standard error, and status 2.
+TEST_F(CheckKit, Options) {
   const test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.output.find("Usage: kestrune-check [--at HH:MM:SS[.hh]] [--day] LISTFILE\n"), std::string::npos);
+  EXPECT_EQ(help.output.rfind("kestrune-check checks", 0), 0u) << help.output;
+  const std::string usage = "Usage: kestrune-check [-q] [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
+  EXPECT_NE(help.output.find(usage), std::string::npos) << help.output;
+  for (const char* named : {"-q, --quiet", "-h, --help", "-V, --version", "--at", "--day"})
+    EXPECT_NE(help.output.find(named), std::string::npos) << named;
   const test::RunResult version = Run({"--version"});
-  EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.output.rfind("kestrune-check " KESTRUNE_VERSION "\n", 0), 0u) << version.output;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--at", "25:00:00", "rotate.lst"}, {"--verbose", "rotate.lst"}}) {
-    const test::RunResult usage = Run(args);
-    EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.output, "");
-    EXPECT_NE(usage.errors.find("Usage: kestrune-check"), std::string::npos) << usage.errors;
+
+  // Warnings and a note only; and warnings beside four errors.
+  dir_.Write("warned.lst", "4 BOTH\r\n" + ExampleList().substr(9));
+  const std::string warned = "warned.lst:1: warning: the text after the count on this line is read as the mode "
+                             "keyword, \"BOTH\": the mode is BOTH; the next field, line 2, is the target's name\n"
+                             "warned.lst" + Note(dir_.path(), 2).substr(std::string("rotate.lst").size());
+  dir_.Write("mixed.lst", "4 screens\r\n" + ExampleList().substr(3));
+  dir_.Write("-odd.lst", ExampleList());
+  std::string errors;
+  for (int entry = 1; entry <= 4; ++entry) {
+    const std::string name = entry == 1 ? "MENU" : std::string("MENU") + static_cast<char>('A' + entry - 2);
+    errors += "mixed.lst:" + std::to_string(entry + 2) + ": entry " + std::to_string(entry) + ": SCREENS\\" + name +
+              ": no such file (looked for screens/" + name + ")\n";
+  }
+  const auto usageError = [&](const std::string& line) {
+    return "kestrune-check: " + line + "\n" + usage + "Try 'kestrune-check --help'.\n";
+  };
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string output, errors;
+  } cases[] = {
+      {{"-h"}, 0, help.output, ""},
+      {{"-V"}, 0, version.output, ""},
+      {{"-qV", "rotate.lst"}, 0, version.output, ""},
+      {{"--help", "--version", "--bogus"}, 0, help.output, ""},
+      {{"-Vh"}, 0, version.output, ""},
+      {{"warned.lst"}, 0, warned, ""},
+      {{"-q", "warned.lst"}, 0, "", ""},
+      {{"--quiet", "mixed.lst"}, 1, errors, ""},
+      {{"mixed.lst", "-q"}, 1, errors, ""},
+      {{"--", "-odd.lst"}, 0, "", ""},
+      {{"-odd.lst"}, 2, "", usageError("unknown option -o")},
+      {{"-x", "rotate.lst"}, 2, "", usageError("unknown option -x")},
+      {{"-qx", "rotate.lst"}, 2, "", usageError("unknown option -x")},
+      {{"--xyz", "rotate.lst"}, 2, "", usageError("unknown option --xyz")},
+      {{"--verbose", "rotate.lst"}, 2, "", usageError("unknown option --verbose")},
+      {{"--quiet=yes", "rotate.lst"}, 2, "", usageError("option --quiet takes no value")},
+      {{"--bogus", "--help"}, 2, "", usageError("unknown option --bogus")},
+      {{}, 2, "", usageError("no list file named")},
+      {{"-q"}, 2, "", usageError("no list file named")},
+      {{"--at", "25:00:00", "rotate.lst"}, 2, "", usageError("--at 25:00:00: not a time of day HH:MM:SS[.hh]")},
+      {{"rotate.lst", "--at"}, 2, "", usageError("--at needs a time of day, HH:MM:SS[.hh]")},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    const test::RunResult run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.status) << shown;
+    EXPECT_EQ(run.output, c.output) << shown;
+    EXPECT_EQ(run.errors, c.errors) << shown;
   }
 }
 

@@ -36,6 +36,10 @@ class LongListName : public ::testing::Test {
     return test::RunProgram({.args = {list}, .workingDirectory = cwd.empty() ? dir_.path() : cwd});
   }
 
+  test::RunResult Check(const std::string& list) {
+    return test::RunProgram({.args = {list}, .workingDirectory = dir_.path(), .program = KESTRUNE_CHECK_BINARY});
+  }
+
   std::string Menu() const { return test::ReadFile(dir_ / "menu.bbs"); }
 
   test::ScratchDir dir_;
@@ -69,11 +73,39 @@ TEST_F(LongListName, NameAsTypedIsOpenedWhenItsDosFormFindsNoFile) {
   EXPECT_EQ(Menu(), "menu one");
 }
 
+// A name typed at a shell is UTF-8: its bytes are the host's, not code
+// page 437, for the run and the checker alike, and letter case still
+// does not matter.
+TEST_F(LongListName, Utf8NamesAsTyped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"écrans-été.lst", "écrans-été.lst"},
+      {"été/x.lst", "été/x.lst"},
+      {"écrans-été.lst", "ÉCRANS-ÉTÉ.LST"},
+  };
+  for (const auto& [onDisk, typed] : cases) {
+    dir_.Write("menu.bbs", "old menu");
+    WriteList(onDisk, 1);
+    EXPECT_EQ(AfterBanner(Run(typed)), "") << typed;
+    EXPECT_EQ(Menu(), "menu one") << typed;
+    const test::RunResult check = Check(typed);
+    EXPECT_EQ(check.output, "") << typed;
+    EXPECT_EQ(check.exitCode, 0) << typed;
+    // The findings name the list as typed.
+    WriteList(onDisk, 3);
+    EXPECT_EQ(Check(typed).output.rfind(std::string(typed) + ":4: entry 1: ", 0), 0u) << typed;
+  }
+}
+
+// The DOS form's list names an alternative that exists, the typed one's
+// one that does not: the run copies and the checker finds nothing.
 TEST_F(LongListName, DosFormWinsWhereBothExist) {
   WriteList("abcdefgh.ijk", 1);
-  WriteList("abcdefghijk", 2);
+  WriteList("abcdefghijk", 3);
   EXPECT_EQ(AfterBanner(Run("abcdefghijk")), "");
   EXPECT_EQ(Menu(), "menu one");
+  const test::RunResult check = Check("abcdefghijk");
+  EXPECT_EQ(check.output, "");
+  EXPECT_EQ(check.exitCode, 0);
 }
 
 TEST_F(LongListName, WhereNeitherExistsTheDosErrorStands) {

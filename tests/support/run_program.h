@@ -11,6 +11,8 @@ struct RunOptions {
   std::string workingDirectory;    ///< empty: the test's own
   std::vector<std::string> env;    ///< extra NAME=value entries
   std::string stdinPath = "/dev/null";
+  std::string stdoutPath;          ///< empty: captured in RunResult::output
+  bool stdoutClosed = false;       ///< start with no standard output at all
   bool frozenClock = false;        ///< run under faketime at `clock`
   std::string clock = "2026-01-01 12:00:00";
   std::string program;             ///< empty: the built kestrune
