@@ -11,7 +11,8 @@
 // Paths here are host paths, already mapped from DOS names by the resolver
 // (dos_names.h), which tells a missing directory from a missing file before
 // a path gets here.  So every call on a path refuses alike:
-//   - a name that does not exist, or whose directory does not: kFileNotFound;
+//   - a name that does not exist, or whose directory does not: kFileNotFound
+//     (ListDirectory, whose path names a directory: kPathNotFound);
 //   - a part on the way that is no directory: kPathNotFound;
 //   - a directory where a file is wanted: kAccessDenied, extended kOtherRefusal.
 // A handle that is not open, or not open for the transfer asked, gives
