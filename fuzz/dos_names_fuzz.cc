@@ -10,8 +10,7 @@
 // than eight characters before a point, more than 129 characters), a
 // resolved name whose file or directory does not exist, a name resolved
 // differently for reading and for creating, a handle left open by a failed
-// open.  Serial-port names are kept from the opener, which would open the
-// host's real ports.
+// open.  COM1 is a terminal of the tree holding a list; COM2 is missing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +42,7 @@ void AddTree() {
       Files().AddFile(base + "/" + file, "1\r\nBOTH\r\nMENU\r\nMENUA\r\n");
   }
   Files().AddDevice("/dev/null", "");
+  Files().AddTerminal("/dev/ttyS0", "1\r\nBOTH\r\nMENU\r\nMENUA\r\n");
 }
 
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -110,17 +110,7 @@ void CheckResolved(std::string_view name) {
                  "a name to create lies in a directory that exists");
 }
 
-// The opener's serial ports bypass the file services.
-bool NamesSerialPort(std::string_view name) {
-  if (name.size() < 5 || name[4] != ':') return false;
-  std::string device(name.substr(0, 4));
-  for (char& c : device)
-    if (IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
-  return device == "COM1" || device == "COM2";
-}
-
 void CheckOpen(std::string_view name) {
-  if (NamesSerialPort(name)) return;
   fuzz::Outcome([&] { OpenListFile(name); });
   CloseListFileQuietly();
   fuzz::Expect(Files().OpenHandles() == 0, "an open leaves no handle behind but the list file's");

@@ -23,7 +23,7 @@ void StartConsole() {
   if (Console.Started) return;
   Console.Started = true;
   if (Console.ScrollPending && OnScreen())
-    host::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
+    host::ScrollUp(Console.WindowBottom, Console.Attribute);
   Console.ScrollPending = false;
 }
 
@@ -43,7 +43,7 @@ void LineEnd() {
   Console.Column = 1;
   if (Console.Row == BottomRow()) Console.Row = Console.WindowBottom;
   if (Console.Row == Console.WindowBottom)
-    host::ScrollUp(Console.WindowTop, Console.WindowBottom, Console.Attribute);
+    host::ScrollUp(Console.WindowBottom, Console.Attribute);
   else
     ++Console.Row;
   HideCursorOnce();

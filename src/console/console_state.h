@@ -21,7 +21,6 @@ struct ConsoleState {
   uint8_t StreamColumn = 1;
   bool ScrollPending = false;
   bool Started = false;
-  uint8_t SavedCursorShape[2] = {6, 7};  ///< start and end scan lines
   bool ScreenOpen = false;    ///< the terminal has been taken over
   bool CursorHidden = false;  ///< hidden from the first line end on
 };

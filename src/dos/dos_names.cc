@@ -61,9 +61,9 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
 // `current` as the host spells it (as the list opener writes it) takes
 // those parts as they are, whatever bytes they hold.  Returns the length of
 // the name so taken, which ends before a separator; the parts are added to
-// `host`.
+// `hostParts`.
 size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string_view name,
-                            std::vector<std::string>& host) {
+                            std::vector<std::string>& hostParts) {
   size_t at = 0, count = 0;
   for (const std::string& part : current) {
     const size_t end = at + 1 + part.size();
@@ -72,7 +72,7 @@ size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string
     at = end;
     ++count;
   }
-  host.insert(host.end(), current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
+  hostParts.insert(hostParts.end(), current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
   return at;
 }
 
@@ -208,23 +208,23 @@ host::DosStatus FindHostName(const std::string& directory, std::string_view part
   return listed && PickHostName(names, wanted, found) ? host::DosStatus{} : kNoFile;
 }
 
-// Steps from directory `host` into the directory that `part` names; ".."
+// Steps from directory `hostParts` into the directory that `part` names; ".."
 // stops at the drive's root, the first `rootSize` parts.
-host::DosStatus EnterPart(std::vector<std::string>& host, size_t rootSize, std::string_view part, PartBytes bytes) {
+host::DosStatus EnterPart(std::vector<std::string>& hostParts, size_t rootSize, std::string_view part, PartBytes bytes) {
   if (part == ".") return {};
   if (part == "..") {
-    if (host.size() <= rootSize) return kNoPath;
-    host.pop_back();
+    if (hostParts.size() <= rootSize) return kNoPath;
+    hostParts.pop_back();
     return {};
   }
   std::string found;
   std::optional<host::FileIdentity> identity;
-  if (host::DosStatus status = FindHostName(HostPathOf(host), part, bytes, found, identity); !status.ok())
+  if (host::DosStatus status = FindHostName(HostPathOf(hostParts), part, bytes, found, identity); !status.ok())
     return RefusedOr(status, kNoPath);
-  host.push_back(found);
+  hostParts.push_back(found);
   if (!identity) {
     identity.emplace();
-    if (host::DosStatus status = host::Files().IdentifyPath(HostPathOf(host), *identity); !status.ok())
+    if (host::DosStatus status = host::Files().IdentifyPath(HostPathOf(hostParts), *identity); !status.ok())
       return RefusedOr(status, kNoPath);
   }
   return identity->directory ? host::DosStatus{} : kNoPath;
@@ -237,17 +237,17 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
   return HostDevice(base, devicePath);
 }
 
-host::DosStatus ResolveLastPart(std::vector<std::string>& host, size_t rootSize, std::string_view part,
+host::DosStatus ResolveLastPart(std::vector<std::string>& hostParts, size_t rootSize, std::string_view part,
                                 NameUse use, PartBytes bytes, std::string& hostPath,
                                 std::optional<host::FileIdentity>& identity) {
   identity.reset();
   if (part == "." || part == "..") {
-    host::DosStatus status = EnterPart(host, rootSize, part, bytes);
-    if (status.ok()) hostPath = HostPathOf(host);
+    host::DosStatus status = EnterPart(hostParts, rootSize, part, bytes);
+    if (status.ok()) hostPath = HostPathOf(hostParts);
     return status;
   }
   if (DevicePart(part, hostPath)) return {};
-  const std::string directory = HostPathOf(host);
+  const std::string directory = HostPathOf(hostParts);
   std::string found;
   const host::DosStatus status = FindHostName(directory, part, bytes, found, identity);
   if (status.ok()) {
@@ -269,20 +269,20 @@ host::DosStatus Resolve(std::string_view name, NameUse use, PartBytes bytes, std
   const std::optional<WorkingPlace> place = FindWorkingPlace(source);
   const char drive = TakeDrive(place, name, source);
   if (FaultOn(drive, name, source) != DriveFault::kNone) return kNoPath;
-  std::vector<std::string> host = DriveRoot(drive);
-  const size_t rootSize = host.size();
+  std::vector<std::string> hostParts = DriveRoot(drive);
+  const size_t rootSize = hostParts.size();
   std::vector<std::string> current;
   const bool hasCurrent = CurrentDirectoryAt(place, drive, current, source);
   if (!name.empty() && IsDosSeparator(name[0])) {
-    name.remove_prefix(TakeCurrentDirectory(current, name, host) + 1);
+    name.remove_prefix(TakeCurrentDirectory(current, name, hostParts) + 1);
   } else {
     if (!hasCurrent) return kNoPath;
-    host.insert(host.end(), current.begin(), current.end());
+    hostParts.insert(hostParts.end(), current.begin(), current.end());
   }
   const std::vector<std::string_view> parts = SplitParts(name);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (host::DosStatus status = EnterPart(host, rootSize, parts[i], bytes); !status.ok()) return status;
-  return ResolveLastPart(host, rootSize, parts.back(), use, bytes, hostPath, identity);
+    if (host::DosStatus status = EnterPart(hostParts, rootSize, parts[i], bytes); !status.ok()) return status;
+  return ResolveLastPart(hostParts, rootSize, parts.back(), use, bytes, hostPath, identity);
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 
 #include "console/console.h"
 #include "console/console_state.h"
+#include "host/clock.h"
 #include "host/keyboard.h"
 #include "failure/failure_report.h"
 #include "list/field_reader.h"
-
-std::optional<host::SignalSetting> SavedBreakSetting;
 
 void ReportFailure(FailureCode code, const FailureLocation& location) {
   WriteConsole(FormatReport(code, location));
@@ -18,12 +17,9 @@ bool KeyPromptWanted(RunEnd how, bool inputRedirected, bool outputRedirected) {
 
 namespace {
 
-// The fixed idle count before the keyboard is flushed.
-void PauseBriefly() {
-  volatile unsigned steps = 0;
-  for (unsigned outer = 0; outer < 200; ++outer)
-    for (unsigned inner = 0; inner < 1000; ++inner) steps = steps + 1;
-}
+// The pause before the keyboard is flushed, so that keys already on their
+// way are discarded with the rest: shorter than anyone answers a prompt.
+constexpr unsigned kKeyPromptPauseMs = 100;
 
 }  // namespace
 
@@ -31,7 +27,7 @@ void KeyPrompt() {
   WriteConsole("\r\n");
   WriteConsole(kKeyPromptText);
   FlushConsole();
-  PauseBriefly();
+  host::PauseFor(kKeyPromptPauseMs);
   host::FlushKeyboard();
   (void)host::ReadKeyNoEcho();
   WriteConsole("\r\n");
@@ -42,7 +38,5 @@ int EndRun(RunEnd how) {
   if (KeyPromptWanted(how, Console.InputRedirected, Console.OutputRedirected)) KeyPrompt();
   CloseConsole();
   ReleaseConsole();
-  if (SavedBreakSetting) host::RestoreSignals(*SavedBreakSetting);
-  SavedBreakSetting.reset();
   return 0;
 }

@@ -2,9 +2,6 @@
 // the end sequence that the normal end and the reported failure share.
 #pragma once
 
-#include <optional>
-
-#include "host/process.h"
 #include "ground/raise.h"
 
 /// How a run ends, which decides the steps of the end sequence.
@@ -18,15 +15,12 @@ void ReportFailure(FailureCode code, const FailureLocation& location);
 /// input nor standard output redirected.
 bool KeyPromptWanted(RunEnd how, bool inputRedirected, bool outputRedirected);
 
-/// The key prompt: CR LF, the prompt text, a short fixed pause, every
+/// The key prompt: CR LF, the prompt text, a pause of 100 ms, every
 /// waiting key discarded, one key read without echo, CR LF.
 void KeyPrompt();
 
 /// The end sequence: the list file closed if it is still open, the key
-/// prompt where it is due, the console's end, and everything taken over at
-/// start handed back.  Returns the exit code for the process: always 0.
+/// prompt where it is due, the console's end and the terminal handed back.
+/// The signals taken over at start end with the process.  Returns the exit
+/// code for the process: always 0.
 int EndRun(RunEnd how);
-
-/// DOS's Ctrl-Break setting as found at start (on this host: the signal
-/// dispositions), put back by EndRun.
-extern std::optional<host::SignalSetting> SavedBreakSetting;

@@ -4,7 +4,6 @@
 #include "dos/drive_map.h"
 #include "host/process.h"
 #include "host/standard_output.h"
-#include "driver/end_run.h"
 
 std::string No87Echo(const std::optional<std::string>& value) {
   if (!value) return {};
@@ -23,6 +22,6 @@ void StartUp() {
   host::WriteStandardOutput(No87Echo(host::EnvironmentValue("NO87")));
   // The signals are taken over first, so that no break key can end the run
   // while the console is being taken over.
-  SavedBreakSetting = host::TakeOverSignals();
+  host::TakeOverSignals();
   OpenConsole();
 }

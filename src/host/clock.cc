@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 namespace host {
 
 SystemTime GetSystemTime() {
@@ -16,6 +18,12 @@ SystemTime GetSystemTime() {
   t.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
   t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
   return t;
+}
+
+void PauseFor(unsigned milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace host

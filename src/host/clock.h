@@ -1,4 +1,5 @@
-// The time of day, as DOS's get-system-time service gives it.
+// The host's clock: the time of day, as DOS's get-system-time service
+// gives it, and a pause of a stated length.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,8 @@ struct SystemTime {
 
 /// The host's local time of day: the real-time clock in the local time zone.
 SystemTime GetSystemTime();
+
+/// Waits `milliseconds`, however often a signal interrupts the wait.
+void PauseFor(unsigned milliseconds);
 
 }  // namespace host

@@ -40,6 +40,7 @@ struct DosStatus {
   bool sharing() const { return extended == kSharingViolation || extended == kLockViolation; }
   bool permission() const { return code == kAccessDenied && extended == kAccessDenied; }
   bool notSameDevice() const { return extended == kNotSameDevice; }
+  bool operator==(const DosStatus&) const = default;
 };
 
 /// DOS critical error codes, as DOS hands them to a critical-error handler.

@@ -1,14 +1,22 @@
 // The DOS file services, as the program uses them, on host paths.
 //
-// One small interface with one real implementation, so that tests can put a
-// version in its place that fails any call in any of the ways DOS tells
-// apart.  Every call answers as DOS does:
+// One small interface with two implementations that answer alike: the
+// host's (RealFiles) and the tests' in-memory tree; tests also put versions
+// in its place that fail any call in any of the ways DOS tells apart.
+// Every call answers as DOS does:
 //   - success: the returned DosStatus is ok();
 //   - an ordinary refusal: a DOS error code in the returned DosStatus;
 //   - a short transfer: ok(), with fewer bytes moved than asked;
 //   - a hardware failure: a thrown host::CriticalError.
 // Paths here are host paths, already mapped from DOS names by the resolver
-// (dos_names.h).
+// (dos_names.h), which tells a missing directory from a missing file before
+// a path gets here.  So every call on a path refuses alike:
+//   - a name that does not exist, or whose directory does not: kFileNotFound
+//     (ListDirectory, whose path names a directory: kPathNotFound);
+//   - a part on the way that is no directory: kPathNotFound;
+//   - a directory where a file is wanted: kAccessDenied, extended kOtherRefusal.
+// A handle that is not open, or not open for the transfer asked, gives
+// kInvalidHandle.  The contract cases: tests/host/file_services_contract_test.cc.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +28,8 @@
 #include "host/dos_error.h"
 
 namespace host {
+
+struct SerialSettings;  // serial_port.h
 
 using Handle = int;
 constexpr Handle kNoHandle = -1;
@@ -48,49 +58,69 @@ class FileServices {
  public:
   virtual ~FileServices() = default;
 
-  /// Opens an existing file or device for reading only.
+  /// Opens an existing file or device for reading only.  A directory opens
+  /// too; reading it is refused.  On a refusal `handle` is kNoHandle.
   virtual DosStatus OpenRead(const std::string& path, Handle& handle) = 0;
   /// Creates `path` exclusively (it must not exist) for writing, with
-  /// permission bits `mode`.  A name that exists gives kAccessDenied with
-  /// extended code kFileExists.
+  /// permission bits `mode` less the umask.  A name that exists, even as a
+  /// symbolic link that leads nowhere, gives kAccessDenied with extended
+  /// code kFileExists.
   virtual DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) = 0;
   /// Opens `path` for writing and truncates it, creating it when missing.
   virtual DosStatus CreateTruncate(const std::string& path, Handle& handle) = 0;
+  /// Opens terminal `device` (a serial port) for reading and sets it up raw
+  /// with `settings`: no echo, no line editing, no translation, one byte at
+  /// a time, modem lines ignored, no wait for a carrier.  A refusal of the
+  /// open comes back as its DOS error; a device that is no terminal, or
+  /// cannot be set up, is a hardware failure of a character device
+  /// (kGeneralFailure), thrown as a CriticalError.
+  virtual DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings,
+                                   Handle& handle) = 0;
 
-  /// Reads up to `size` bytes; `got` 0 means the end of the data.
+  /// Reads up to `size` bytes from where the last read ended; `got` below
+  /// `size` is a short read, and `got` 0 means the end of the data.
   virtual DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) = 0;
-  /// Writes `size` bytes; `put` below `size` is a short write (disk full).
+  /// Writes `size` bytes after those written before; `put` below `size` is
+  /// a short write (disk full).
   virtual DosStatus Write(Handle handle, const void* buffer, size_t size, size_t& put) = 0;
+  /// Releases `handle`, putting a terminal switched to raw mode back as it was.
   virtual DosStatus Close(Handle handle) = 0;
 
-  /// Sets the modification time; the access time stays the host's (the
-  /// moment the file was last read or written).
+  /// Sets the modification time to the nanosecond; the access time stays
+  /// the host's (the moment the file was last read or written).
   virtual DosStatus SetStamp(Handle handle, const FileStamp& stamp) = 0;
+  /// Identity of the open file, the same as IdentifyPath gives its path.
   virtual DosStatus Identify(Handle handle, FileIdentity& identity) = 0;
   /// Gives an open file the permission bits of `identity` and, where the
-  /// process may, its owner and group.
+  /// process may, its owner and group (a refusal there is no failure).
   virtual DosStatus SetOwnership(Handle handle, const FileIdentity& identity) = 0;
-  /// Switches a character device to raw mode.
+  /// Switches a terminal to raw mode until the handle is closed; any other
+  /// file or device stays as it is.
   virtual DosStatus SetRawMode(Handle handle) = 0;
 
   /// Identity of `path`, following symbolic links; `link` tells whether
-  /// `path` itself is one.
+  /// `path` itself is one.  A link that leads nowhere is kFileNotFound.
   virtual DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) = 0;
-  /// ok() when the host lets the process write the existing file `path`;
-  /// a file on a medium that may not be written is the critical error
-  /// write-protected.  (A file without any write bit counts as read-only
-  /// for every user; the caller tests the bits of its identity.)
+  /// ok() when the host lets the process write the existing file or
+  /// directory `path`; a file on a medium that may not be written is the
+  /// critical error write-protected.  (A file without any write bit counts
+  /// as read-only for every user; the caller tests the bits of its identity.)
   virtual DosStatus MayWrite(const std::string& path) = 0;
-  /// The path of the file that `path` names once a symbolic link it ends in
-  /// is followed: `path` itself when that is no link.  The directories on
-  /// the way stay as written.
+  /// The path of the file that `path` names: `path` itself, as written,
+  /// when it is no symbolic link; else the absolute path of the file the
+  /// link leads to, with every link on the way followed, directories
+  /// included, and no "." or "..".  A link that leads nowhere is
+  /// kFileNotFound.
   virtual DosStatus FollowLinks(const std::string& path, std::string& resolved) = 0;
-  /// Atomically replaces `to` with `from`.  A `to` that is a mount point, or
-  /// on another device, gives kAccessDenied with extended code kNotSameDevice.
+  /// Atomically replaces `to` with `from`; `from`'s file keeps its identity.
+  /// A `to` that is a mount point, or on another device, gives kAccessDenied
+  /// with extended code kNotSameDevice.
   virtual DosStatus Rename(const std::string& from, const std::string& to) = 0;
+  /// Removes the name `path` (a link itself, not the file it leads to).
   virtual DosStatus Remove(const std::string& path) = 0;
 
-  /// The names in directory `path`, without "." and "..".
+  /// The names in directory `path`, in no set order, without "." and "..".
+  /// A directory that does not exist, or is no directory, is kPathNotFound.
   virtual DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   /// The process's working directory as the host spells it.  The host's
   /// services read it once and keep it (the program never changes it):

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "host/dos_error.h"
 #include "host/retry.h"
@@ -18,8 +17,6 @@ namespace host {
 namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-static_assert(sizeof kEndSignals / sizeof kEndSignals[0] ==
-              sizeof SignalSetting::endSignals / sizeof SignalSetting::endSignals[0]);
 
 // What an ending signal removes: a path kept ready in fixed storage, so
 // that the handler neither allocates nor reads a string being changed.  A
@@ -76,29 +73,21 @@ void FillWithChance(unsigned char* bytes, size_t size) {
   }
 }
 
-SignalSetting TakeOverSignals() {
-  SignalSetting found;
+void TakeOverSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &found.interrupt);
-  sigaction(SIGPIPE, &ignore, &found.brokenPipe);
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
   struct sigaction end {};
   end.sa_handler = EndBySignal;
   end.sa_mask = EndSignalSet();
-  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-    sigaction(kEndSignals[i], &end, &found.endSignals[i]);
+  for (int signal : kEndSignals) {
+    struct sigaction found {};
+    sigaction(signal, &end, &found);
     // A signal ignored by whoever started the run (nohup) stays ignored.
-    if (found.endSignals[i].sa_handler == SIG_IGN) sigaction(kEndSignals[i], &found.endSignals[i], nullptr);
+    if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
   }
-  return found;
-}
-
-void RestoreSignals(const SignalSetting& setting) {
-  sigaction(SIGINT, &setting.interrupt, nullptr);
-  sigaction(SIGPIPE, &setting.brokenPipe, nullptr);
-  for (size_t i = 0; i < std::size(kEndSignals); ++i)
-    sigaction(kEndSignals[i], &setting.endSignals[i], nullptr);
 }
 
 void RemoveOnEndSignal(const std::string& path) {

@@ -23,21 +23,14 @@ std::optional<std::string> EnvironmentValue(const char* name);
 /// that fails is the critical error general failure.
 void FillWithChance(unsigned char* bytes, size_t size);
 
-/// The signal dispositions a run takes over, as found at its start.
-struct SignalSetting {
-  struct sigaction interrupt {};
-  struct sigaction brokenPipe {};
-  struct sigaction endSignals[3] {};  ///< SIGTERM, SIGHUP, SIGQUIT
-};
-
 /// Takes the signals over for a run.  DOS's Ctrl-Break checking is off:
 /// SIGINT is ignored, and SIGPIPE with it, so a closed output stream loses
 /// bytes instead of ending the run.  SIGTERM, SIGHUP and SIGQUIT still end
 /// it, but first the file named by RemoveOnEndSignal is removed and a
 /// terminal taken over by the text screen is handed back; the process then
-/// ends by the same signal.  Returns the setting found.
-SignalSetting TakeOverSignals();
-void RestoreSignals(const SignalSetting& setting);
+/// ends by the same signal.  Nothing hands them back: they end with the
+/// process.
+void TakeOverSignals();
 
 /// Names the file that an ending signal removes (a copy's stand-in while it
 /// exists); an empty `path` names none.

@@ -12,6 +12,7 @@
 
 #include "host/file_services.h"
 #include "host/retry.h"
+#include "host/serial_port.h"
 
 namespace host {
 
@@ -56,6 +57,18 @@ DosStatus OpenWith(const std::string& path, int flags, mode_t mode, bool writing
   return {};
 }
 
+// Sets open terminal `fd` up as serial port with `settings`; false when it
+// is no terminal or refuses the mode.
+bool SetUpSerialPort(int fd, const SerialSettings& settings) {
+  termios mode {};
+  if (tcgetattr(fd, &mode) != 0) return false;
+  ApplySerialSettings(settings, mode);
+  if (tcsetattr(fd, TCSANOW, &mode) != 0) return false;
+  // Opened without waiting for a carrier; reads wait for data.
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 class RealFileServices final : public FileServices {
  public:
   DosStatus OpenRead(const std::string& path, Handle& handle) override {
@@ -68,6 +81,19 @@ class RealFileServices final : public FileServices {
 
   DosStatus CreateTruncate(const std::string& path, Handle& handle) override {
     return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666, true, handle);
+  }
+
+  DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings, Handle& handle) override {
+    handle = kNoHandle;
+    const int fd =
+        RetryInterrupted([&] { return open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return RefusalOrThrow(errno, false, false);
+    if (!SetUpSerialPort(fd, settings)) {
+      (void)close(fd);
+      throw CriticalError{kGeneralFailure, false};
+    }
+    handle = fd;
+    return {};
   }
 
   DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) override {
@@ -130,7 +156,8 @@ class RealFileServices final : public FileServices {
   }
 
   DosStatus SetRawMode(Handle handle) override {
-    if (!isatty(handle)) return {};
+    // Anything but a terminal stays as it is; a handle not open is refused.
+    if (!isatty(handle)) return errno == EBADF ? RefusalOrThrow(errno, false, false) : DosStatus{};
     termios mode {};
     if (tcgetattr(handle, &mode) != 0) return RefusalOrThrow(errno, false, false);
     saved_.emplace(handle, mode);

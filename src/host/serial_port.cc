@@ -1,12 +1,5 @@
 #include "host/serial_port.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "host/retry.h"
-
 namespace host {
 
 namespace {
@@ -30,48 +23,6 @@ bool SpeedCode(unsigned bits, speed_t& code) {
     return true;
   }
   return false;
-}
-
-std::string_view Trimmed(std::string_view field) {
-  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-  return field;
-}
-
-// A whole number of at most six digits.
-bool SmallNumber(std::string_view field, unsigned& value) {
-  if (field.empty() || field.size() > 6) return false;
-  value = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return true;
-}
-
-bool ParseField(size_t index, std::string_view field, SerialSettings& settings) {
-  unsigned value = 0;
-  speed_t code;
-  switch (index) {
-    case 0:
-      return SmallNumber(field, settings.speed) && SpeedCode(settings.speed, code);
-    case 1: {
-      const char parity = field.size() == 1 ? static_cast<char>(field[0] & ~0x20) : '?';
-      if (std::string_view("NEOMS").find(parity) == std::string_view::npos) return false;
-      settings.parity = parity;
-      return true;
-    }
-    case 2:
-      if (!SmallNumber(field, value) || value < 5 || value > 8) return false;
-      settings.dataBits = value;
-      return true;
-    case 3:
-      if (!SmallNumber(field, value) || (value != 1 && value != 2)) return false;
-      settings.stopBits = value;
-      return true;
-    default:
-      return false;
-  }
 }
 
 tcflag_t CharacterSize(unsigned dataBits) {
@@ -102,29 +53,11 @@ tcflag_t ParityFlags(char parity) {
   }
 }
 
-bool SetUp(int fd, const SerialSettings& settings) {
-  termios mode {};
-  if (tcgetattr(fd, &mode) != 0) return false;
-  ApplySerialSettings(settings, mode);
-  if (tcsetattr(fd, TCSANOW, &mode) != 0) return false;
-  // Opened without waiting for a carrier; reads wait for data.
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
 }  // namespace
 
-bool ParseSerialOptions(std::string_view options, SerialSettings& settings) {
-  settings = SerialSettings{};
-  size_t index = 0;
-  for (;;) {
-    const size_t comma = options.find(',');
-    const std::string_view field = Trimmed(options.substr(0, comma));
-    if (!field.empty() && !ParseField(index, field, settings)) return false;
-    if (comma == std::string_view::npos) return index < 4;
-    options.remove_prefix(comma + 1);
-    ++index;
-  }
+bool SerialSpeedSupported(unsigned bitsPerSecond) {
+  speed_t code;
+  return SpeedCode(bitsPerSecond, code);
 }
 
 void ApplySerialSettings(const SerialSettings& settings, termios& mode) {
@@ -139,19 +72,6 @@ void ApplySerialSettings(const SerialSettings& settings, termios& mode) {
   mode.c_cc[VTIME] = 0;
   cfsetispeed(&mode, speed);
   cfsetospeed(&mode, speed);
-}
-
-DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings, Handle& handle) {
-  handle = kNoHandle;
-  const int fd =
-      RetryInterrupted([&] { return open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) return RefusalOrThrow(errno, false, false);
-  if (!SetUp(fd, settings)) {
-    close(fd);
-    throw CriticalError{kGeneralFailure, false};
-  }
-  handle = fd;
-  return {};
 }
 
 }  // namespace host

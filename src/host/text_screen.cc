@@ -209,8 +209,7 @@ void PutCells(uint8_t row, uint8_t column, uint8_t attribute, std::string_view b
   WriteStandardOutput(glyphs);
 }
 
-void ScrollUp(uint8_t top, uint8_t bottom, uint8_t attribute) {
-  (void)top;  // the scroll region is the text window, which starts on row 1
+void ScrollUp(uint8_t bottom, uint8_t attribute) {
   // The terminal fills the row it scrolls in with the pen's background; on
   // a terminal wider than the screen, the cells beyond column 80 are to
   // stay undrawn, so the pen goes back to the terminal's own colours first.

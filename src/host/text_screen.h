@@ -33,9 +33,9 @@ ScreenStart OpenTextScreen();
 /// Writes `bytes` into the cells of `row` from `column` on, in `attribute`.
 void PutCells(uint8_t row, uint8_t column, uint8_t attribute, std::string_view bytes);
 
-/// Scrolls rows `top` to `bottom` up by one row; the vacated bottom row
-/// becomes blanks in `attribute`.
-void ScrollUp(uint8_t top, uint8_t bottom, uint8_t attribute);
+/// Scrolls the text window, rows 1 to `bottom`, up by one row; the vacated
+/// bottom row becomes blanks in `attribute`.
+void ScrollUp(uint8_t bottom, uint8_t attribute);
 
 /// Moves the hardware cursor.
 void SetCursor(uint8_t row, uint8_t column);

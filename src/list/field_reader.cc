@@ -1,7 +1,7 @@
 #include "list/field_reader.h"
 
 #include "dos/dos_names.h"
-#include "host/serial_port.h"
+#include "dos/serial_options.h"
 #include "ground/letter_case.h"
 #include "ground/raise.h"
 #include "list/full_path.h"
@@ -98,11 +98,11 @@ void OpenKeyboard(std::string_view name) {
 
 void OpenSerial(std::string_view name, ListFileKind kind) {
   host::SerialSettings settings;
-  if (!host::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(kBadFileName);
+  if (!dos::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(kBadFileName);
   std::string device;
   dos::HostDevice(kind == ListFileKind::kSerial1 ? "COM1" : "COM2", device);
   host::Handle handle = host::kNoHandle;
-  const host::DosStatus status = host::OpenSerialPort(device, settings, handle);
+  const host::DosStatus status = host::Files().OpenSerialPort(device, settings, handle);
   if (!status.ok()) RaiseFailure(DeviceRefusal(status));
   Adopt(handle, Record(kind, name), ByteByByte);
 }

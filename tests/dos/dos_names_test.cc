@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "support/faulty_file_services.h"
-#include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/working_directory.h"
 
 namespace {
 

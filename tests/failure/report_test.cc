@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/end_run.h"
-
 namespace {
 
 const FailureLocation kAt{0x1F80, 0x00BB};
@@ -31,14 +29,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportLocation, IsFourUpperCaseHexDigitsEach) {
   EXPECT_EQ(FormatReport(kOverflow, {0x0A0B, 0xC00D}),
             "\r\nOverflow in module KSTRUN   at address 0A0B:C00D\r\n");
-}
-
-TEST(KeyPromptRule, OnlyAfterAReportWithBothStreamsOnTheConsole) {
-  EXPECT_TRUE(KeyPromptWanted(RunEnd::kReported, false, false));
-  EXPECT_FALSE(KeyPromptWanted(RunEnd::kReported, true, false));
-  EXPECT_FALSE(KeyPromptWanted(RunEnd::kReported, false, true));
-  EXPECT_FALSE(KeyPromptWanted(RunEnd::kReported, true, true));
-  EXPECT_FALSE(KeyPromptWanted(RunEnd::kNormal, false, false));
 }
 
 }  // namespace

@@ -128,6 +128,36 @@ TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
   EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kDeviceIoError);
 }
 
+TEST_F(ListFileTest, SerialPortIsOpenedWithItsOptionsAndReadRaw) {
+  test::MemoryFileServices services;
+  services.AddTerminal("/dev/ttyS1", "1\rSCR\r\nA\x1a\r");
+  host::ScopedFileServices active(services);
+  OpenListFile("COM2:2400,e,7");
+  EXPECT_EQ(ListFile->Kind, ListFileKind::kSerial2);
+  EXPECT_EQ(ListFile->BufferSize, 1);
+  const host::SerialSettings* settings = services.SerialSettingsOf("/dev/ttyS1");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->speed, 2400u);
+  EXPECT_EQ(settings->parity, 'E');
+  EXPECT_EQ(settings->dataBits, 7u);
+  EXPECT_EQ(settings->stopBits, 1u);
+  EXPECT_EQ(ReadNumberField(), 1.0f);
+  EXPECT_EQ(ReadStringField(), "SCR");
+  EXPECT_EQ(ReadStringField(), "A\x1a");
+  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kDeviceIoError);
+}
+
+// A port the host lacks is unavailable; one that is no terminal is a
+// device's hardware failure, and neither leaves a handle open.
+TEST_F(ListFileTest, SerialPortMissingOrNoTerminal) {
+  test::MemoryFileServices services;
+  services.AddDevice("/dev/ttyS0", "");
+  host::ScopedFileServices active(services);
+  EXPECT_EQ(test::RaisedBy([] { OpenListFile("COM2:"); }), kDeviceUnavailable);
+  EXPECT_THROW(OpenListFile("COM1:"), host::CriticalError);
+  EXPECT_EQ(services.OpenHandles(), 0u);
+}
+
 TEST_F(ListFileTest, DeviceNamesIgnoreCaseAndTheirOptions) {
   test::MemoryFileServices services;
   services.AddDevice("/dev/tty", "kybd\r");

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "dos/dos_names.h"
-#include "driver/end_run.h"
 #include "ground/counted_string.h"
 #include "ground/letter_case.h"
 #include "list/field_reader.h"

@@ -60,6 +60,12 @@ DosStatus FaultyFileServices::CreateTruncate(const std::string& path, Handle& ha
   return real_.CreateTruncate(path, handle);
 }
 
+DosStatus FaultyFileServices::OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
+                                             Handle& handle) {
+  KESTRUNE_REFUSE(FileCall::kOpenSerialPort);
+  return real_.OpenSerialPort(device, settings, handle);
+}
+
 DosStatus FaultyFileServices::Read(Handle handle, void* buffer, size_t size, size_t& got) {
   const Fault* fault = Due(FileCall::kRead);
   if (fault && fault->kind == Fault::Kind::kRefusal) return fault->status;

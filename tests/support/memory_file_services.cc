@@ -1,5 +1,7 @@
 #include "support/memory_file_services.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,11 +11,12 @@ namespace {
 
 constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
 constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
-constexpr host::DosStatus kDenied{host::kAccessDenied, host::kAccessDenied};
+constexpr host::DosStatus kIsDirectory{host::kAccessDenied, host::kOtherRefusal};
 constexpr host::DosStatus kBadHandle{host::kInvalidHandle, host::kInvalidHandle};
-constexpr uint32_t kDirectoryMode = 040755;
-constexpr uint32_t kFileMode = 0100644;
-constexpr uint32_t kDeviceMode = 020666;
+// The bits a new node gets, as under a umask of 022.
+constexpr uint32_t kDirectoryBits = 0755;
+constexpr uint32_t kFileBits = 0644;
+constexpr uint32_t kDeviceBits = 0666;
 
 // The directory that holds `path`; "/" for the root and its children.
 std::string Parent(const std::string& path) {
@@ -26,8 +29,13 @@ std::string Parent(const std::string& path) {
 MemoryFileServices::Node& MemoryFileServices::Add(const std::string& path, Kind kind) {
   if (path != "/") AddDirectory(Parent(path));
   Node& node = nodes_[path];
-  if (node.inode == 0) node.inode = nextInode_++;
+  if (node.inode == 0) {
+    node.inode = nextInode_++;
+    node.owner = static_cast<uint32_t>(geteuid());
+    node.group = static_cast<uint32_t>(getegid());
+  }
   node.kind = kind;
+  node.permissions = kind == Kind::kDirectory ? kDirectoryBits : kind == Kind::kFile ? kFileBits : kDeviceBits;
   return node;
 }
 
@@ -41,6 +49,12 @@ void MemoryFileServices::AddFile(const std::string& path, std::string_view conte
 
 void MemoryFileServices::AddDevice(const std::string& path, std::string_view content) {
   Add(path, Kind::kDevice).content = std::string(content);
+}
+
+void MemoryFileServices::AddTerminal(const std::string& path, std::string_view content) {
+  Node& node = Add(path, Kind::kDevice);
+  node.content = std::string(content);
+  node.terminal = true;
 }
 
 void MemoryFileServices::SetContent(const std::string& path, std::string_view content) {
@@ -57,8 +71,11 @@ void MemoryFileServices::SetCurrentDirectory(const std::string& path) {
 }
 
 void MemoryFileServices::Clear() {
-  nodes_ = {{"/", Node{Kind::kDirectory, {}, {}, 1}}};
+  nodes_.clear();
+  nextInode_ = 1;
+  Add("/", Kind::kDirectory);
   open_.clear();
+  serialSettings_.clear();
   currentDirectory_ = "/";
 }
 
@@ -75,8 +92,17 @@ bool MemoryFileServices::IsDirectory(const std::string& path) const {
   return found != nodes_.end() && found->second.kind == Kind::kDirectory;
 }
 
+const host::SerialSettings* MemoryFileServices::SerialSettingsOf(const std::string& path) const {
+  auto found = serialSettings_.find(path);
+  return found == serialSettings_.end() ? nullptr : &found->second;
+}
+
 host::DosStatus MemoryFileServices::Missing(const std::string& path) const {
-  return IsDirectory(Parent(path)) ? kNoFile : kNoPath;
+  // The nearest part on the way that exists tells: a file there is no directory.
+  for (std::string above = Parent(path);; above = Parent(above)) {
+    if (Exists(above)) return IsDirectory(above) ? kNoFile : kNoPath;
+    if (above == "/") return kNoFile;
+  }
 }
 
 host::Handle MemoryFileServices::Adopt(const std::string& path, bool writing) {
@@ -99,27 +125,39 @@ host::DosStatus MemoryFileServices::OpenRead(const std::string& path, host::Hand
   return {};
 }
 
-host::DosStatus MemoryFileServices::Create(const std::string& path, bool exclusive, host::Handle& handle) {
+host::DosStatus MemoryFileServices::Create(const std::string& path, bool exclusive, uint32_t permissions,
+                                           host::Handle& handle) {
   handle = host::kNoHandle;
-  if (!IsDirectory(Parent(path))) return kNoPath;
+  if (!IsDirectory(Parent(path))) return Missing(path);
   auto found = nodes_.find(path);
   if (found != nodes_.end()) {
     if (exclusive) return {host::kAccessDenied, host::kFileExists};
-    if (found->second.kind == Kind::kDirectory) return kDenied;
+    if (found->second.kind == Kind::kDirectory) return kIsDirectory;
     found->second.content.clear();
   } else {
-    Add(path, Kind::kFile);
+    Add(path, Kind::kFile).permissions = permissions;
   }
   handle = Adopt(path, true);
   return {};
 }
 
-host::DosStatus MemoryFileServices::CreateNew(const std::string& path, uint32_t, host::Handle& handle) {
-  return Create(path, true, handle);
+host::DosStatus MemoryFileServices::CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) {
+  return Create(path, true, mode & 0777 & ~uint32_t{022}, handle);
 }
 
 host::DosStatus MemoryFileServices::CreateTruncate(const std::string& path, host::Handle& handle) {
-  return Create(path, false, handle);
+  return Create(path, false, kFileBits, handle);
+}
+
+host::DosStatus MemoryFileServices::OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
+                                                   host::Handle& handle) {
+  handle = host::kNoHandle;
+  auto found = nodes_.find(device);
+  if (found == nodes_.end()) return Missing(device);
+  if (!found->second.terminal) throw host::CriticalError{host::kGeneralFailure, false};
+  serialSettings_[device] = settings;
+  handle = Adopt(device, false);
+  return {};
 }
 
 host::DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size_t size, size_t& got) {
@@ -127,7 +165,8 @@ host::DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
   OpenFile& file = open_[handle];
-  if (node->kind == Kind::kDirectory || file.writing) return kDenied;
+  if (file.writing) return kBadHandle;
+  if (node->kind == Kind::kDirectory) return kIsDirectory;
   got = std::min(size, node->content.size() - std::min(file.position, node->content.size()));
   if (got != 0) std::memcpy(buffer, node->content.data() + file.position, got);
   file.position += got;
@@ -137,11 +176,9 @@ host::DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size
 host::DosStatus MemoryFileServices::Write(host::Handle handle, const void* buffer, size_t size, size_t& put) {
   put = 0;
   Node* node = NodeOf(handle);
-  if (node == nullptr) return kBadHandle;
-  OpenFile& file = open_[handle];
-  if (!file.writing) return kDenied;
+  if (node == nullptr || !open_[handle].writing) return kBadHandle;
   node->content.append(static_cast<const char*>(buffer), size);
-  file.position += size;
+  open_[handle].position += size;
   put = size;
   return {};
 }
@@ -163,8 +200,16 @@ host::DosStatus MemoryFileServices::Identify(host::Handle handle, host::FileIden
   return IdentifyPath(file->second.path, identity);
 }
 
-host::DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host::FileIdentity&) {
-  return NodeOf(handle) != nullptr ? host::DosStatus{} : kBadHandle;
+host::DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host::FileIdentity& identity) {
+  Node* node = NodeOf(handle);
+  if (node == nullptr) return kBadHandle;
+  // Only root gives a file away.
+  if (geteuid() == 0) {
+    node->owner = identity.owner;
+    node->group = identity.group;
+  }
+  node->permissions = identity.mode & 07777;
+  return {};
 }
 
 host::DosStatus MemoryFileServices::SetRawMode(host::Handle handle) {
@@ -183,15 +228,16 @@ host::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, host::
   identity.regular = node.kind == Kind::kFile;
   identity.directory = node.kind == Kind::kDirectory;
   identity.characterDevice = node.kind == Kind::kDevice;
-  identity.mode = identity.directory ? kDirectoryMode : identity.regular ? kFileMode : kDeviceMode;
+  const uint32_t type = identity.directory ? 0040000 : identity.regular ? 0100000 : 0020000;
+  identity.mode = type | node.permissions;
+  identity.owner = node.owner;
+  identity.group = node.group;
   identity.stamp = node.stamp;
   return {};
 }
 
 host::DosStatus MemoryFileServices::MayWrite(const std::string& path) {
-  auto found = nodes_.find(path);
-  if (found == nodes_.end()) return Missing(path);
-  return found->second.kind != Kind::kDirectory ? host::DosStatus{} : kDenied;
+  return Exists(path) ? host::DosStatus{} : Missing(path);
 }
 
 host::DosStatus MemoryFileServices::FollowLinks(const std::string& path, std::string& resolved) {
@@ -203,17 +249,20 @@ host::DosStatus MemoryFileServices::FollowLinks(const std::string& path, std::st
 host::DosStatus MemoryFileServices::Rename(const std::string& from, const std::string& to) {
   auto found = nodes_.find(from);
   if (found == nodes_.end()) return Missing(from);
-  if (!IsDirectory(Parent(to)) || IsDirectory(to)) return kDenied;
+  if (!IsDirectory(Parent(to))) return Missing(to);
+  if (IsDirectory(to)) return kIsDirectory;
   Node node = std::move(found->second);
   nodes_.erase(found);
   nodes_[to] = std::move(node);
+  for (auto& [handle, file] : open_)
+    if (file.path == from) file.path = to;
   return {};
 }
 
 host::DosStatus MemoryFileServices::Remove(const std::string& path) {
   auto found = nodes_.find(path);
   if (found == nodes_.end()) return Missing(path);
-  if (found->second.kind == Kind::kDirectory) return kDenied;
+  if (found->second.kind == Kind::kDirectory) return kIsDirectory;
   nodes_.erase(found);
   return {};
 }

@@ -6,9 +6,11 @@
 // access per input and without ever reaching a real device.  The tree holds
 // directories, regular files and character devices, each under an absolute
 // host path ("/", "/a/b").  Every call answers as the host's services do
-// for the same tree, as far as the program can tell: a missing name is
-// kFileNotFound, a missing directory part kPathNotFound, reading a
-// directory kAccessDenied.  Nothing here ever throws a CriticalError.
+// for the same tree, by the contract of file_services.h, which one typed
+// suite holds both to (tests/host/file_services_contract_test.cc).  The tree
+// has no symbolic links, and the process may write every file in it.  The
+// one CriticalError thrown is the host's too: a serial port opened on what
+// is no terminal.
 #pragma once
 
 #include <map>
@@ -17,11 +19,14 @@
 #include <vector>
 
 #include "host/file_services.h"
+#include "host/serial_port.h"
 
 namespace test {
 
 class MemoryFileServices final : public host::FileServices {
  public:
+  MemoryFileServices() { Clear(); }
+
   /// Adds directory `path` and every directory above it.
   void AddDirectory(const std::string& path);
   /// Adds regular file `path` holding `content`, with its directories.
@@ -29,6 +34,9 @@ class MemoryFileServices final : public host::FileServices {
   /// Adds character device `path` whose reads deliver `content` and then
   /// nothing.
   void AddDevice(const std::string& path, std::string_view content);
+  /// Adds a terminal (a serial port, a keyboard): a character device that
+  /// OpenSerialPort accepts.
+  void AddTerminal(const std::string& path, std::string_view content);
   /// Replaces the content of file or device `path` and rewinds it.
   void SetContent(const std::string& path, std::string_view content);
   /// Makes directory `path` the working directory.
@@ -43,6 +51,8 @@ class MemoryFileServices final : public host::FileServices {
   size_t OpenHandles() const { return open_.size(); }
   /// How many times a handle was switched to raw mode.
   int RawModeCount() const { return rawModes_; }
+  /// The settings serial port `path` was last opened with, or nullptr.
+  const host::SerialSettings* SerialSettingsOf(const std::string& path) const;
   /// Every file and device of the tree with its content; a directory
   /// with the content "/".
   std::map<std::string, std::string> Contents() const;
@@ -50,6 +60,8 @@ class MemoryFileServices final : public host::FileServices {
   host::DosStatus OpenRead(const std::string& path, host::Handle& handle) override;
   host::DosStatus CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) override;
   host::DosStatus CreateTruncate(const std::string& path, host::Handle& handle) override;
+  host::DosStatus OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
+                                 host::Handle& handle) override;
   host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
   host::DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
   host::DosStatus Close(host::Handle handle) override;
@@ -72,6 +84,10 @@ class MemoryFileServices final : public host::FileServices {
     std::string content;
     host::FileStamp stamp{};
     uint64_t inode = 0;
+    uint32_t permissions = 0;  ///< the permission bits; the type follows from `kind`
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    bool terminal = false;
   };
   struct OpenFile {
     std::string path;
@@ -80,18 +96,20 @@ class MemoryFileServices final : public host::FileServices {
   };
 
   Node& Add(const std::string& path, Kind kind);
-  // The refusal for `path` when it is missing: no file, or no directory.
+  // The refusal for `path` when it is missing: kPathNotFound when a part on
+  // the way is a file, else kFileNotFound.
   host::DosStatus Missing(const std::string& path) const;
-  host::DosStatus Create(const std::string& path, bool exclusive, host::Handle& handle);
+  host::DosStatus Create(const std::string& path, bool exclusive, uint32_t permissions, host::Handle& handle);
   host::Handle Adopt(const std::string& path, bool writing);
   Node* NodeOf(host::Handle handle);
 
-  std::map<std::string, Node> nodes_{{"/", Node{Kind::kDirectory, {}, {}, 1}}};
+  std::map<std::string, Node> nodes_;
   std::map<host::Handle, OpenFile> open_;
   host::Handle nextHandle_ = 3;
   uint64_t nextInode_ = 2;
   std::string currentDirectory_ = "/";
   int rawModes_ = 0;
+  std::map<std::string, host::SerialSettings> serialSettings_;
 };
 
 }  // namespace test
