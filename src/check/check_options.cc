@@ -5,7 +5,7 @@
 #include "driver/driver.h"
 #include "driver/usage.h"
 
-const std::string_view kCheckUsageLine = "Usage: kestrune-check [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
+const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
 
 namespace {
 
@@ -24,6 +24,7 @@ constexpr std::string_view kHelp =
     "                      and what it copies where (may be given more than once)\n"
     "  --day               the share of the day's 8640000 hundredths of a second\n"
     "                      that draws each entry\n"
+    "  -q, --quiet         print the errors alone, no warnings or notes (for cron)\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
     "\n"
@@ -82,7 +83,9 @@ std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptio
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.rfind("--", 0) != 0) {
+    if (!optionsEnded && arg == "-q") {
+      options.quiet = true;
+    } else if (optionsEnded || arg.rfind("--", 0) != 0) {
       words.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
@@ -90,6 +93,8 @@ std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptio
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
     } else if (arg == "--day") {
       options.day = true;
     } else if (arg == "--at" || arg.rfind("--at=", 0) == 0) {

@@ -1,5 +1,5 @@
-// The checker's command line: kestrune-check [--at HH:MM:SS[.hh]] [--day]
-// LISTFILE, and --help and --version.
+// The checker's command line: kestrune-check [-q] [--at HH:MM:SS[.hh]]
+// [--day] LISTFILE, and --help and --version.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 struct CheckOptions {
   std::vector<host::SystemTime> at;  ///< --at: the times of day asked about, in order
   bool day = false;                 ///< --day: the shares of the day
+  bool quiet = false;               ///< -q, --quiet: errors alone (for cron and units)
   bool help = false;
   bool version = false;
   std::string commandTail;  ///< the list file's words, joined as kestrune's command tail

@@ -39,6 +39,7 @@ TEST(CheckArguments, OptionsAnywhereAndTheRestIsTheListName) {
     std::string error, tail;
     size_t times;
     bool day;
+    bool quiet = false;
   } cases[] = {
       {{"rot.lst"}, "", "rot.lst", 0, false},
       {{"--day", "rot.lst", "--at", "04:00:00", "--at=5:00:00.10"}, "", "rot.lst", 2, true},
@@ -48,7 +49,10 @@ TEST(CheckArguments, OptionsAnywhereAndTheRestIsTheListName) {
       {{"   "}, "no list file named", "   ", 0, false},
       {{"--at"}, "--at needs a time of day, HH:MM:SS[.hh]", "", 0, false},
       {{"--at", "noon", "rot.lst"}, "--at noon: not a time of day HH:MM:SS[.hh]", "", 0, false},
-      {{"--quiet", "rot.lst"}, "unknown option --quiet", "", 0, false},
+      {{"--quiet", "rot.lst"}, "", "rot.lst", 0, false, true},
+      {{"rot.lst", "-q"}, "", "rot.lst", 0, false, true},
+      {{"--", "-q"}, "", "-q", 0, false},
+      {{"--quieter", "rot.lst"}, "unknown option --quieter", "", 0, false},
   };
   for (const auto& c : cases) {
     CheckOptions options;
@@ -57,6 +61,7 @@ TEST(CheckArguments, OptionsAnywhereAndTheRestIsTheListName) {
     EXPECT_EQ(options.commandTail, c.tail);
     EXPECT_EQ(options.at.size(), c.times) << c.tail;
     EXPECT_EQ(options.day, c.day) << c.tail;
+    EXPECT_EQ(options.quiet, c.quiet) << c.tail;
   }
   CheckOptions help;
   EXPECT_EQ(ParseCheckArguments({"--help"}, help), "");

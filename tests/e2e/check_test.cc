@@ -143,6 +143,22 @@ TEST_F(CheckKit, LfLineEndsAndAWordAfterTheCount) {
   }
 }
 
+// --quiet, as cron and the unit run it: the errors alone, the status unchanged.
+TEST_F(CheckKit, QuietPrintsTheErrorsAlone) {
+  dir_.Write("rotate.lst", "4 BOTH\r\n" + ExampleList().substr(9));
+  test::RunResult run = Run({"--quiet", "rotate.lst"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exitCode, 0);
+  dir_.Write("rotate.lst", "4 screens\r\n" + ExampleList().substr(3));
+  run = Run({"rotate.lst", "-q"});
+  EXPECT_EQ(run.output,
+            "rotate.lst:3: entry 1: SCREENS\\MENU: no such file (looked for screens/MENU)\n"
+            "rotate.lst:4: entry 2: SCREENS\\MENUA: no such file (looked for screens/MENUA)\n"
+            "rotate.lst:5: entry 3: SCREENS\\MENUB: no such file (looked for screens/MENUB)\n"
+            "rotate.lst:6: entry 4: SCREENS\\MENUC: no such file (looked for screens/MENUC)\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
 // A medium that may not be written is a hardware failure to a run: it
 // reports Permission denied and ends.
 TEST(CheckDisk, ATargetOnAReadOnlyFileSystem) {
@@ -249,7 +265,7 @@ TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {
 TEST_F(CheckKit, HelpVersionAndUsageErrors) {
   const test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.output.find("Usage: kestrune-check [--at HH:MM:SS[.hh]] [--day] LISTFILE\n"), std::string::npos);
+  EXPECT_NE(help.output.find("Usage: kestrune-check [-q] [--at HH:MM:SS[.hh]] [--day] LISTFILE\n"), std::string::npos);
   const test::RunResult version = Run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.output.rfind("kestrune-check " KESTRUNE_VERSION "\n", 0), 0u) << version.output;
