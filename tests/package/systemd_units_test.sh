@@ -65,9 +65,12 @@ fi
 # The calls a run makes, traced as the service runs it, against the filter.
 if command -v strace >/dev/null; then
   cp -R "$kit/screens" "$kit/rotate.lst" "$scratch/"
-  exec_pre=$(sed -n 's/^ExecStartPre=//p' "$scratch/units/kestrune@.service" | sed 's/%I/rotate.lst/')
-  (cd "$scratch" && strace -f -qq -o "$scratch/trace" sh -c "$exec_pre; $kestrune rotate.lst | \
-     iconv -f CP437 -t UTF-8 | tr -d '\\r' >/dev/null") || fail "the traced run failed"
+  # The unit's own command lines, with systemd's $$ and %I undone (the
+  # shell's quoting reads these lines as systemd's does).
+  commands=$(sed -n 's/^ExecStart\(Pre\)\{0,1\}=//p' "$scratch/units/kestrune@.service" |
+    sed -e 's/\$\$/$/g' -e 's/%I/rotate.lst/g' -e 's/$/ >\/dev\/null \&\&/')
+  (cd "$scratch" && strace -f -qq -o "$scratch/trace" sh -c "$commands true") || fail "the traced run failed"
+  cmp -s "$scratch/screens/menu.bbs" "$kit/screens/menu.bbs" && fail "the traced run did not rotate the screens"
   sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$scratch/trace" | sort -u > "$scratch/calls"
   filter=$(sed -n 's/^SystemCallFilter=//p' "$scratch/units/kestrune@.service")
   : > "$scratch/allowed"
