@@ -11,9 +11,12 @@
 # are there, so it is given a copy whose paths name the built programs and a
 # MANPATH of the built pages.
 #
-#   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK MAN_DIR KIT_DIR
+#   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK MAN_DIR KIT_DIR SANITIZED
+#
+# SANITIZED (ON or OFF): the sanitizers' runtime makes calls of its own and
+# cannot run under strace, so the calls are traced in the release build.
 set -u
-units=$1 kestrune=$2 check=$3 man_dir=$4 kit=$5
+units=$1 kestrune=$2 check=$3 man_dir=$4 kit=$5 sanitized=$6
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v systemd-analyze >/dev/null || skip "systemd-analyze is not installed"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-units-XXXXXX")
@@ -63,7 +66,9 @@ elif awk -v r="$rating" 'BEGIN { exit !(r > 1.5) }'; then
 fi
 
 # The calls a run makes, traced as the service runs it, against the filter.
-if command -v strace >/dev/null; then
+if [ "$sanitized" = ON ]; then
+  traced="the calls a run makes are traced in the release build"
+elif command -v strace >/dev/null; then
   cp -R "$kit/screens" "$kit/rotate.lst" "$scratch/"
   # The unit's own command lines, with systemd's $$ and %I undone (the
   # shell's quoting reads these lines as systemd's does).
