@@ -4,8 +4,10 @@
 PREFIX ?= /usr/local
 DESTDIR ?=
 BUILD_PACKAGES := cmake g++ make
-TEST_PACKAGES := $(BUILD_PACKAGES) pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
-  dpkg-dev lintian
+# make package builds with Debian's own tools (debian/).
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) debhelper dpkg-dev
+TEST_PACKAGES := $(PACKAGE_PACKAGES) pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
+  lintian mandoc systemd strace
 # The distribution's default clang and its matching runtime, whatever its version.
 FUZZ_PACKAGES := cmake make clang libclang-rt-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -33,9 +35,11 @@ QUIET_BUILD = JOBS=$(JOBS) scripts/quiet-build
 
 all: build
 
+# The project's own builds treat warnings as errors (KESTRUNE_WERROR); the
+# package build leaves them warnings.
 build:
 	@scripts/ensure-packages $(BUILD_PACKAGES)
-	@$(QUIET_BUILD) $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	@$(QUIET_BUILD) $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON
 	@for program in kestrune kestrune-check; do \
 	  [ -x $(RELEASE)/$$program ] && echo "built $(RELEASE)/$$program"; done; true
 
@@ -47,12 +51,12 @@ test:
 
 test-build:
 	@scripts/ensure-packages $(TEST_PACKAGES)
-	@$(QUIET_BUILD) $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=ON
+	@$(QUIET_BUILD) $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=ON -DKESTRUNE_WERROR=ON
 
 fuzz-build:
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
 	@$(QUIET_BUILD) $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DKESTRUNE_FUZZ=ON -DKESTRUNE_TESTS=OFF
+	  -DKESTRUNE_FUZZ=ON -DKESTRUNE_TESTS=OFF -DKESTRUNE_WERROR=ON
 
 fuzz: fuzz-build
 	@echo "== fuzz targets, $(FUZZ_SECONDS) s each"
@@ -65,23 +69,27 @@ sweep: test-build
 demo: build
 	@scripts/demo $(RELEASE)/kestrune
 
-# The programs, their man pages and share/doc/kestrune, below $(DESTDIR)$(PREFIX).
-# INSTALL_FROM names another build tree to install as it stands (the tests do).
+# The programs, their man pages and share/doc/kestrune, below $(DESTDIR)$(PREFIX),
+# from a tree `make build` built: install and uninstall never build, so that
+# `sudo make install` leaves no root-owned file in the tree.  INSTALL_FROM
+# names another build tree to install as it stands (the tests do).
 INSTALL_FROM ?= $(RELEASE)
-INSTALL_NEEDS := $(if $(filter $(RELEASE),$(INSTALL_FROM)),build)
+BUILT = test -x $(INSTALL_FROM)/kestrune -a -x $(INSTALL_FROM)/kestrune-check || \
+  { echo "$(INSTALL_FROM) holds no built programs: run make build first" >&2; exit 1; }
 
-install: $(INSTALL_NEEDS)
-	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_FROM) --prefix $(PREFIX) \
-	  | sed -n 's/^-- \(Installing\|Up-to-date\): /installed /p'
+install:
+	@$(BUILT)
+	@DESTDIR=$(DESTDIR) scripts/install install $(INSTALL_FROM) $(PREFIX)
 
-uninstall: $(INSTALL_NEEDS)
-	@DESTDIR=$(DESTDIR) scripts/uninstall $(INSTALL_FROM) $(PREFIX)
+uninstall:
+	@$(BUILT)
+	@DESTDIR=$(DESTDIR) scripts/install uninstall $(INSTALL_FROM) $(PREFIX)
 
+# The Debian package (debian/), built by dpkg-buildpackage on a copy of the
+# tree in build/package, where the .deb is left; the tests are make test's.
 package:
-	@scripts/ensure-packages $(BUILD_PACKAGES) dpkg-dev
-	@$(QUIET_BUILD) $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
-	@cd $(PACKAGE) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
-	@ls -1 $(CURDIR)/$(PACKAGE)/*.deb
+	@scripts/ensure-packages $(PACKAGE_PACKAGES)
+	@scripts/package $(PACKAGE)
 
 # docs/run.svg, drawn from the terminal harness's screen of two real runs.
 pictures: test-build

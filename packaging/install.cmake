@@ -18,31 +18,40 @@ function(_kestrune_install_program_now target)
 endfunction()
 
 # Installs a man page, compressed as Debian has them, if the page exists.
+# Its header's @PROJECT_VERSION@ becomes the version --version prints.
 function(kestrune_install_man_page page)
   if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${page})
     return()
   endif()
   get_filename_component(name ${page} NAME)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
-  # Kept as a man tree (MANPATH=build/man) for the tests.
-  set(compressed ${CMAKE_BINARY_DIR}/man/man${section}/${name}.gz)
+  # Kept as a man tree for the tests: build/man/manN/NAME.N (MANPATH=build/man),
+  # with the compressed page the install takes beside it.
+  set(page_out ${CMAKE_BINARY_DIR}/man/man${section}/${name})
+  configure_file(${CMAKE_SOURCE_DIR}/${page} ${page_out} @ONLY)
+  set(compressed ${page_out}.gz)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/man${section}
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/${page} > ${compressed}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${page} VERBATIM)
+    COMMAND gzip -9 -n -c ${page_out} > ${compressed}
+    DEPENDS ${page_out} VERBATIM)
   add_custom_target(man_${name} ALL DEPENDS ${compressed})
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
 
-# The README, docs/, the copyright and changelog, and the example kit with
-# the systemd units and the cron file, in share/doc/kestrune.
+# Where the systemd units go: empty (make install), with the examples in
+# share/doc/kestrune, for the sysop to copy; the package names its unit
+# directory, where systemd finds them (debian/rules).
+set(KESTRUNE_SYSTEMD_UNIT_DIR "" CACHE PATH "Install the systemd units here instead of among the examples")
+
+# The README, docs/, the copyright and changelog (debian/'s, the one copy of
+# each), and the example kit with the systemd units and the cron file, in
+# share/doc/kestrune.
 function(kestrune_install_docs)
   set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${changelog}
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${changelog}
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/debian/changelog > ${changelog}
+    DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog VERBATIM)
   add_custom_target(changelog ALL DEPENDS ${changelog})
-  install(FILES README.md packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
   install(FILES examples/rotate.lst DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(DIRECTORY examples/screens DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -50,6 +59,10 @@ function(kestrune_install_docs)
   # for the default prefix; each install gives them the bindir it installs to.
   set(source ${CMAKE_SOURCE_DIR}/examples)
   set(destination ${CMAKE_INSTALL_DOCDIR}/examples)
+  set(unit_directory ${destination}/systemd)
+  if(KESTRUNE_SYSTEMD_UNIT_DIR)
+    set(unit_directory ${KESTRUNE_SYSTEMD_UNIT_DIR})
+  endif()
   install(CODE "
     set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
@@ -61,9 +74,15 @@ function(kestrune_install_docs)
       file(READ \"${source}/\${file}\" text)
       string(REPLACE \"/usr/local/bin/\" \"\${bindir}/\" text \"\${text}\")
       get_filename_component(directory \"\${file}\" DIRECTORY)
+      set(directory \"\${CMAKE_INSTALL_PREFIX}/${destination}/\${directory}\")
+      if(\"\${file}\" MATCHES \"^systemd/\")
+        set(directory \"${unit_directory}\")
+        if(NOT IS_ABSOLUTE \"\${directory}\")
+          set(directory \"\${CMAKE_INSTALL_PREFIX}/\${directory}\")
+        endif()
+      endif()
       file(WRITE \"\${stage}/\${file}\" \"\${text}\")
-      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}/\${directory}\"
-        TYPE FILE FILES \"\${stage}/\${file}\")
+      file(INSTALL DESTINATION \"\${directory}\" TYPE FILE FILES \"\${stage}/\${file}\")
     endforeach()
     file(REMOVE_RECURSE \"\${stage}\")
   ")

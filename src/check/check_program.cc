@@ -32,9 +32,9 @@ CheckReport CheckList(const CheckOptions& options) {
   EntryPlans plans;
   if (checked.loaded) plans = CheckCopies(checked.list, checked.entriesRead, workingDirectory, findings);
   CheckReport report;
-  if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   if (options.quiet)
     std::erase_if(findings.items, [](const Finding& finding) { return finding.severity != Severity::kError; });
+  if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   report.text = FormatFindings(listName, findings);
   report.status = findings.Failing() ? kCheckFailing : kCheckClean;
   for (const host::SystemTime& time : options.at)

@@ -2,7 +2,9 @@
 # `make install DESTDIR=... PREFIX=...` puts the programs, the man pages and
 # the examples where the docs say, the installed examples name the installed
 # programs, the installed program rotates the installed example kit, and
-# `make uninstall` with the same DESTDIR and PREFIX leaves nothing behind.
+# `make uninstall` with the same DESTDIR and PREFIX leaves nothing behind but
+# the directories that were there before.  Neither builds: without a built
+# tree they say so and fail, and with one they leave no file in it.
 #
 #   install_test.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -16,8 +18,24 @@ failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 mkdir "$root"
 
+mkdir "$scratch/unbuilt"
+for target in install uninstall; do
+  if make -s -C "$source" $target INSTALL_FROM="$scratch/unbuilt" DESTDIR="$root" PREFIX="$prefix" \
+       > "$scratch/unbuilt.out" 2>&1; then
+    fail "make $target from a tree with no build succeeded"
+  fi
+  grep -q 'run make build first' "$scratch/unbuilt.out" || fail "make $target without a build said: $(cat "$scratch/unbuilt.out")"
+done
+[ -z "$(find "$root" "$scratch/unbuilt" -mindepth 1)" ] || fail "make install without a build wrote files"
+
+# A prefix whose man directory is there before the install, as a live one's is.
+mkdir -p "$root$prefix/share/man/man1"
 make -s -C "$source" install INSTALL_FROM="$build" DESTDIR="$root" PREFIX="$prefix" > "$scratch/install.out" 2>&1 ||
   { cat "$scratch/install.out"; fail "make install"; exit 1; }
+# What cmake --install leaves in its tree (its manifest, the staged
+# examples) would be root's after a sudo make install.
+left=$(cd "$build" && ls -d install_manifest.txt examples-* 2>/dev/null)
+[ -z "$left" ] || fail "make install left in the build tree: $left"
 here=$root$prefix
 doc=$here/share/doc/kestrune
 for file in bin/kestrune bin/kestrune-check share/man/man1/kestrune.1.gz share/man/man1/kestrune-check.1.gz \
@@ -38,7 +56,12 @@ for example in systemd/kestrune@.service cron/crontab; do
   ! grep -q /usr/local/bin "$doc/examples/$example" || fail "examples/$example still names /usr/local/bin"
 done
 
-# The installed program on a copy of the installed kit.
+# The installed program on a copy of the installed kit, whose starting
+# screen is none of its entries, so that a run always shows a change.
+for entry in menua menub menuc menud; do
+  cmp -s "$doc/examples/screens/menu.bbs" "$doc/examples/screens/$entry.bbs" && fail "the kit's menu.bbs is $entry.bbs"
+  cmp -s "$doc/examples/screens/menu.scr" "$doc/examples/screens/$entry.scr" && fail "the kit's menu.scr is $entry.scr"
+done
 cp -R "$doc/examples" "$scratch/kit"
 (cd "$scratch/kit" && "$here/bin/kestrune-check" rotate.lst > check.out 2>&1) ||
   { cat "$scratch/kit/check.out"; fail "the installed kestrune-check finds fault with the example kit"; }
@@ -46,7 +69,8 @@ rotate_kit "$here/bin/kestrune" "$scratch/kit" || fail "the installed kestrune d
 
 make -s -C "$source" uninstall INSTALL_FROM="$build" DESTDIR="$root" PREFIX="$prefix" > "$scratch/uninstall.out" 2>&1 ||
   { cat "$scratch/uninstall.out"; fail "make uninstall"; }
-left=$(cd "$root" && find . -mindepth 1)
-[ -z "$left" ] || fail "make uninstall left behind: $left"
-[ "$failed" = 0 ] && echo "installed below DESTDIR$prefix, ran, uninstalled: nothing left"
+left=$(cd "$root" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./opt ./opt/kestrune ./opt/kestrune/share ./opt/kestrune/share/man ./opt/kestrune/share/man/man1 " ] ||
+  fail "make uninstall left behind other than the directories there before: $left"
+[ "$failed" = 0 ] && echo "installed below DESTDIR$prefix, ran, uninstalled: nothing left but what was there before"
 exit $failed

@@ -1,17 +1,21 @@
 #!/bin/sh
-# The Debian package of this build: lintian finds nothing to say about it
-# (where lintian is installed), dpkg installs it, the installed programs run
-# on the installed example kit, and removing it leaves nothing behind.
-# dpkg works on a root of its own (--root), so the host's packages, its
-# /usr/bin and any Kestrune installed there are never touched.
+# The Debian package, as make package builds it (dpkg-buildpackage on
+# debian/): lintian --pedantic finds nothing to say, the binaries carry
+# Debian's hardening, dpkg installs it, the installed units pass
+# systemd-analyze verify as installed, the installed programs run on the
+# installed example kit, and a purge leaves nothing behind but the sysop's
+# own files, with the links that enabled a timer gone.  dpkg works on a root
+# of its own (--root; maintainer scripts run outside it and are given
+# DPKG_ROOT), so the host's packages, its /usr/bin and any Kestrune
+# installed there are never touched.
 #
-#   package_test.sh SOURCE_DIR BUILD_DIR
+#   package_test.sh SOURCE_DIR
 set -u
-source=$1 build=$2
+source=$1
 . "$(dirname "$0")/rotate_kit.sh"
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "installing a package takes root"
-for tool in dpkg dpkg-deb cpack; do
+for tool in dpkg dpkg-deb dpkg-buildpackage dh readelf; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-package-XXXXXX")
@@ -20,46 +24,93 @@ trap 'rm -rf "$scratch"' EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > cpack.log 2>&1) ||
-  { cat "$scratch/cpack.log"; fail "cpack"; exit 1; }
-deb=$(ls "$scratch"/out/*.deb)
+"$source/scripts/package" "$scratch/out" > "$scratch/package.out" 2>&1 ||
+  { cat "$scratch/package.out"; fail "make package's build"; exit 1; }
+deb=$(ls "$scratch"/out/kestrune_*.deb)
 echo "made $(basename "$deb")"
+[ "$(ls "$scratch"/out/*.deb | wc -l)" = 1 ] || fail "the build made more than one package: $(ls "$scratch"/out/*.deb)"
+grep -q -- '-D_FORTIFY_SOURCE=2' "$scratch/out/build.log" || fail "the package was built without fortify"
+! grep -q -- '-Werror ' "$scratch/out/build.log" || fail "the package was built with -Werror"
+! grep -q 'Test project\|ctest' "$scratch/out/build.log" || fail "the package build ran the tests"
 
 if command -v lintian >/dev/null; then
-  # lintian warns about running as root; it reads the package as nobody.
-  chmod 644 "$deb"
-  chmod 755 "$scratch/out"
-  said=$(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp lintian "$deb" 2>&1)
-  [ -z "$said" ] && echo "lintian: nothing to say" || fail "lintian: $said"
+  # lintian warns about running as root; it reads the package as nobody,
+  # from a directory nobody may enter.
+  mkdir "$scratch/lint"
+  cp "$scratch"/out/*.deb "$scratch"/out/*.buildinfo "$scratch"/out/*.changes "$scratch/lint/"
+  chmod 755 "$scratch/lint"
+  chmod 644 "$scratch"/lint/*
+  said=$(cd "$scratch/lint" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp \
+    lintian --pedantic -I "$(basename "${deb%.deb}").changes" 2>&1)
+  [ -z "$said" ] && echo "lintian --pedantic -I: nothing to say" || fail "lintian: $said"
 else
   echo "lintian is not installed: the package's lint is not checked"
 fi
+
+dpkg-deb -x "$deb" "$scratch/unpacked"
+for program in kestrune kestrune-check; do
+  binary=$scratch/unpacked/usr/bin/$program
+  readelf -h "$binary" | grep -q 'Type: *DYN' || fail "$program is not a position-independent executable"
+  readelf -l "$binary" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+  readelf -d "$binary" | grep -q 'BIND_NOW\|Flags: NOW' || fail "$program is not bound at start-up"
+  readelf -W --dyn-syms "$binary" | grep -q __stack_chk_fail || fail "$program has no stack protector"
+  readelf -W --dyn-syms "$binary" | grep -q '__[a-z]*_chk' || fail "$program has no fortified calls"
+done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/kestrune ./usr/bin/kestrune-check ./usr/share/man/man1/kestrune.1.gz \
     ./usr/share/man/man1/kestrune-check.1.gz ./usr/share/doc/kestrune/copyright \
     ./usr/share/doc/kestrune/changelog.gz ./usr/share/doc/kestrune/examples/rotate.lst \
-    ./usr/share/doc/kestrune/examples/systemd/kestrune@.service ./usr/share/doc/kestrune/examples/cron/crontab; do
+    ./usr/share/doc/kestrune/examples/cron/crontab ./lib/systemd/system/kestrune@.service \
+    ./lib/systemd/system/kestrune@.timer; do
   echo "$contents" | grep -qx "$file" || fail "the package lacks $file"
 done
+! echo "$contents" | grep -q 'examples/systemd' || fail "the package has the units among the examples too"
 
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 # The new root holds no libc6: the host's satisfies the dependency.
-dpkg --root="$root" --force-depends -i "$deb" > "$scratch/dpkg.out" 2>&1 ||
+dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" > "$scratch/dpkg.out" 2>&1 ||
   { cat "$scratch/dpkg.out"; fail "dpkg -i"; exit 1; }
-doc=$root/usr/share/doc/kestrune
-grep -q "/usr/bin/kestrune " "$doc/examples/systemd/kestrune@.service" ||
-  fail "the packaged service does not name /usr/bin/kestrune"
-! grep -rq /usr/local "$doc/examples" || fail "the packaged examples name /usr/local"
-cp -R "$doc/examples" "$scratch/kit"
+units=$root/lib/systemd/system
+grep -q '^ExecStartPre=/usr/bin/kestrune-check --quiet %I$' "$units/kestrune@.service" ||
+  fail "the packaged service does not run /usr/bin/kestrune-check --quiet"
+! grep -rq /usr/local "$units" "$root/usr/share/doc/kestrune/examples" || fail "the packaged units or examples name /usr/local"
+
+# verify checks the programs a unit runs where the unit says they are: in a
+# mount namespace of its own, the package's /usr/bin and unit directory
+# are laid over the host's, which no other process sees.
+if command -v systemd-analyze >/dev/null && command -v unshare >/dev/null; then
+  instance=$(systemd-escape 'C:\BBS\LOGON-SCREENS.LST' | sed 's/:/\\x3a/g')
+  if unshare -m sh -c "mount -t overlay overlay -o lowerdir=$root/usr/bin:/usr/bin /usr/bin &&
+        mount -t overlay overlay -o lowerdir=$units:/lib/systemd/system /lib/systemd/system &&
+        MANPATH=$root/usr/share/man systemd-analyze verify 'kestrune@$instance.service' 'kestrune@$instance.timer'" \
+      > "$scratch/verify.out" 2>&1 && [ ! -s "$scratch/verify.out" ]; then
+    echo "systemd-analyze verify: the installed units accepted"
+  elif grep -q 'overlay' "$scratch/verify.out"; then
+    echo "no overlay mount here: the installed units are not verified ($(head -n 1 "$scratch/verify.out"))"
+  else
+    fail "systemd-analyze verify of the installed units: $(cat "$scratch/verify.out")"
+  fi
+fi
+
+cp -R "$root/usr/share/doc/kestrune/examples" "$scratch/kit"
 rotate_kit "$root/usr/bin/kestrune" "$scratch/kit" || fail "the packaged kestrune did not rotate the example kit"
-(cd "$doc/examples" && "$root/usr/bin/kestrune-check" rotate.lst > "$scratch/check.out" 2>&1) ||
+(cd "$scratch/kit" && "$root/usr/bin/kestrune-check" rotate.lst > "$scratch/check.out" 2>&1) ||
   { cat "$scratch/check.out"; fail "the packaged kestrune-check finds fault with the example kit"; }
 
-dpkg --root="$root" --purge kestrune > "$scratch/purge.out" 2>&1 || { cat "$scratch/purge.out"; fail "dpkg --purge"; }
-left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/*')
-[ -z "$left" ] || fail "removing the package left: $left"
-[ "$failed" = 0 ] && echo "installed with dpkg, ran, removed: nothing left"
+# The sysop enables a timer and writes a drop-in; a purge takes the links
+# and leaves the drop-in, the sysop's own.
+timer=$(systemd-escape --template=kestrune@.timer 'logon-screens.lst')
+mkdir -p "$root/etc/systemd/system/timers.target.wants" "$root/etc/systemd/system/kestrune@.service.d"
+ln -s /lib/systemd/system/kestrune@.timer "$root/etc/systemd/system/timers.target.wants/$timer"
+printf '[Service]\nWorkingDirectory=/srv/board\n' > "$root/etc/systemd/system/kestrune@.service.d/override.conf"
+dpkg --root="$root" --force-script-chrootless --purge kestrune > "$scratch/purge.out" 2>&1 ||
+  { cat "$scratch/purge.out"; fail "dpkg --purge"; }
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/*' -not -path './etc' \
+  -not -path ./etc/systemd -not -path ./etc/systemd/system -not -path './etc/systemd/system/kestrune@.service.d*')
+[ -z "$left" ] || fail "the purge left: $left"
+[ -f "$root/etc/systemd/system/kestrune@.service.d/override.conf" ] || fail "the purge took the sysop's drop-in"
+[ "$failed" = 0 ] && echo "installed with dpkg, verified, ran, purged: nothing left but the sysop's drop-in"
 exit $failed

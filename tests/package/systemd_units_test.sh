@@ -1,38 +1,97 @@
 #!/bin/sh
-# systemd-analyze verify accepts the example service and timer.  verify
-# checks that the programs a unit runs exist and that its man pages are
-# there, so it is given a copy whose paths name the built programs and a
+# The example service and timer, as systemd reads them:
+# - systemd-analyze verify accepts an instance of each for list names a run
+#   takes, escaped as the README says (systemd-escape --template): a dash, a
+#   DOS path, a blank, UTF-8, and the longest name a unit name holds; %I
+#   gives each back whole;
+# - systemd-analyze security --offline=true rates the service 1.5 or lower;
+# - where strace is installed, every system call a run makes (the check, the
+#   run and its pipe to the journal) is one that SystemCallFilter= allows.
+# verify checks that the programs a unit runs exist and that its man pages
+# are there, so it is given a copy whose paths name the built programs and a
 # MANPATH of the built pages.
 #
-#   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK MAN_DIR
+#   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK MAN_DIR KIT_DIR SANITIZED
+#
+# SANITIZED (ON or OFF): the sanitizers' runtime makes calls of its own and
+# cannot run under strace, so the calls are traced in the release build.
 set -u
-units=$1 kestrune=$2 check=$3 man_dir=$4
+units=$1 kestrune=$2 check=$3 man_dir=$4 kit=$5 sanitized=$6
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v systemd-analyze >/dev/null || skip "systemd-analyze is not installed"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-units-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
 
 # verify must work at all here (it needs no running systemd, but may lack rights).
 printf '[Service]\nType=oneshot\nExecStart=/bin/true\n' > "$scratch/probe.service"
 systemd-analyze verify "$scratch/probe.service" >/dev/null 2>&1 ||
   skip "systemd-analyze verify cannot run here: $(systemd-analyze verify "$scratch/probe.service" 2>&1 | head -n 1)"
 
-mkdir -p "$scratch/man/man1" "$scratch/units"
+mkdir -p "$scratch/man" "$scratch/units"
 cp -R "$man_dir/." "$scratch/man/"
 for unit in kestrune@.service kestrune@.timer; do
   sed -e "s#/usr/local/bin/kestrune-check #$check #" -e "s#/usr/local/bin/kestrune #$kestrune #" \
     "$units/$unit" > "$scratch/units/$unit"
 done
-grep -q '/usr/local/bin' "$scratch/units/kestrune@.service" && {
-  echo "FAILED: a path in kestrune@.service was not pointed at the built programs"; exit 1; }
+grep -q '/usr/local/bin' "$scratch/units/kestrune@.service" &&
+  fail "a path in kestrune@.service was not pointed at the built programs"
 
-# An instance of each template, as `systemctl enable kestrune@welcome.lst.timer` makes.
-if MANPATH=$scratch/man systemd-analyze verify \
-     "$scratch/units/kestrune@welcome.lst.service" "$scratch/units/kestrune@welcome.lst.timer" \
-     > "$scratch/verify.out" 2>&1 && [ ! -s "$scratch/verify.out" ]; then
-  echo "systemd-analyze verify: kestrune@.service and kestrune@.timer accepted"
-  exit 0
+# The longest instance both unit names hold: kestrune@NAME.service, 255 bytes.
+longest=$(printf '%0238d' 0 | tr 0 x)
+for name in welcome.lst logon-screens.lst 'C:\BBS\X.LST' 'my list.lst' 'écrans-été.lst' "$longest"; do
+  service=$(systemd-escape --template=kestrune@.service "$name") || { fail "systemd-escape refused $name"; continue; }
+  timer=$(systemd-escape --template=kestrune@.timer "$name")
+  [ "$(systemd-escape --unescape --instance "$service")" = "$name" ] || fail "%I of $service is not $name"
+  # verify reads FILE:ALIAS in its arguments: a ":" goes in as \x3a, the
+  # same instance to %I (systemctl takes the name as systemd-escape wrote it).
+  service=$(printf '%s' "$service" | sed 's/:/\\x3a/g')
+  timer=$(printf '%s' "$timer" | sed 's/:/\\x3a/g')
+  if ! MANPATH=$scratch/man systemd-analyze verify "$scratch/units/$service" "$scratch/units/$timer" \
+         > "$scratch/verify.out" 2>&1 || [ -s "$scratch/verify.out" ]; then
+    fail "systemd-analyze verify $service: $(cat "$scratch/verify.out")"
+  fi
+done
+systemd-escape --template=kestrune@.service "x$longest" >/dev/null 2>&1 &&
+  fail "a unit name of 256 bytes was taken"
+
+rating=$(systemd-analyze security --offline=true "$scratch/units/kestrune@welcome.lst.service" 2>&1 |
+  sed -n 's/^.*Overall exposure level for .*: \([0-9.]*\) .*$/\1/p')
+if [ -z "$rating" ]; then
+  fail "systemd-analyze security gave no rating: $(systemd-analyze security --offline=true \
+    "$scratch/units/kestrune@welcome.lst.service" 2>&1 | tail -n 3)"
+elif awk -v r="$rating" 'BEGIN { exit !(r > 1.5) }'; then
+  fail "systemd-analyze security rates the service $rating, above 1.5"
 fi
-echo "FAILED: systemd-analyze verify:"
-cat "$scratch/verify.out"
-exit 1
+
+# The calls a run makes, traced as the service runs it, against the filter.
+if [ "$sanitized" = ON ]; then
+  traced="the calls a run makes are traced in the release build"
+elif command -v strace >/dev/null; then
+  cp -R "$kit/screens" "$kit/rotate.lst" "$scratch/"
+  # The unit's own command lines, with systemd's $$ and %I undone (the
+  # shell's quoting reads these lines as systemd's does).
+  commands=$(sed -n 's/^ExecStart\(Pre\)\{0,1\}=//p' "$scratch/units/kestrune@.service" |
+    sed -e 's/\$\$/$/g' -e 's/%I/rotate.lst/g' -e 's/$/ >\/dev\/null \&\&/')
+  (cd "$scratch" && strace -f -qq -o "$scratch/trace" sh -c "$commands true") || fail "the traced run failed"
+  cmp -s "$scratch/screens/menu.bbs" "$kit/screens/menu.bbs" && fail "the traced run did not rotate the screens"
+  sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$scratch/trace" | sort -u > "$scratch/calls"
+  filter=$(sed -n 's/^SystemCallFilter=//p' "$scratch/units/kestrune@.service")
+  : > "$scratch/allowed"
+  expand() {
+    for item in $(systemd-analyze syscall-filter "$1" | sed -n 's/^ \{1,\}\([^# ]\)/\1/p'); do
+      case $item in @*) expand "$item" ;; *) echo "$item" >> "$scratch/allowed" ;; esac
+    done
+  }
+  for set in $filter; do expand "$set"; done
+  sort -u -o "$scratch/allowed" "$scratch/allowed"
+  refused=$(comm -23 "$scratch/calls" "$scratch/allowed" | tr '\n' ' ')
+  [ -z "$refused" ] || fail "a run makes calls SystemCallFilter=$filter refuses: $refused"
+  traced="$(wc -l < "$scratch/calls") system calls a run makes all allowed"
+else
+  traced="strace is not installed: the calls a run makes are not checked"
+fi
+
+[ "$failed" = 0 ] && echo "systemd-analyze verify: every instance accepted; security: $rating; $traced"
+exit $failed
