@@ -6,6 +6,7 @@
 #include "check/list_check.h"
 #include "dos/drive_map.h"
 #include "host/file_services.h"
+#include "host/process.h"
 #include "host/standard_output.h"
 #include "driver/driver.h"
 
@@ -56,6 +57,7 @@ int RunCheck(const std::vector<std::string>& args) {
     return kCheckUsage;
   }
   options.notesAlone = host::StandardOutputIsConsole();
+  host::CatchEndSignals();  // a list read from a terminal gets its modes back
   const CheckReport report = CheckList(options);
   host::WriteStandardOutput(report.text);
   host::FlushStandardOutput();

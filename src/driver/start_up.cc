@@ -14,11 +14,12 @@ std::string No87Echo(const std::optional<std::string>& value) {
 }
 
 void StartUp() {
+  // The signals are taken over first, so that no break key can end the run
+  // while the console is being taken over, and no output stream past the
+  // file-size limit before it.
+  SavedBreakSetting = host::TakeOverSignals();
   if (const std::string fault = dos::LoadDriveMap(); !fault.empty())
     host::WriteStandardError("kestrune: " + fault + ": ignored\n");
   host::WriteStandardOutput(No87Echo(host::EnvironmentValue("NO87")));
-  // The signals are taken over first, so that no break key can end the run
-  // while the console is being taken over.
-  SavedBreakSetting = host::TakeOverSignals();
   OpenConsole();
 }

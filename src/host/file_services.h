@@ -70,7 +70,8 @@ class FileServices {
   /// Gives an open file the permission bits of `identity` and, where the
   /// process may, its owner and group.
   virtual DosStatus SetOwnership(Handle handle, const FileIdentity& identity) = 0;
-  /// Switches a character device to raw mode.
+  /// Switches a character device to raw mode.  A terminal of which the
+  /// process is a job in the background is not touched: a read fault.
   virtual DosStatus SetRawMode(Handle handle) = 0;
 
   /// Identity of `path`, following symbolic links; `link` tells whether

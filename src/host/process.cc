@@ -1,6 +1,7 @@
 #include "host/process.h"
 
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,15 +12,25 @@
 
 #include "host/dos_error.h"
 #include "host/retry.h"
+#include "host/terminal_modes.h"
 #include "host/text_screen.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-static_assert(sizeof kEndSignals / sizeof kEndSignals[0] ==
-              sizeof SignalSetting::endSignals / sizeof SignalSetting::endSignals[0]);
+// The signals whose default action ends a process that did nothing wrong
+// itself, besides the real-time ones.  The faults (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) keep their default; SIGINT, SIGPIPE and SIGXFSZ have
+// rules of their own.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                               SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGXCPU, SIGSTKFLT};
+
+template <class Each>
+void ForEachEndSignal(Each each) {
+  for (int signal : kEndSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
 
 // What an ending signal removes: a path kept ready in fixed storage, so
 // that the handler neither allocates nor reads a string being changed.  A
@@ -34,21 +45,30 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 EndSignalRecord endSignal;
 
-sigset_t EndSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kEndSignals) sigaddset(&set, signal);
-  return set;
-}
-
 void EndBySignal(int signal) {
   const int armed = endSignal.armed.load(std::memory_order_acquire);
   if (armed != EndSignalRecord::kNone) (void)unlink(endSignal.paths[armed - 1]);
+  RestoreTerminalModesOnSignal();
   HandBackTerminalOnSignal();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigaction(signal, &fallback, nullptr);
   raise(signal);  // delivered as the handler returns
+}
+
+// The handler for `signal`, unless whoever started the program ignored it
+// (nohup): then it stays ignored.  The handler runs with every ending
+// signal blocked, and SIGTTOU too, so that a run moved to the background
+// still puts its terminal's modes back.
+void CatchEndSignal(int signal, struct sigaction& found) {
+  struct sigaction end {};
+  end.sa_handler = EndBySignal;
+  sigemptyset(&end.sa_mask);
+  ForEachEndSignal([&](int other) { sigaddset(&end.sa_mask, other); });
+  sigaddset(&end.sa_mask, SIGINT);
+  sigaddset(&end.sa_mask, SIGTTOU);
+  sigaction(signal, &end, &found);
+  if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
 }
 
 }  // namespace
@@ -83,22 +103,28 @@ SignalSetting TakeOverSignals() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &found.interrupt);
   sigaction(SIGPIPE, &ignore, &found.brokenPipe);
-  struct sigaction end {};
-  end.sa_handler = EndBySignal;
-  end.sa_mask = EndSignalSet();
-  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-    sigaction(kEndSignals[i], &end, &found.endSignals[i]);
-    // A signal ignored by whoever started the run (nohup) stays ignored.
-    if (found.endSignals[i].sa_handler == SIG_IGN) sigaction(kEndSignals[i], &found.endSignals[i], nullptr);
-  }
+  sigaction(SIGXFSZ, &ignore, &found.fileSize);
+  ForEachEndSignal([&](int signal) { CatchEndSignal(signal, found.endSignals[signal]); });
   return found;
 }
 
 void RestoreSignals(const SignalSetting& setting) {
   sigaction(SIGINT, &setting.interrupt, nullptr);
   sigaction(SIGPIPE, &setting.brokenPipe, nullptr);
-  for (size_t i = 0; i < std::size(kEndSignals); ++i)
-    sigaction(kEndSignals[i], &setting.endSignals[i], nullptr);
+  sigaction(SIGXFSZ, &setting.fileSize, nullptr);
+  ForEachEndSignal([&](int signal) { sigaction(signal, &setting.endSignals[signal], nullptr); });
+}
+
+void CatchEndSignals() {
+  struct sigaction found {};
+  ForEachEndSignal([&](int signal) { CatchEndSignal(signal, found); });
+  CatchEndSignal(SIGINT, found);
+}
+
+uint64_t FileSizeLimit() {
+  rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return limit.rlim_cur;
 }
 
 void RemoveOnEndSignal(const std::string& path) {

@@ -12,6 +12,7 @@
 
 #include "host/file_services.h"
 #include "host/retry.h"
+#include "host/terminal_modes.h"
 
 namespace host {
 
@@ -131,9 +132,13 @@ class RealFileServices final : public FileServices {
 
   DosStatus SetRawMode(Handle handle) override {
     if (!isatty(handle)) return {};
+    // A job in the background may not take its terminal: it fails as the
+    // read it would be stopped at.
+    if (!InForeground(handle)) return RefusalOrThrow(EIO, false, false);
     termios mode {};
     if (tcgetattr(handle, &mode) != 0) return RefusalOrThrow(errno, false, false);
     saved_.emplace(handle, mode);
+    KeepTerminalModes(handle, mode);
     cfmakeraw(&mode);
     if (tcsetattr(handle, TCSANOW, &mode) != 0) return RefusalOrThrow(errno, false, false);
     return {};
@@ -213,6 +218,7 @@ class RealFileServices final : public FileServices {
     auto found = saved_.find(handle);
     if (found == saved_.end()) return;
     tcsetattr(handle, TCSANOW, &found->second);
+    ForgetTerminalModes(handle);
     saved_.erase(found);
   }
 

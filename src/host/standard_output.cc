@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/retry.h"
+#include "host/terminal_modes.h"
 
 namespace host {
 
@@ -15,7 +16,9 @@ constexpr size_t kBufferSize = 8192;
 char buffer[kBufferSize];
 size_t buffered = 0;
 
-bool IsTerminal(int fd) { return isatty(fd) == 1; }
+// A terminal that belongs to another job in the foreground is no console
+// of this run: it is written as redirected output is, never read.
+bool IsTerminal(int fd) { return isatty(fd) == 1 && InForeground(fd); }
 
 // Writes all of `bytes` to `fd`; what the stream does not take is lost.
 void WriteAll(int fd, std::string_view bytes) {
