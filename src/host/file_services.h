@@ -40,6 +40,10 @@ struct FileIdentity {
   bool regular = false;
   bool directory = false;
   bool characterDevice = false;
+  bool fifo = false;          ///< a named pipe
+  bool socket = false;
+  uint64_t deviceNumber = 0;  ///< the device a character device stands for
+  uint64_t size = 0;          ///< in bytes, for a regular file
   bool link = false;  ///< the path itself is a symbolic link (IdentifyPath only)
   FileStamp stamp;    ///< the file's date and time
 };
@@ -48,7 +52,8 @@ class FileServices {
  public:
   virtual ~FileServices() = default;
 
-  /// Opens an existing file or device for reading only.
+  /// Opens an existing file or device for reading only, without waiting
+  /// for a named pipe's writer or a device's carrier.
   virtual DosStatus OpenRead(const std::string& path, Handle& handle) = 0;
   /// Creates `path` exclusively (it must not exist) for writing, with
   /// permission bits `mode`.  A name that exists gives kAccessDenied with

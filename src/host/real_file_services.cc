@@ -41,6 +41,10 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.regular = S_ISREG(st.st_mode);
   id.directory = S_ISDIR(st.st_mode);
   id.characterDevice = S_ISCHR(st.st_mode);
+  id.fifo = S_ISFIFO(st.st_mode);
+  id.socket = S_ISSOCK(st.st_mode);
+  id.deviceNumber = id.characterDevice ? st.st_rdev : 0;
+  id.size = id.regular ? static_cast<uint64_t>(st.st_size) : 0;
   id.stamp.modified = st.st_mtim;
   return id;
 }
@@ -60,7 +64,10 @@ DosStatus OpenWith(const std::string& path, int flags, mode_t mode, bool writing
 class RealFileServices final : public FileServices {
  public:
   DosStatus OpenRead(const std::string& path, Handle& handle) override {
-    return OpenWith(path, O_RDONLY | O_NOCTTY, 0, false, handle);
+    // Opened without waiting, then read as any file is, waiting for data.
+    const DosStatus status = OpenWith(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, false, handle);
+    if (status.ok()) (void)fcntl(handle, F_SETFL, 0);
+    return status;
   }
 
   DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) override {
