@@ -283,4 +283,15 @@ bool HostDevice(std::string_view name, std::string& devicePath) {
   return false;
 }
 
+bool IsDosDevice(const host::FileIdentity& identity) {
+  if (!identity.characterDevice) return false;
+  for (const HostDeviceEntry& device : kHostDevices) {
+    host::FileIdentity known;
+    if (host::Files().IdentifyPath(device.path, known).ok() && known.characterDevice &&
+        known.deviceNumber == identity.deviceNumber)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace dos
