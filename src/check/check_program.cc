@@ -24,7 +24,7 @@ void WriteUsageError(const std::string& error) {
 CheckReport CheckList(const CheckOptions& options) {
   const std::string listName = ListFileNameAsTyped(options.commandTail);
   std::string workingDirectory;
-  (void)host::Files().CurrentDirectory(workingDirectory);
+  if (!host::Files().CurrentDirectory(workingDirectory).ok()) workingDirectory = host::WorkingDirectoryName();
   Findings findings;
   const CheckedList checked =
       CheckListFile(ListFileName(options.commandTail), listName, workingDirectory, findings);

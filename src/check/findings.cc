@@ -19,8 +19,9 @@ std::string FormatFindings(std::string_view listName, const Findings& findings) 
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   std::string out;
+  const std::string shownList = ShownHostText(listName);
   for (const Finding& finding : ordered) {
-    out += listName;
+    out += shownList;
     if (finding.line != 0) out.append(":").append(std::to_string(finding.line));
     out += ": ";
     if (finding.severity == Severity::kWarning) out += "warning: ";
@@ -30,11 +31,28 @@ std::string FormatFindings(std::string_view listName, const Findings& findings) 
   return out;
 }
 
+namespace {
+
+// A control character (C0, DEL, C1), which a terminal would act on.
+bool Control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void AppendEscaped(std::string_view bytes, std::string& out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    out.append("\\x").append(1, kDigits[byte >> 4]).append(1, kDigits[byte & 0x0F]);
+  }
+}
+
+}  // namespace
+
 std::string ShownDosName(std::string_view name) {
   std::string shown;
   for (const char c : name) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80)
+    if (Control(byte))
+      AppendEscaped(std::string_view(&c, 1), shown);
+    else if (byte < 0x80)
       shown += c;
     else
       AppendUtf8(Cp437ToUnicode(byte), shown);
@@ -42,12 +60,26 @@ std::string ShownDosName(std::string_view name) {
   return shown;
 }
 
+std::string ShownHostText(std::string_view text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    const char32_t c = DecodeUtf8(text, at);
+    const std::string_view bytes = text.substr(start, at - start);
+    if (c >= kStrayByte || Control(c))
+      AppendEscaped(bytes, shown);
+    else
+      shown += bytes;
+  }
+  return shown;
+}
+
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory) {
   if (workingDirectory.empty() || path.substr(0, workingDirectory.size()) != workingDirectory)
-    return std::string(path);
+    return ShownHostText(path);
   const std::string_view rest = path.substr(workingDirectory.size());
   if (rest.empty()) return ".";
-  if (workingDirectory.back() == '/') return std::string(rest);
-  if (rest.front() == '/') return std::string(rest.substr(1));
-  return std::string(path);
+  if (workingDirectory.back() == '/') return ShownHostText(rest);
+  if (rest.front() == '/') return ShownHostText(rest.substr(1));
+  return ShownHostText(path);
 }

@@ -173,9 +173,12 @@ host::DosStatus FindHostName(const std::string& directory, std::string_view part
       return {};
     }
   }
+  // A directory that may be searched but not read hides its other
+  // spellings: access is denied, the name is not known to be missing.
   std::vector<std::string> names;
-  const bool listed = host::Files().ListDirectory(directory, names).ok();
-  return listed && PickHostName(names, wanted, found) ? host::DosStatus{} : kNoFile;
+  const host::DosStatus listed = host::Files().ListDirectory(directory, names);
+  if (listed.code == host::kAccessDenied) return listed;
+  return listed.ok() && PickHostName(names, wanted, found) ? host::DosStatus{} : kNoFile;
 }
 
 // Steps from directory `host` into the directory that `part` names; ".."

@@ -121,6 +121,13 @@ void CatchEndSignals() {
   CatchEndSignal(SIGINT, found);
 }
 
+std::string WorkingDirectoryName() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) != nullptr) return buffer;
+  const ssize_t n = readlink("/proc/self/cwd", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "(a directory the host cannot name)";
+}
+
 uint64_t FileSizeLimit() {
   rlimit limit {};
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;

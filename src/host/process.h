@@ -49,6 +49,10 @@ void RestoreSignals(const SignalSetting& setting);
 /// handed back first.
 void CatchEndSignals();
 
+/// The working directory as a sysop is told of it: its path; for one that
+/// has been removed, the host's name for it, ending in " (deleted)".
+std::string WorkingDirectoryName();
+
 /// The largest file this process may write, in bytes (the host's file-size
 /// limit, ulimit -f); UINT64_MAX when there is none.
 uint64_t FileSizeLimit();
