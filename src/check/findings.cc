@@ -50,7 +50,7 @@ std::string ShownDosName(std::string_view name) {
   std::string shown;
   for (const char c : name) {
     const auto byte = static_cast<uint8_t>(c);
-    if (Control(byte))
+    if (byte < 0x80 && Control(byte))  // from 0x80 up, code page 437 has glyphs only
       AppendEscaped(std::string_view(&c, 1), shown);
     else if (byte < 0x80)
       shown += c;
