@@ -1,6 +1,5 @@
 #include "ground/cp437.h"
 
-
 namespace {
 
 constexpr char16_t kGlyphs[256] = {
@@ -59,7 +58,6 @@ void AppendUtf8(char32_t c, std::string& out) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
 
 char32_t DecodeUtf8(std::string_view text, size_t& at) {
   const uint8_t lead = static_cast<uint8_t>(text[at]);

@@ -12,7 +12,6 @@ char32_t Cp437ToUnicode(uint8_t b);
 /// Appends the UTF-8 form of `c` to `out`.
 void AppendUtf8(char32_t c, std::string& out);
 
-
 /// What DecodeUtf8 gives for a byte that begins no valid UTF-8 sequence:
 /// kStrayByte plus the byte, a value that no character takes.
 constexpr char32_t kStrayByte = 0x110000;

@@ -19,7 +19,8 @@ TEST(ShownText, HostTextEscapesControlsAndStrayBytes) {
       {"tab\there\nnew\rline\x7f", "tab\\x09here\\x0anew\\x0dline\\x7f"},
       {"c1 \xc2\x9b" "2J \xc2\x85 \xc2\xa0", "c1 \\xc2\\x9b2J \\xc2\\x85 \xc2\xa0"},  // CSI, NEL; no-break space stays
       {"stray \xff \x9b \xc3", "stray \\xff \\x9b \\xc3"},
-      {"overlong \xc0\x9b \xe0\x80\x9b, surrogate \xed\xa0\x80", "overlong \\xc0\\x9b \\xe0\\x80\\x9b, surrogate \\xed\\xa0\\x80"},
+      {"overlong \xc0\x9b \xe0\x80\x9b, surrogate \xed\xa0\x80",
+       "overlong \\xc0\\x9b \\xe0\\x80\\x9b, surrogate \\xed\\xa0\\x80"},
       {std::string("nul \0 byte", 10), "nul \\x00 byte"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShownHostText(c.text), c.shown) << c.shown;

@@ -23,7 +23,10 @@ size_t FirstUnsafe(const std::string& text) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return at;
     if (byte < 0x80) continue;
-    size_t length = byte >= 0xC2 && byte < 0xE0 ? 2 : byte >= 0xE0 && byte < 0xF0 ? 3 : byte >= 0xF0 && byte < 0xF5 ? 4 : 0;
+    const size_t length = byte >= 0xC2 && byte < 0xE0   ? 2
+                          : byte >= 0xE0 && byte < 0xF0 ? 3
+                          : byte >= 0xF0 && byte < 0xF5 ? 4
+                                                        : 0;
     if (length == 0 || at + length > text.size()) return at;
     if (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return at;
     for (size_t i = 1; i < length; ++i)
