@@ -10,15 +10,15 @@ namespace {
 
 // Fixed storage, filled before it is armed, so that a signal handler reads
 // no half-written modes and allocates nothing.  The screen's terminal is
-// kept for the run and a list read from a terminal inside it, so the
-// entries stack: the latest is put back first.
+// kept for the run, and a list or the key prompt read from a terminal
+// inside it, so the entries stack: the latest is put back first.
 struct KeptModes {
   std::atomic<int> fd{-1};  ///< -1: free or forgotten
   termios modes{};
 };
 
 struct TerminalModesRecord {
-  static constexpr int kMost = 2;
+  static constexpr int kMost = 3;
   KeptModes kept[kMost];
   std::atomic<int> depth{0};
 };
@@ -44,9 +44,11 @@ void KeepTerminalModes(int fd, const termios& modes) {
 
 void ForgetTerminalModes(int fd) {
   int depth = modesRecord.depth.load(std::memory_order_relaxed);
-  for (int i = 0; i < depth; ++i)
-    if (modesRecord.kept[i].fd.load(std::memory_order_relaxed) == fd)
-      modesRecord.kept[i].fd.store(-1, std::memory_order_release);
+  for (int i = depth - 1; i >= 0; --i) {
+    if (modesRecord.kept[i].fd.load(std::memory_order_relaxed) != fd) continue;
+    modesRecord.kept[i].fd.store(-1, std::memory_order_release);
+    break;  // the latest kept: one terminal may be kept twice
+  }
   while (depth > 0 && modesRecord.kept[depth - 1].fd.load(std::memory_order_relaxed) < 0) --depth;
   modesRecord.depth.store(depth, std::memory_order_release);
 }

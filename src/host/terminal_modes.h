@@ -14,9 +14,9 @@ namespace host {
 bool InForeground(int fd);
 
 /// Keeps `modes`, found on terminal `fd` before the run changed them, for
-/// RestoreTerminalModesOnSignal.  At most two terminals are kept at once.
+/// RestoreTerminalModesOnSignal.  At most three are kept at once.
 void KeepTerminalModes(int fd, const termios& modes);
-/// Forgets the modes kept for `fd`, once they have been put back.
+/// Forgets the modes kept last for `fd`, once they have been put back.
 void ForgetTerminalModes(int fd);
 
 /// For a signal that ends the run: puts every kept terminal's modes back
