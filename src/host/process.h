@@ -1,5 +1,6 @@
 // The process's side of DOS: its command tail, its environment, the break
-// keys and the signals that end a run.
+// keys and the signals that end a run, and what the host limits or names
+// of the process (its file-size limit, its working directory).
 #pragma once
 
 #include <signal.h>
