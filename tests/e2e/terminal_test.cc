@@ -435,11 +435,11 @@ TEST(TerminalBackground, ARunInTheBackgroundCompletesAndRotates) {
   test::ScratchDir kit;
   TerminalRun run = NormalRun(kit, {.screenBefore = At(25, 1)});
   run.background = true;
-  const std::string before = test::ReadFile(kit / "screens/menu.bbs");
+  kit.Write("screens/menu.bbs", "the screen before the run");
   VtermHarness term(run);
   ExpectExitCode(term.WaitForExit(5), 0);
   EXPECT_EQ(term.screen().cursorReports(), 0) << "the run asked the terminal";
-  EXPECT_NE(test::ReadFile(kit / "screens/menu.bbs"), before) << "not rotated";
+  EXPECT_NE(test::ReadFile(kit / "screens/menu.bbs"), "the screen before the run") << "not rotated";
   const termios modesBefore = term.modesBefore(), now = term.Modes();
   EXPECT_EQ(now.c_lflag, modesBefore.c_lflag);
   EXPECT_EQ(now.c_iflag, modesBefore.c_iflag);
