@@ -6,6 +6,7 @@
 #include "check/list_check.h"
 #include "dos/drive_map.h"
 #include "host/file_services.h"
+#include "host/process.h"
 #include "host/standard_output.h"
 #include "driver/driver.h"
 
@@ -25,7 +26,7 @@ void WriteUsageError(const std::string& error) {
 CheckReport CheckList(const CheckOptions& options) {
   const std::string listName = ListFileNameAsTyped(options.commandTail);
   std::string workingDirectory;
-  (void)host::Files().CurrentDirectory(workingDirectory);
+  if (!host::Files().CurrentDirectory(workingDirectory).ok()) workingDirectory = host::WorkingDirectoryName();
   Findings findings;
   const CheckedList checked =
       CheckListFile(ListFileName(options.commandTail), listName, workingDirectory, findings);
@@ -58,6 +59,7 @@ int RunCheck(const std::vector<std::string>& args) {
     return kCheckUsage;
   }
   options.notesAlone = host::StandardOutputIsConsole();
+  host::CatchEndSignals();  // a list read from a terminal gets its modes back
   const CheckReport report = CheckList(options);
   return host::WriteAnswer(kProgram, report.text) ? report.status : kCheckUsage;
 }

@@ -40,7 +40,7 @@ void NoteWorkingDirectory(std::string_view name, uint32_t line, Context& context
   context.relativeNoted = true;
   context.findings.Add(line, Severity::kNote,
                        "names without a drive or a leading \\ are taken from the working directory, " +
-                           context.workingDirectory +
+                           ShownHostText(context.workingDirectory) +
                            ", not from the list's directory: a run started elsewhere looks elsewhere");
 }
 
@@ -54,7 +54,7 @@ std::string Refusal(const host::DosStatus& status) {
     case host::kPathNotFound:
       return "no such directory";
     case host::kAccessDenied:
-      return "a directory on the way may not be searched";
+      return "a directory on the way may not be searched (or, for a name in another letter case, read)";
     default:
       return "refused (DOS error " + std::to_string(status.code) + ")";
   }
@@ -63,7 +63,7 @@ std::string Refusal(const host::DosStatus& status) {
 // " (DIRECTORY has no PART)", PART the first part of `rest`.
 std::string Lacks(const std::string& directory, std::string_view rest, const Context& context) {
   const std::string_view missing = rest.substr(0, std::min(rest.find('\\'), rest.find('/')));
-  const std::string shown = directory == context.workingDirectory ? directory : context.Shown(directory);
+  const std::string shown = directory == context.workingDirectory ? ShownHostText(directory) : context.Shown(directory);
   return " (" + shown + " has no " + ShownDosName(missing) + ")";
 }
 

@@ -23,7 +23,7 @@ int16_t DrawnAfterSeeding(float entryCount) {
 }
 
 std::string EntryAt(const RotationListRecord& list, int16_t slot, std::string_view listName) {
-  return "entry " + std::to_string(slot) + " (" + std::string(listName) + ":" +
+  return "entry " + std::to_string(slot) + " (" + ShownHostText(listName) + ":" +
          std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].line) + ")";
 }
 
@@ -94,7 +94,7 @@ std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRe
     std::snprintf(line, sizeof line, ": %u (%.2f%%)\n", share, 100.0 * share / kHundredthsPerDay);
     report += line;
   }
-  report += std::string(listName) +
+  report += ShownHostText(listName) +
             ": warning: a run started at the same time each day (cron at 04:00:00) always draws the same entry, "
             "or one of the few drawn within that second: start it after a random delay, RandomizedDelaySec= in "
             "the systemd timer (examples/systemd/kestrune@.timer) or sleep $(shuf -i 0-3599 -n 1) before it in "

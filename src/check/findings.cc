@@ -19,8 +19,9 @@ std::string FormatFindings(std::string_view listName, const Findings& findings) 
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   std::string out;
+  const std::string shownList = ShownHostText(listName);
   for (const Finding& finding : ordered) {
-    out += listName;
+    out += shownList;
     if (finding.line != 0) out.append(":").append(std::to_string(finding.line));
     out += ": ";
     if (finding.severity == Severity::kWarning) out += "warning: ";
@@ -32,23 +33,15 @@ std::string FormatFindings(std::string_view listName, const Findings& findings) 
 
 namespace {
 
-// Appends byte `c`, a control byte (0x00 to 0x1F, 0x7F) in caret notation
-// as cat -v writes it (^M for CR, ^? for DEL): a finding stays one line and
-// sends a terminal no sequence of its own.
-void AppendVisible(char c, std::string& shown) {
-  const auto byte = static_cast<uint8_t>(c);
-  if (byte >= 0x20 && byte != 0x7F) {
-    shown += c;
-    return;
-  }
-  shown += '^';
-  shown += static_cast<char>(byte ^ 0x40);
-}
+// A control character (C0, DEL, C1), which a terminal would act on.
+bool Control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-std::string Visible(std::string_view text) {
-  std::string shown;
-  for (const char c : text) AppendVisible(c, shown);
-  return shown;
+void AppendEscaped(std::string_view bytes, std::string& out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    out.append("\\x").append(1, kDigits[byte >> 4]).append(1, kDigits[byte & 0x0F]);
+  }
 }
 
 }  // namespace
@@ -57,19 +50,36 @@ std::string ShownDosName(std::string_view name) {
   std::string shown;
   for (const char c : name) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80)
-      AppendVisible(c, shown);
+    if (byte < 0x80 && Control(byte))  // from 0x80 up, code page 437 has glyphs only
+      AppendEscaped(std::string_view(&c, 1), shown);
+    else if (byte < 0x80)
+      shown += c;
     else
       AppendUtf8(Cp437ToUnicode(byte), shown);
   }
   return shown;
 }
 
+std::string ShownHostText(std::string_view text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    const char32_t c = DecodeUtf8(text, at);
+    const std::string_view bytes = text.substr(start, at - start);
+    if (c >= kStrayByte || Control(c))
+      AppendEscaped(bytes, shown);
+    else
+      shown += bytes;
+  }
+  return shown;
+}
+
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory) {
-  if (workingDirectory.empty() || path.substr(0, workingDirectory.size()) != workingDirectory) return Visible(path);
+  if (workingDirectory.empty() || path.substr(0, workingDirectory.size()) != workingDirectory)
+    return ShownHostText(path);
   const std::string_view rest = path.substr(workingDirectory.size());
   if (rest.empty()) return ".";
-  if (workingDirectory.back() == '/') return Visible(rest);
-  if (rest.front() == '/') return Visible(rest.substr(1));
-  return Visible(path);
+  if (workingDirectory.back() == '/') return ShownHostText(rest);
+  if (rest.front() == '/') return ShownHostText(rest.substr(1));
+  return ShownHostText(path);
 }

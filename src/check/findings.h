@@ -35,15 +35,22 @@ struct Findings {
 
 /// The findings as printed: ordered by line (those of the file as a whole
 /// first, the order found kept among equals), one a line, each line
-/// starting with `listName`.
+/// starting with `listName` (host text, as ShownHostText shows it).
 std::string FormatFindings(std::string_view listName, const Findings& findings);
 
+/// Everything the checker echoes is safe to read at a terminal: a control
+/// character (below U+0020, U+007F, U+0080 to U+009F) is shown as \xHH for
+/// each of its bytes, and so is every byte of host text that is no UTF-8.
+
 /// DOS name `name` for a UTF-8 terminal: its code page 437 bytes from 0x80
-/// up as the characters they stand for, its control bytes in caret
-/// notation (^M), so that a finding stays one line.
+/// up as the characters they stand for, its control bytes escaped.
 std::string ShownDosName(std::string_view name);
 
+/// Host text (a path, the list's name as typed) for a UTF-8 terminal:
+/// valid UTF-8 as it stands, control characters and stray bytes escaped.
+std::string ShownHostText(std::string_view text);
+
 /// Host path `path` as a sysop reads it: relative to working directory
-/// `workingDirectory` when it lies below it, else as it stands; its
-/// control bytes in caret notation, as ShownDosName's.
+/// `workingDirectory` when it lies below it, else as it stands; escaped as
+/// ShownHostText escapes.
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory);

@@ -212,7 +212,8 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
   } catch (const Failure& failure) {
     std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
     if (failure.location().Offset == static_cast<uint16_t>(CallSite::kLoadOpen))
-      text += " (a name without a drive is looked for from the working directory, " + workingDirectory + ")";
+      text += " (a name without a drive is looked for from the working directory, " +
+              ShownHostText(workingDirectory) + ")";
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
     // The field that failed may itself have run over LF line ends.
     if (ListFile && failure.code() != kInputPastEndOfFile) failed = ListFile->LastField;

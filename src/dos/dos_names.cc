@@ -203,9 +203,12 @@ host::DosStatus FindHostName(const std::string& directory, std::string_view part
       return {};
     }
   }
+  // A directory that may be searched but not read hides its other
+  // spellings: access is denied, the name is not known to be missing.
   std::vector<std::string> names;
-  const bool listed = host::Files().ListDirectory(directory, names).ok();
-  return listed && PickHostName(names, wanted, found) ? host::DosStatus{} : kNoFile;
+  const host::DosStatus listed = host::Files().ListDirectory(directory, names);
+  if (listed.code == host::kAccessDenied) return listed;
+  return listed.ok() && PickHostName(names, wanted, found) ? host::DosStatus{} : kNoFile;
 }
 
 // Steps from directory `hostParts` into the directory that `part` names; ".."
@@ -326,6 +329,17 @@ bool HostDevice(std::string_view name, std::string& devicePath) {
     if (!SameLetters(name, device.name)) continue;
     devicePath = device.path;
     return true;
+  }
+  return false;
+}
+
+bool IsDosDevice(const host::FileIdentity& identity) {
+  if (!identity.characterDevice) return false;
+  for (const HostDeviceEntry& device : kHostDevices) {
+    host::FileIdentity known;
+    if (host::Files().IdentifyPath(device.path, known).ok() && known.characterDevice &&
+        known.deviceNumber == identity.deviceNumber)
+      return true;
   }
   return false;
 }

@@ -104,4 +104,8 @@ bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts, NameSour
 /// for.  False for every other name.
 bool HostDevice(std::string_view name, std::string& devicePath);
 
+/// True when `identity` is a host device that a DOS device name stands for,
+/// by whatever path it was reached (compared by device number).
+bool IsDosDevice(const host::FileIdentity& identity);
+
 }  // namespace dos

@@ -8,27 +8,6 @@ namespace dos {
 
 namespace {
 
-// A byte that begins no valid UTF-8 sequence stands for itself, as a value
-// that no decoded character takes.
-constexpr char32_t kStrayByte = 0x110000;
-
-bool Continuation(std::string_view text, size_t at) {
-  return at < text.size() && (static_cast<uint8_t>(text[at]) & 0xC0) == 0x80;
-}
-
-// Decodes the character at `at` and steps past it.
-char32_t DecodeNext(std::string_view text, size_t& at) {
-  const uint8_t lead = static_cast<uint8_t>(text[at]);
-  size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-  for (size_t i = 1; i < length; ++i)
-    if (!Continuation(text, at + i)) length = 0;
-  if (length == 0) return kStrayByte + static_cast<uint8_t>(text[at++]);
-  char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-  for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
-  at += length;
-  return c;
-}
-
 char32_t SmallForm(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
@@ -62,7 +41,7 @@ std::string HostSpelling(std::string_view part, PartBytes bytes) {
 bool SameButForCase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size())
-    if (SmallForm(DecodeNext(a, i)) != SmallForm(DecodeNext(b, j))) return false;
+    if (SmallForm(DecodeUtf8(a, i)) != SmallForm(DecodeUtf8(b, j))) return false;
   return i == a.size() && j == b.size();
 }
 
@@ -70,7 +49,7 @@ std::string SmallSpelling(std::string_view name) {
   std::string small;
   for (size_t at = 0; at < name.size();) {
     const size_t start = at;
-    const char32_t c = DecodeNext(name, at);
+    const char32_t c = DecodeUtf8(name, at);
     if (c >= kStrayByte || SmallForm(c) == c)
       small.append(name.substr(start, at - start));
     else

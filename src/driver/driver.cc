@@ -4,6 +4,7 @@
 #include "driver/end_run.h"
 #include "driver/start_up.h"
 #include "failure/call_site.h"
+#include "host/process.h"
 #include "ground/letter_case.h"
 #include "list/rotation_list.h"
 #include "rotate/random_source.h"
@@ -28,6 +29,9 @@ void RunDriver(const std::string& listFileName, const std::string& asTyped) {
 }
 
 int RunProgram(const std::string& commandTail) {
+  // The signals are taken over first, so that no break key ends the run and
+  // no output stream past the file-size limit kills it, from its first line on.
+  host::TakeOverSignals();
   if (!LoadEnvironment()) return kMalformedEnvironment;
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });

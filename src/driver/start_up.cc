@@ -20,8 +20,5 @@ bool LoadEnvironment() {
 
 void StartUp() {
   host::WriteStandardOutput(No87Echo(host::EnvironmentValue("NO87")));
-  // The signals are taken over first, so that no break key can end the run
-  // while the console is being taken over.
-  host::TakeOverSignals();
   OpenConsole();
 }

@@ -20,6 +20,7 @@ constexpr int kMalformedEnvironment = 2;
 /// kMalformedEnvironment, having read, shown and copied nothing.
 bool LoadEnvironment();
 
-/// The "NO87=" echo, break checking saved and switched off, and the
-/// console taken over with its redirection flags set.
+/// The "NO87=" echo and the
+/// console taken over with its redirection flags set (break checking is
+/// already off: RunProgram takes the signals over first of all).
 void StartUp();

@@ -1,6 +1,5 @@
 #include "ground/cp437.h"
 
-
 namespace {
 
 constexpr char16_t kGlyphs[256] = {
@@ -60,3 +59,20 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
+char32_t DecodeUtf8(std::string_view text, size_t& at) {
+  const uint8_t lead = static_cast<uint8_t>(text[at]);
+  size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (at + length > text.size()) length = 0;
+  char32_t c = length <= 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
+  for (size_t i = 1; i < length; ++i) {
+    const uint8_t next = static_cast<uint8_t>(text[at + i]);
+    if ((next & 0xC0) != 0x80) length = 0;
+    c = (c << 6) | (next & 0x3F);
+  }
+  // The shortest form only, no surrogate, nothing beyond U+10FFFF.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (length > 1 && (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) length = 0;
+  if (length == 0) return kStrayByte + static_cast<uint8_t>(text[at++]);
+  at += length;
+  return c;
+}

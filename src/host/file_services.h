@@ -50,6 +50,10 @@ struct FileIdentity {
   bool regular = false;
   bool directory = false;
   bool characterDevice = false;
+  bool fifo = false;          ///< a named pipe
+  bool socket = false;
+  uint64_t deviceNumber = 0;  ///< the device a character device stands for
+  uint64_t size = 0;          ///< in bytes, for a regular file
   bool link = false;  ///< the path itself is a symbolic link (IdentifyPath only)
   FileStamp stamp;    ///< the file's date and time
 };
@@ -58,7 +62,8 @@ class FileServices {
  public:
   virtual ~FileServices() = default;
 
-  /// Opens an existing file or device for reading only.  A directory opens
+  /// Opens an existing file or device for reading only, without waiting
+  /// for a named pipe's writer or a device's carrier.  A directory opens
   /// too; reading it is refused.  On a refusal `handle` is kNoHandle.
   virtual DosStatus OpenRead(const std::string& path, Handle& handle) = 0;
   /// Creates `path` exclusively (it must not exist) for writing, with
@@ -95,7 +100,8 @@ class FileServices {
   /// process may, its owner and group (a refusal there is no failure).
   virtual DosStatus SetOwnership(Handle handle, const FileIdentity& identity) = 0;
   /// Switches a terminal to raw mode until the handle is closed; any other
-  /// file or device stays as it is.
+  /// file or device stays as it is.  A terminal of which the process is a
+  /// job in the background is not touched: a read fault.
   virtual DosStatus SetRawMode(Handle handle) = 0;
 
   /// Identity of `path`, following symbolic links; `link` tells whether

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "host/retry.h"
+#include "host/terminal_modes.h"
 #include "host/text_screen.h"
 
 namespace host {
@@ -66,6 +67,7 @@ int ReadKeyNoEcho() {
   termios saved {};
   bool haveSaved = tcgetattr(fd, &saved) == 0;
   if (haveSaved) {
+    KeepTerminalModes(fd, saved);  // for a signal that ends the wait
     termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
@@ -76,7 +78,10 @@ int ReadKeyNoEcho() {
   unsigned char key = 0;
   const ssize_t n = RetryInterrupted([&] { return read(fd, &key, 1); });
   DrainPending(fd);
-  if (haveSaved) tcsetattr(fd, TCSANOW, &saved);
+  if (haveSaved) {
+    tcsetattr(fd, TCSANOW, &saved);
+    ForgetTerminalModes(fd);
+  }
   return n == 1 ? key : -1;
 }
 

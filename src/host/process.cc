@@ -1,22 +1,36 @@
 #include "host/process.h"
 
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/dos_error.h"
 #include "host/retry.h"
+#include "host/terminal_modes.h"
 #include "host/text_screen.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends a process that did nothing wrong
+// itself, besides the real-time ones.  The faults (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) keep their default; SIGINT, SIGPIPE and SIGXFSZ have
+// rules of their own.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                               SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGXCPU, SIGSTKFLT};
+
+template <class Each>
+void ForEachEndSignal(Each each) {
+  for (int signal : kEndSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
 
 // What an ending signal removes: a path kept ready in fixed storage, so
 // that the handler neither allocates nor reads a string being changed.  A
@@ -31,21 +45,30 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 EndSignalRecord endSignal;
 
-sigset_t EndSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kEndSignals) sigaddset(&set, signal);
-  return set;
-}
-
 void EndBySignal(int signal) {
   const int armed = endSignal.armed.load(std::memory_order_acquire);
   if (armed != EndSignalRecord::kNone) (void)unlink(endSignal.paths[armed - 1]);
+  RestoreTerminalModesOnSignal();
   HandBackTerminalOnSignal();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigaction(signal, &fallback, nullptr);
   raise(signal);  // delivered as the handler returns
+}
+
+// The handler for `signal`, unless whoever started the program ignored it
+// (nohup): then it stays ignored.  The handler runs with every ending
+// signal blocked, and SIGTTOU too, so that a run moved to the background
+// still puts its terminal's modes back.
+void CatchEndSignal(int signal, struct sigaction& found) {
+  struct sigaction end {};
+  end.sa_handler = EndBySignal;
+  sigemptyset(&end.sa_mask);
+  ForEachEndSignal([&](int other) { sigaddset(&end.sa_mask, other); });
+  sigaddset(&end.sa_mask, SIGINT);
+  sigaddset(&end.sa_mask, SIGTTOU);
+  sigaction(signal, &end, &found);
+  if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
 }
 
 }  // namespace
@@ -79,15 +102,28 @@ void TakeOverSignals() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, nullptr);
   sigaction(SIGPIPE, &ignore, nullptr);
-  struct sigaction end {};
-  end.sa_handler = EndBySignal;
-  end.sa_mask = EndSignalSet();
-  for (int signal : kEndSignals) {
-    struct sigaction found {};
-    sigaction(signal, &end, &found);
-    // A signal ignored by whoever started the run (nohup) stays ignored.
-    if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
-  }
+  sigaction(SIGXFSZ, &ignore, nullptr);
+  struct sigaction found {};
+  ForEachEndSignal([&](int signal) { CatchEndSignal(signal, found); });
+}
+
+void CatchEndSignals() {
+  struct sigaction found {};
+  ForEachEndSignal([&](int signal) { CatchEndSignal(signal, found); });
+  CatchEndSignal(SIGINT, found);
+}
+
+std::string WorkingDirectoryName() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) != nullptr) return buffer;
+  const ssize_t n = readlink("/proc/self/cwd", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "(a directory the host cannot name)";
+}
+
+uint64_t FileSizeLimit() {
+  rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return limit.rlim_cur;
 }
 
 void RemoveOnEndSignal(const std::string& path) {

@@ -1,10 +1,12 @@
 // The process's side of DOS: its command tail, its environment, the break
-// keys and the signals that end a run.
+// keys and the signals that end a run, and what the host limits or names
+// of the process (its file-size limit, its working directory).
 #pragma once
 
 #include <signal.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -24,13 +26,29 @@ std::optional<std::string> EnvironmentValue(const char* name);
 void FillWithChance(unsigned char* bytes, size_t size);
 
 /// Takes the signals over for a run.  DOS's Ctrl-Break checking is off:
-/// SIGINT is ignored, and SIGPIPE with it, so a closed output stream loses
-/// bytes instead of ending the run.  SIGTERM, SIGHUP and SIGQUIT still end
-/// it, but first the file named by RemoveOnEndSignal is removed and a
-/// terminal taken over by the text screen is handed back; the process then
-/// ends by the same signal.  Nothing hands them back: they end with the
-/// process.
+/// SIGINT is ignored, and SIGPIPE and SIGXFSZ with it, so a closed output
+/// stream loses bytes and a write past the file-size limit fails as on a
+/// full disk, instead of ending the run.  The signals whose default ends a
+/// process without a fault (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the
+/// real-time signals, ...: docs/terminal.md) still end it, but first the
+/// file named by RemoveOnEndSignal is removed and every terminal the run
+/// changed is handed back; the process then ends by the same signal.  A
+/// signal ignored at start stays ignored.  Nothing hands them back: they end
+/// with the process.
 void TakeOverSignals();
+
+/// For a program without DOS's break rule (kestrune-check): the ending
+/// signals and SIGINT end it as they end a run, each terminal it changed
+/// handed back first.
+void CatchEndSignals();
+
+/// The working directory as a sysop is told of it: its path; for one that
+/// has been removed, the host's name for it, ending in " (deleted)".
+std::string WorkingDirectoryName();
+
+/// The largest file this process may write, in bytes (the host's file-size
+/// limit, ulimit -f); UINT64_MAX when there is none.
+uint64_t FileSizeLimit();
 
 /// Names the file that an ending signal removes (a copy's stand-in while it
 /// exists); an empty `path` names none.

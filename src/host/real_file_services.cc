@@ -13,6 +13,7 @@
 #include "host/file_services.h"
 #include "host/retry.h"
 #include "host/serial_port.h"
+#include "host/terminal_modes.h"
 
 namespace host {
 
@@ -41,6 +42,10 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.regular = S_ISREG(st.st_mode);
   id.directory = S_ISDIR(st.st_mode);
   id.characterDevice = S_ISCHR(st.st_mode);
+  id.fifo = S_ISFIFO(st.st_mode);
+  id.socket = S_ISSOCK(st.st_mode);
+  id.deviceNumber = id.characterDevice ? st.st_rdev : 0;
+  id.size = id.regular ? static_cast<uint64_t>(st.st_size) : 0;
   id.stamp.modified = st.st_mtim;
   return id;
 }
@@ -72,7 +77,10 @@ bool SetUpSerialPort(int fd, const SerialSettings& settings) {
 class RealFileServices final : public FileServices {
  public:
   DosStatus OpenRead(const std::string& path, Handle& handle) override {
-    return OpenWith(path, O_RDONLY | O_NOCTTY, 0, false, handle);
+    // Opened without waiting, then read as any file is, waiting for data.
+    const DosStatus status = OpenWith(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, false, handle);
+    if (status.ok()) (void)fcntl(handle, F_SETFL, 0);
+    return status;
   }
 
   DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) override {
@@ -158,9 +166,13 @@ class RealFileServices final : public FileServices {
   DosStatus SetRawMode(Handle handle) override {
     // Anything but a terminal stays as it is; a handle not open is refused.
     if (!isatty(handle)) return errno == EBADF ? RefusalOrThrow(errno, false, false) : DosStatus{};
+    // A job in the background may not take its terminal: it fails as the
+    // read it would be stopped at.
+    if (!InForeground(handle)) return RefusalOrThrow(EIO, false, false);
     termios mode {};
     if (tcgetattr(handle, &mode) != 0) return RefusalOrThrow(errno, false, false);
     saved_.emplace(handle, mode);
+    KeepTerminalModes(handle, mode);
     cfmakeraw(&mode);
     if (tcsetattr(handle, TCSANOW, &mode) != 0) return RefusalOrThrow(errno, false, false);
     return {};
@@ -240,6 +252,7 @@ class RealFileServices final : public FileServices {
     auto found = saved_.find(handle);
     if (found == saved_.end()) return;
     tcsetattr(handle, TCSANOW, &found->second);
+    ForgetTerminalModes(handle);
     saved_.erase(found);
   }
 

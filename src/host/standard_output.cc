@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/retry.h"
+#include "host/terminal_modes.h"
 
 namespace host {
 
@@ -16,7 +17,9 @@ constexpr size_t kBufferSize = 8192;
 char buffer[kBufferSize];
 size_t buffered = 0;
 
-bool IsTerminal(int fd) { return isatty(fd) == 1; }
+// A terminal that belongs to another job in the foreground is no console
+// of this run: it is written as redirected output is, never read.
+bool IsTerminal(int fd) { return isatty(fd) == 1 && InForeground(fd); }
 
 // Writes all of `bytes` to `fd`: 0 when the stream took them, else the
 // error that stopped it, and the rest is lost.

@@ -13,7 +13,8 @@
 namespace host {
 
 /// True when standard output is the console (a terminal).  A file, a pipe
-/// and /dev/null count as redirected.
+/// and /dev/null count as redirected, and so does a terminal where the run
+/// is a job in the background.
 bool StandardOutputIsConsole();
 /// The same test on standard input.
 bool StandardInputIsConsole();

@@ -14,6 +14,7 @@
 #include "ground/cp437.h"
 #include "host/retry.h"
 #include "host/standard_output.h"
+#include "host/terminal_modes.h"
 
 namespace host {
 
@@ -21,6 +22,10 @@ namespace {
 
 // How long the terminal has to answer a query.
 constexpr int kAnswerTimeoutMs = 250;
+
+// How long a signal's end waits for the terminal to take the restoring
+// sequence: output paused (Ctrl-S) must not keep the run from ending.
+constexpr int kHandBackTimeoutMs = 100;
 
 // Hands the terminal's output side back: scroll region, autowrap, colours,
 // cursor.  Resetting the scroll region homes the cursor, so the cursor is
@@ -31,6 +36,7 @@ struct TerminalRecord {
   bool open = false;
   int tty = -1;
   bool ownTty = false;
+  int signalOutput = -1;  // the screen's terminal opened again, not blocking, for a signal's end
   termios saved{};
   bool haveSaved = false;
   bool answerOwed = false;     // a query went unanswered in time; its answer may still come
@@ -86,8 +92,7 @@ void AppendGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), ou
 // without one (a process started under setsid), the terminal of standard
 // output opened again for reading and writing, as standard output may be
 // open for writing only; else standard output itself.
-int OpenControllingTerminal() {
-  const char* screen = ttyname(STDOUT_FILENO);
+int OpenControllingTerminal(const char* screen) {
   for (const char* path : {"/dev/tty", screen}) {
     if (path == nullptr) continue;
     int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -159,6 +164,7 @@ void ReadTerminalSize() {
 void EnterQuietInput() {
   if (tcgetattr(terminal.tty, &terminal.saved) != 0) return;
   terminal.haveSaved = true;
+  KeepTerminalModes(terminal.tty, terminal.saved);
   termios quiet = terminal.saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   quiet.c_cc[VMIN] = 0;
@@ -171,7 +177,12 @@ void EnterQuietInput() {
 ScreenStart OpenTextScreen() {
   terminal = TerminalRecord{};
   terminal.open = true;
-  terminal.tty = OpenControllingTerminal();
+  const char* screen = ttyname(STDOUT_FILENO);
+  terminal.tty = OpenControllingTerminal(screen);
+  // A descriptor of its own, so that the shared terminal is never made
+  // non-blocking.
+  if (screen != nullptr)
+    terminal.signalOutput = open(screen, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ReadTerminalSize();
   EnterQuietInput();
 
@@ -256,17 +267,33 @@ void CloseTextScreen(uint8_t row, uint8_t column) {
   // terminal answers nothing at all, whatever is pending is discarded as
   // the modes are put back, in case an answer came after all.
   SettleTerminalInput();
-  if (terminal.haveSaved)
+  if (terminal.haveSaved) {
     tcsetattr(terminal.tty, terminal.answerOwed ? TCSAFLUSH : TCSANOW, &terminal.saved);
+    ForgetTerminalModes(terminal.tty);
+  }
   if (terminal.ownTty) close(terminal.tty);
+  if (terminal.signalOutput >= 0) close(terminal.signalOutput);
   terminal = TerminalRecord{};
 }
 
 void HandBackTerminalOnSignal() {
   if (!terminal.open) return;
-  ssize_t ignored = write(STDOUT_FILENO, kRestoreSequence, sizeof kRestoreSequence - 1);
-  (void)ignored;
-  if (terminal.haveSaved) tcsetattr(terminal.tty, TCSAFLUSH, &terminal.saved);
+  // What the terminal takes within the time allowed; the rest is dropped.
+  const int fd = terminal.signalOutput >= 0 ? terminal.signalOutput : STDOUT_FILENO;
+  timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const char* rest = kRestoreSequence;
+  size_t left = sizeof kRestoreSequence - 1;
+  while (left > 0) {
+    const long wait = kHandBackTimeoutMs - ElapsedMs(start);
+    pollfd poller{fd, POLLOUT, 0};
+    if (wait <= 0 || poll(&poller, 1, static_cast<int>(wait)) <= 0) return;
+    const ssize_t n = write(fd, rest, left);
+    if (n < 0 && errno == EAGAIN) continue;
+    if (n <= 0) return;
+    rest += n;
+    left -= static_cast<size_t>(n);
+  }
 }
 
 int ScreenTerminal() { return terminal.open ? terminal.tty : -1; }

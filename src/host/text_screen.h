@@ -6,8 +6,8 @@
 // terminal's bottom row plays the PC's row 25 and every row above it forms
 // the text window, which the terminal scrolls itself inside a scroll region.
 // Rows and columns count from 1; cells beyond the terminal's width are not
-// drawn.  Every end of a run, including SIGTERM, SIGHUP and SIGQUIT, leaves
-// the terminal as it was found.
+// drawn.  Every end of a run, including one by a signal, leaves the
+// terminal as it was found.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +58,11 @@ void SettleTerminalInput();
 /// (`row`, `column`).  Does nothing when the screen was never opened.
 void CloseTextScreen(uint8_t row, uint8_t column);
 
-/// For a signal that ends the run: writes the restoring sequence and puts
-/// the input modes back, with async-signal-safe calls only.  Does nothing
-/// when the screen is not open.
+/// For a signal that ends the run, once the input modes are back
+/// (RestoreTerminalModesOnSignal): writes the restoring sequence, dropping
+/// what the terminal does not take within a tenth of a second (output
+/// paused), with async-signal-safe calls only.  Does nothing when the
+/// screen is not open.
 void HandBackTerminalOnSignal();
 
 /// The controlling terminal's file descriptor while the screen is open, or -1.

@@ -122,12 +122,22 @@ void OpenDevice(const ColonDevice& device, std::string_view name) {
   }
 }
 
+// A named pipe, a socket and a host device that no DOS device name stands
+// for (/dev/zero, whatever it is called) are no list: a pipe may wait for
+// ever and such a device need never end.  Access is refused.
+void RefuseUnlessList(const host::FileIdentity& identity) {
+  if (identity.fifo || identity.socket || (identity.characterDevice && !dos::IsDosDevice(identity)))
+    RaiseFailure(kPathFileAccessError);
+}
+
 // A name that the host resolves to a character device is read raw, one
-// byte at a time.
+// byte at a time.  The open handle is judged again, in case the name was
+// changed after its first look.
 void SetUpOpened(ListFileRecord& file) {
   host::FileIdentity identity;
   const host::DosStatus status = host::Files().Identify(file.Handle, identity);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
+  RefuseUnlessList(identity);
   if (identity.characterDevice) SetUpCharacterDevice(file);
 }
 
@@ -157,6 +167,9 @@ void ResolveListName(std::string_view name, std::string_view asTyped, std::strin
 void OpenPath(std::string_view name, std::string_view asTyped) {
   std::string fullPath, hostPath;
   ResolveListName(name, asTyped, fullPath, hostPath);
+  // Looked at before it is opened: a socket cannot be opened at all.
+  host::FileIdentity seen;
+  if (host::Files().IdentifyPath(hostPath, seen).ok()) RefuseUnlessList(seen);
   host::Handle handle = host::kNoHandle;
   const host::DosStatus status = host::Files().OpenRead(hostPath, handle);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));

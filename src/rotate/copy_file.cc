@@ -5,6 +5,7 @@
 
 #include "dos/dos_names.h"
 #include "host/file_services.h"
+#include "host/process.h"
 #include "rotate/target_replacement.h"
 
 namespace {
@@ -39,6 +40,13 @@ bool TransferBlocks(host::Handle from, host::Handle to) {
   }
 }
 
+// True when the host's file-size limit (ulimit -f) is below the source's
+// size: the copy could not be written whole, which is found before anything
+// is written, as a disk too full for it would be.
+bool BeyondFileSizeLimit(const host::FileIdentity& source) {
+  return source.regular && source.size > host::FileSizeLimit();
+}
+
 void CloseSource(OpenCopy& copy) {
   const host::Handle source = copy.source;
   copy.source = host::kNoHandle;
@@ -56,6 +64,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
   host::FileIdentity source;
   if (!host::Files().Identify(copy.source, source).ok()) return Failed(copy);
   SavedStamp = source.stamp;
+  if (BeyondFileSizeLimit(source)) return Failed(copy);
   if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
   if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
   CloseSource(copy);

@@ -167,7 +167,8 @@ TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
   host::ScopedFileServices active(services);
   EXPECT_EQ(Resolve(dir_.path() + "/menu.bbs"), Host("menu.bbs"));
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), Host("menu.bbs"));
-  EXPECT_EQ(Resolve(dir_.path() + "/MIXED.TXT"), "error 2");
+  // Any other spelling may be there: access is denied, not "not found".
+  EXPECT_EQ(Resolve(dir_.path() + "/MIXED.TXT"), "error 5");
   EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 1);
 }
 

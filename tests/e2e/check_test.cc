@@ -87,14 +87,14 @@ TEST_F(CheckKit, BrokenListsNameTheirLinesAndFail) {
        "the copy fails\n"
        "rotate.lst:5: entry 2: screens\\menu.scr is the target SCREENS\\MENU.scr itself (screens/menu.scr): the "
        "copy fails\n"},
-      // A name with control bytes, shown in caret notation: each finding
+      // A name with control bytes, shown escaped: each finding
       // stays one line and sends the terminal nothing.
       {"an unclosed quote that runs over its line ends",
        "1\r\nBOTH\r\nSCREENS\\MENU\r\n\"SCREENS\\MENUA\r\n\x1b[2J\r\n", "", "",
-       "{note}rotate.lst:4: entry 1: SCREENS\\MENUA^M^J^[[2J^M^J.bbs: no such file (looked for "
-       "screens/MENUA^M^J^[[2J^M^J.bbs)\n"
-       "rotate.lst:4: entry 1: SCREENS\\MENUA^M^J^[[2J^M^J.scr: no such file (looked for "
-       "screens/MENUA^M^J^[[2J^M^J.scr)\n"},
+       "{note}rotate.lst:4: entry 1: SCREENS\\MENUA\\x0d\\x0a\\x1b[2J\\x0d\\x0a.bbs: no such file (looked for "
+       "screens/MENUA\\x0d\\x0a\\x1b[2J\\x0d\\x0a.bbs)\n"
+       "rotate.lst:4: entry 1: SCREENS\\MENUA\\x0d\\x0a\\x1b[2J\\x0d\\x0a.scr: no such file (looked for "
+       "screens/MENUA\\x0d\\x0a\\x1b[2J\\x0d\\x0a.scr)\n"},
   };
   for (const auto& c : cases) {
     test::ScratchDir kit;

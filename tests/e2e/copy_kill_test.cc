@@ -22,18 +22,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kScreenSize = 64u << 20;
-constexpr int kKills = 60;
-
 // The built program, in `dir`, on the list `list` (which names one screen
-// to copy over screen.bbs); nothing on its standard streams.
-pid_t StartRun(const ScratchDir& dir, const char* list) {
+// to copy over screen.bbs); nothing on its standard streams, or its
+// standard output to `output`.
+pid_t StartRun(const ScratchDir& dir, const char* list, int output = -1) {
   std::string program = KESTRUNE_BINARY;
   std::vector<char*> argv = {program.data(), const_cast<char*>(list), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int stream : {0, 1, 2})
     posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+  if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
   pid_t child = 0;
   EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
@@ -90,69 +89,116 @@ bool RemoveLeftovers(const ScratchDir& dir) {
   return any;
 }
 
-class CopyKill : public ::testing::TestWithParam<int> {};
+std::string SignalName(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "RTMIN" + std::to_string(signal - SIGRTMIN);
+  return sigabbrev_np(signal);
+}
 
-TEST_P(CopyKill, TargetIsAlwaysWholeOldOrWholeNew) {
-  const int signal = GetParam();
+struct KillCounts {
+  int kills = 0;
+  int midCopy = 0;    ///< kills that landed while a stand-in was there
+  int torn = 0;       ///< targets left holding neither screen whole
+  int standIns = 0;   ///< stand-ins left behind
+};
+
+// Copies screens of about `screenSize` bytes back and forth, ending `kills`
+// runs by `signal`, each at a random moment from the start to a quarter
+// beyond the time a whole run takes.
+KillCounts KillCopies(int signal, size_t screenSize, int kills) {
   const bool caught = signal != SIGKILL;
-  const rlimit noCore{0, 0};  // SIGQUIT would dump the run's core
-  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  const rlimit noCore{0, 0};  // SIGQUIT and others would dump the run's core
+  EXPECT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   ScratchDir dir;
   // Two screens that differ in every byte and in length; each run puts the
   // one over the target that it does not hold.
-  const std::string a = Pattern(kScreenSize, 1);
-  const std::string b = Pattern(kScreenSize - 4095, 2);
+  const std::string a = Pattern(screenSize, 1);
+  const std::string b = Pattern(screenSize - 4095, 2);
   const std::string target = dir.Write("screen.bbs", b);
   dir.Write("a.bbs", a);
   dir.Write("b.bbs", b);
   dir.Write("a.lst", "1\r\nALL\r\nSCREEN.BBS\r\nA.BBS\r\n");
   dir.Write("b.lst", "1\r\nALL\r\nSCREEN.BBS\r\nB.BBS\r\n");
 
+  KillCounts counts;
   const auto started = Clock::now();
-  ASSERT_TRUE(WIFEXITED(Wait(StartRun(dir, "a.lst"))));
+  EXPECT_TRUE(WIFEXITED(Wait(StartRun(dir, "a.lst"))));
   const auto whole = Clock::now() - started;
-  ASSERT_EQ(Holds(target, {&a, &b}), &a);
+  EXPECT_EQ(Holds(target, {&a, &b}), &a);
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 chance(seed);
-  // Any moment from the start to a quarter beyond the time a whole run takes.
   const long span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 5 / 4;
   std::uniform_int_distribution<long> moment(0, span);
-  int caughtMidCopy = 0;
   bool holdsA = true;
-  for (int round = 0; round < kKills; ++round) {
+  for (int round = 0; round < kills; ++round) {
     const pid_t child = StartRun(dir, holdsA ? "b.lst" : "a.lst");
     std::this_thread::sleep_for(std::chrono::microseconds(moment(chance)));
-    if (StandInPresent(dir)) ++caughtMidCopy;
+    if (StandInPresent(dir)) ++counts.midCopy;
     kill(child, signal);
     const int status = Wait(child);
+    ++counts.kills;
     EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << "round " << round;
     const std::string* held = Holds(target, {&a, &b});
-    ASSERT_NE(held, nullptr) << "kill " << round << " left " << StatOf(target).st_size << " bytes";
+    if (held == nullptr) {
+      ++counts.torn;
+      ADD_FAILURE() << "kill " << round << " left " << StatOf(target).st_size << " bytes";
+      break;
+    }
     holdsA = held == &a;
-    if (caught) {
-      EXPECT_FALSE(StandInPresent(dir)) << "round " << round << " left its stand-in";
+    if (StandInPresent(dir)) {
+      ++counts.standIns;
+      EXPECT_FALSE(caught) << "round " << round << " left its stand-in";
     }
     RemoveLeftovers(dir);
   }
   // The kills did land while copies were under way.
-  EXPECT_GT(caughtMidCopy, 0);
+  EXPECT_GT(counts.midCopy, 0);
+  std::printf("%s: %d kills, %d during a copy, %d torn, %d stand-ins left\n", SignalName(signal).c_str(),
+              counts.kills, counts.midCopy, counts.torn, counts.standIns);
+  return counts;
 }
 
+class CopyKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(CopyKill, TargetIsAlwaysWholeOldOrWholeNew) { KillCopies(GetParam(), 64u << 20, 60); }
+
 INSTANTIATE_TEST_SUITE_P(Signals, CopyKill, ::testing::Values(SIGKILL, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+                         [](const auto& test) { return SignalName(test.param); });
+
+// Every other signal whose default ends a process without a fault of its
+// own: fewer kills of smaller copies each, as there are many.
+std::vector<int> OtherEndingSignals() {
+  std::vector<int> signals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                              SIGPWR,  SIGSYS,  SIGTRAP, SIGXCPU,   SIGSTKFLT};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+class EveryEndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryEndingSignal, RemovesTheStandInAndLeavesTheTargetWhole) { KillCopies(GetParam(), 16u << 20, 16); }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EveryEndingSignal, ::testing::ValuesIn(OtherEndingSignals()),
+                         [](const auto& test) { return SignalName(test.param); });
 
 // Started with SIGHUP ignored (nohup, some BBS event runners), a run keeps
-// ignoring it; SIGTERM still ends it.  The list is a FIFO without a writer,
-// so the run waits in its open.
+// ignoring it; SIGTERM still ends it.  Its output is a pipe that is full
+// and never read, so the run waits in its first write.
 TEST(EndSignals, AHangUpIgnoredAtStartStaysIgnored) {
   ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "a.lst").c_str(), 0600), 0);
+  dir.Write("a.lst", "1\r\nALL\r\nSCREEN.BBS\r\nA.BBS\r\n");
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
+  const std::string fill(4096, 'x');
+  while (write(pipeEnds[1], fill.data(), fill.size()) > 0) {
+  }
+  fcntl(pipeEnds[1], F_SETFL, 0);  // the run's writes wait
   struct sigaction ignore {}, previous {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &ignore, &previous);
-  const pid_t child = StartRun(dir, "a.lst");
+  const pid_t child = StartRun(dir, "a.lst", pipeEnds[1]);
   sigaction(SIGHUP, &previous, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   kill(child, SIGHUP);
@@ -162,6 +208,8 @@ TEST(EndSignals, AHangUpIgnoredAtStartStaysIgnored) {
   kill(child, SIGTERM);
   status = Wait(child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // failure report with its key prompt, and the terminal handed back as found.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -351,6 +352,113 @@ TEST(TerminalMessages, ACopyFailureLineFollowsTheBanner) {
   EXPECT_EQ(term.screen().RowText(10), OldRow(10));  // the line end moved on without writing
   EXPECT_EQ(term.screen().Cursor(), (CursorPosition{10, 1}));
   ExpectTerminalHandedBack(term);
+}
+
+// --- Every ending signal, paused output, a list read from the terminal ----
+
+// The signals whose default ends a process without a fault, at the prompt:
+// each hands the terminal back and ends the run by itself.
+TEST(TerminalSignals, EveryEndingSignalHandsTheTerminalBack) {
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (const int signal : {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+                           SIGTRAP, SIGXCPU, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
+    SCOPED_TRACE(signal);
+    MissingListRun missing;
+    TerminalRun run = missing.Run();
+    run.screenBefore = At(25, 1);
+    VtermHarness term(run);
+    ASSERT_TRUE(term.WaitUntil([&] { return ShowsText(term, kPromptLine) && KeyboardIsRead(term); }));
+    term.Signal(signal);
+    const test::ExitStatus status = term.WaitForExit();
+    EXPECT_EQ(status.signal, signal);
+    ExpectTerminalHandedBack(term);
+  }
+}
+
+// Output paused (Ctrl-S) when SIGTERM comes: the modes are back at once, the
+// restoring sequence is dropped after a moment, and the run ends.
+TEST(TerminalSignals, PausedOutputDoesNotHoldTheEnd) {
+  MissingListRun missing;
+  TerminalRun run = missing.Run();
+  run.screenBefore = At(25, 1);
+  VtermHarness term(run);
+  ASSERT_TRUE(term.WaitUntil([&] { return ShowsText(term, kPromptLine) && KeyboardIsRead(term); }));
+  term.PauseOutput();
+  term.Signal(SIGTERM);
+  const test::ExitStatus status = term.WaitForExit(1.0);
+  EXPECT_FALSE(status.timedOut) << "the run waited for the paused terminal";
+  EXPECT_EQ(status.signal, SIGTERM);
+  const termios before = term.modesBefore(), now = term.Modes();
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+}
+
+// A list read from the terminal (KYBD:, CON) puts it in raw mode; an ending
+// signal gives the modes back, though no screen was taken over: the run's
+// output redirected to a file, and kestrune-check, which takes none.
+TEST(TerminalSignals, AListReadFromTheTerminalGetsItsModesBack) {
+  struct {
+    const char* what;
+    std::string program, list;
+    bool outputToFile;
+    int signal;
+  } cases[] = {
+      {"kestrune KYBD: >file, SIGTERM", KESTRUNE_BINARY, "KYBD:", true, SIGTERM},
+      {"kestrune CON >file, SIGHUP", KESTRUNE_BINARY, "CON", true, SIGHUP},
+      {"kestrune-check KYBD:, SIGTERM", KESTRUNE_CHECK_BINARY, "KYBD:", false, SIGTERM},
+      {"kestrune-check CON, SIGHUP", KESTRUNE_CHECK_BINARY, "CON", false, SIGHUP},
+      {"kestrune-check KYBD:, SIGINT", KESTRUNE_CHECK_BINARY, "KYBD:", false, SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    TerminalRun run{.args = {c.list}, .program = c.program, .workingDirectory = dir.path()};
+    if (c.outputToFile) run.outputPath = dir / "out";
+    VtermHarness term(run);
+    ASSERT_TRUE(term.WaitUntil([&] { return (term.Modes().c_iflag & ICRNL) == 0 && KeyboardIsRead(term); }))
+        << "the list is not read raw";
+    term.Type("2");  // part of a count
+    term.Signal(c.signal);
+    const test::ExitStatus status = term.WaitForExit();
+    EXPECT_EQ(status.signal, c.signal);
+    ExpectTerminalHandedBack(term);
+  }
+}
+
+// --- A job in the background ------------------------------------------------
+
+// Started as `kestrune rotate.lst &` at an interactive shell: no terminal
+// mode is changed and nothing read, so the run is never stopped; it writes
+// as to a file, and rotates.
+TEST(TerminalBackground, ARunInTheBackgroundCompletesAndRotates) {
+  test::ScratchDir kit;
+  TerminalRun run = NormalRun(kit, {.screenBefore = At(25, 1)});
+  run.background = true;
+  kit.Write("screens/menu.bbs", "the screen before the run");
+  VtermHarness term(run);
+  ExpectExitCode(term.WaitForExit(5), 0);
+  EXPECT_EQ(term.screen().cursorReports(), 0) << "the run asked the terminal";
+  EXPECT_NE(test::ReadFile(kit / "screens/menu.bbs"), "the screen before the run") << "not rotated";
+  const termios modesBefore = term.modesBefore(), now = term.Modes();
+  EXPECT_EQ(now.c_lflag, modesBefore.c_lflag);
+  EXPECT_EQ(now.c_iflag, modesBefore.c_iflag);
+  EXPECT_TRUE(term.screen().CursorVisible());
+}
+
+// A list read from the terminal there fails as a failed device read does,
+// and no key is waited for.
+TEST(TerminalBackground, AKeyboardListFailsAsADeviceReadAndWaitsForNoKey) {
+  for (const std::string& program : {std::string(KESTRUNE_BINARY), std::string(KESTRUNE_CHECK_BINARY)}) {
+    SCOPED_TRACE(program);
+    test::ScratchDir dir;
+    VtermHarness term({.args = {"KYBD:"}, .program = program, .workingDirectory = dir.path(), .background = true});
+    const test::ExitStatus status = term.WaitForExit(5);
+    EXPECT_FALSE(status.timedOut) << "the run was stopped or waits";
+    EXPECT_TRUE(ShowsText(term, "Device I/O error")) << term.screen().RowText(1);
+    EXPECT_FALSE(ShowsText(term, kPromptLine));
+    EXPECT_EQ(term.Modes().c_lflag, term.modesBefore().c_lflag);
+  }
 }
 
 }  // namespace

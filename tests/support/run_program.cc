@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,13 +58,18 @@ RunResult RunProgram(const RunOptions& options) {
     setsid();  // no controlling terminal, as under cron
     int in = open(options.stdinPath.c_str(), O_RDONLY);
     const std::string& stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
-    int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = options.appendOutputTo.empty() ? open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                             : open(options.appendOutputTo.c_str(), O_WRONLY | O_APPEND);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     if (options.stdoutClosed) close(1);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     std::vector<char*> args, envp;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

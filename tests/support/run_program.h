@@ -17,6 +17,8 @@ struct RunOptions {
   std::string clock = "2026-01-01 12:00:00";
   std::string program;             ///< empty: the built kestrune
   double timeoutSeconds = 10;
+  long fileSizeLimit = -1;         ///< bytes, the run's ulimit -f; -1: the test's own
+  std::string appendOutputTo;      ///< empty: output captured; else appended to this file
 };
 
 struct RunResult {

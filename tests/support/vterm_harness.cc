@@ -58,6 +58,27 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// As a shell runs `program &`: the program in a process group of its own,
+// which is not the terminal's foreground group; the shell waits for it and
+// ends as it ended.
+[[noreturn]] void RunAsBackgroundJob(std::vector<char*>& args, std::vector<char*>& envp) {
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  setpgid(job, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
 }  // namespace
 
 VtermHarness::VtermHarness(const TerminalRun& run)
@@ -109,6 +130,7 @@ void VtermHarness::Start(const TerminalRun& run) {
       output = open(terminalPath.c_str(), O_WRONLY | O_NOCTTY);
     }
     if (run.inputFromDevNull) input = open("/dev/null", O_RDONLY);
+    if (!run.outputPath.empty()) output = open(run.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
@@ -116,6 +138,7 @@ void VtermHarness::Start(const TerminalRun& run) {
     close(master_);
     if (!run.controllingTerminal) close(slave_);  // only the redirections' ends
     if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0) _exit(126);
+    if (run.background) RunAsBackgroundJob(args, envp);
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
@@ -168,6 +191,7 @@ void VtermHarness::Reap(int status) {
 // The program has ended, but its last bytes may still be on their way
 // through the terminal: they come out before the mark written behind them.
 void VtermHarness::Drain() {
+  tcflow(slave_, TCOON);  // output paused (Ctrl-S) goes on, as after Ctrl-Q
   WriteAll(slave_, kDrainMark);
   std::string rest;
   auto deadline = After(10);
@@ -198,6 +222,8 @@ void VtermHarness::Type(std::string_view keys) { WriteAll(master_, keys); }
 void VtermHarness::Signal(int signal) {
   if (!ended_) kill(child_, signal);
 }
+
+void VtermHarness::PauseOutput() { tcflow(slave_, TCOOFF); }
 
 ExitStatus VtermHarness::WaitForExit(double seconds) {
   auto deadline = After(seconds);

@@ -47,6 +47,12 @@ struct TerminalRun {
   /// terminal opened by its name for reading as standard input and for
   /// writing as standard output, as `setsid program <tty >tty` starts it.
   bool controllingTerminal = true;
+  /// Non-empty: standard output goes to this file, not to the terminal.
+  std::string outputPath;
+  /// The program runs as a job in the background: a shell of the harness's
+  /// leads the session in the foreground, the program is in a process
+  /// group of its own, as `program &` starts it.
+  bool background = false;
 };
 
 struct ExitStatus {
@@ -73,6 +79,9 @@ class VtermHarness {
   void Type(std::string_view keys);
   /// Sends a signal to the program.
   void Signal(int signal);
+  /// Stops the terminal's output, as Ctrl-S does; it goes on once the
+  /// program has ended.
+  void PauseOutput();
 
   /// Waits for the program to end; all it wrote is on the screen then.
   /// After `seconds` it is killed and the status says it timed out.
