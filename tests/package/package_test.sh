@@ -26,10 +26,11 @@ deb=$(ls "$scratch"/out/*.deb)
 echo "made $(basename "$deb")"
 
 if command -v lintian >/dev/null; then
-  # lintian warns about running as root; it reads the package as nobody.
+  # lintian warns about running as root; it reads the package as nobody,
+  # from the scratch directory: nobody may not enter every build tree.
   chmod 644 "$deb"
   chmod 755 "$scratch/out"
-  said=$(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp lintian "$deb" 2>&1)
+  said=$(cd "$scratch" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp lintian "$deb" 2>&1)
   [ -z "$said" ] && echo "lintian: nothing to say" || fail "lintian: $said"
 else
   echo "lintian is not installed: the package's lint is not checked"
