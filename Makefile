@@ -73,11 +73,11 @@ INSTALL_FROM ?= $(RELEASE)
 INSTALL_NEEDS := $(if $(filter $(RELEASE),$(INSTALL_FROM)),build)
 
 install: $(INSTALL_NEEDS)
-	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_FROM) --prefix $(PREFIX) \
+	@DESTDIR="$(DESTDIR)" cmake --install "$(INSTALL_FROM)" --prefix "$(PREFIX)" \
 	  | sed -n 's/^-- \(Installing\|Up-to-date\): /installed /p'
 
 uninstall: $(INSTALL_NEEDS)
-	@DESTDIR=$(DESTDIR) scripts/uninstall $(INSTALL_FROM) $(PREFIX)
+	@DESTDIR="$(DESTDIR)" scripts/uninstall "$(INSTALL_FROM)" "$(PREFIX)"
 
 package:
 	@scripts/ensure-packages $(BUILD_PACKAGES) dpkg-dev
