@@ -1,6 +1,8 @@
-# Kestrune's two set-up commands are `make demo` and `make test`.  `make
-# build` needs a C++ compiler, make and CMake alone; the tests need more,
-# which `make test` installs first when run as root (scripts/ensure-packages).
+# Kestrune's two set-up commands are `sh scripts/setup demo` and `sh
+# scripts/setup test`, which install make where it is missing and run
+# `make demo` and `make test`.  `make build` needs a C++ compiler, make and
+# CMake alone; the tests need more, which `make test` installs first, as
+# root or through sudo (scripts/ensure-packages).
 PREFIX ?= /usr/local
 DESTDIR ?=
 BUILD_PACKAGES := cmake g++ make
@@ -31,7 +33,7 @@ SWEEP_SEED ?= 1
 QUIET_BUILD = JOBS=$(JOBS) scripts/quiet-build
 
 .PHONY: all build test demo package install uninstall pictures clean fuzz fuzz-build sweep \
-  test-build sanitize-build
+  test-build sanitize-build fresh
 
 all: build
 
@@ -74,16 +76,16 @@ demo: build
 # `sudo make install` leaves no root-owned file in the tree.  INSTALL_FROM
 # names another build tree to install as it stands (the tests do).
 INSTALL_FROM ?= $(RELEASE)
-BUILT = test -x $(INSTALL_FROM)/kestrune -a -x $(INSTALL_FROM)/kestrune-check || \
+BUILT = test -x "$(INSTALL_FROM)/kestrune" -a -x "$(INSTALL_FROM)/kestrune-check" || \
   { echo "$(INSTALL_FROM) holds no built programs: run make build first" >&2; exit 1; }
 
 install:
 	@$(BUILT)
-	@DESTDIR=$(DESTDIR) scripts/install install $(INSTALL_FROM) $(PREFIX)
+	@DESTDIR="$(DESTDIR)" scripts/install install "$(INSTALL_FROM)" "$(PREFIX)"
 
 uninstall:
 	@$(BUILT)
-	@DESTDIR=$(DESTDIR) scripts/install uninstall $(INSTALL_FROM) $(PREFIX)
+	@DESTDIR="$(DESTDIR)" scripts/install uninstall "$(INSTALL_FROM)" "$(PREFIX)"
 
 # The Debian package (debian/), built by dpkg-buildpackage on a copy of the
 # tree in build/package, where the .deb is left; the tests are make test's.
@@ -94,6 +96,11 @@ package:
 # docs/run.svg, drawn from the terminal harness's screen of two real runs.
 pictures: test-build
 	@scripts/pictures $(RELEASE)/tests/draw_run docs/run.svg
+
+# The two set-up commands in a fresh minimal Debian root, from a clone of
+# HEAD in its /root (docs/reliability.md).  Needs root and the registry.
+fresh:
+	@scripts/fresh
 
 clean:
 	rm -rf build

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr char kSetpriv[] = "/usr/bin/setpriv";
 const char* const kEntries[] = {"menua", "menub", "menuc", "menud"};
 
 // The example kit's list, line by line, with CR LF.
@@ -170,16 +169,13 @@ TEST(CheckDisk, ATargetOnAReadOnlyFileSystem) {
 // Permissions are the user's who runs the check; root may read and write
 // nearly anything, so these run as nobody.
 TEST_F(CheckKit, AnotherUsersPermissions) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the check as another user";
-  if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv << " to run as another user";
+  if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
   dir_.Write("rotate.lst", "1\r\nBOTH\r\nNEW\\MENU\r\nSCREENS\\MENUA\r\n");
   std::filesystem::create_directory(dir_ / "new");
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir_ / "screens/menua.scr").c_str(), 0600), 0);
-  const test::RunResult run = test::RunProgram(
-      {.args = {"--reuid=65534", "--regid=65534", "--clear-groups", KESTRUNE_CHECK_BINARY, "rotate.lst"},
-       .workingDirectory = dir_.path(),
-       .program = kSetpriv});
+  const test::RunResult run = test::RunAsNobody(
+      {.args = {"rotate.lst"}, .workingDirectory = dir_.path(), .program = KESTRUNE_CHECK_BINARY});
   EXPECT_EQ(run.output, Note(dir_.path()) +
                             "rotate.lst:3: target NEW\\MENU.bbs: a run cannot create new/MENU.bbs: this user may "
                             "not write its directory\n"

@@ -2,7 +2,6 @@
 // without privileges (the suite runs as root, who may search any
 // directory): the refusal is reported as one, never as a missing name.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 namespace {
 
 constexpr size_t kBannerBytes = 492;
-constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
 std::string Report(const char* text) {
   return std::string("\r\n") + text + " in module KSTRUN   at address 1F80:00B3\r\n";
@@ -25,8 +23,7 @@ std::string Report(const char* text) {
 class UnsearchableDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
-    if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv << " to run as another user";
+    if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
     for (const char* part : {"priv", "open"}) {
       const std::string directory(part);
       dir_.Write(directory + "/rot.lst", "26\r\n");
@@ -40,8 +37,7 @@ class UnsearchableDirectory : public ::testing::Test {
 
   // Runs `program` with `args` in the scratch directory as user and group 65534.
   test::RunResult RunAsNobody(const std::string& program, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
-    return test::RunProgram({.args = std::move(args), .workingDirectory = dir_.path(), .program = kSetpriv});
+    return test::RunAsNobody({.args = std::move(args), .workingDirectory = dir_.path(), .program = program});
   }
 
   test::ScratchDir dir_;

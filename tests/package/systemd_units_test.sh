@@ -29,10 +29,13 @@ printf '[Service]\nType=oneshot\nExecStart=/bin/true\n' > "$scratch/probe.servic
 systemd-analyze verify "$scratch/probe.service" >/dev/null 2>&1 ||
   skip "systemd-analyze verify cannot run here: $(systemd-analyze verify "$scratch/probe.service" 2>&1 | head -n 1)"
 
-mkdir -p "$scratch/man" "$scratch/units"
+mkdir -p "$scratch/man" "$scratch/units" "$scratch/bin"
 cp -R "$man_dir/." "$scratch/man/"
+# The units name their programs unquoted: copies on a path without a blank.
+cp "$kestrune" "$check" "$scratch/bin/"
 for unit in kestrune@.service kestrune@.timer; do
-  sed -e "s#/usr/local/bin/kestrune-check #$check #" -e "s#/usr/local/bin/kestrune #$kestrune #" \
+  sed -e "s#/usr/local/bin/kestrune-check #$scratch/bin/kestrune-check #" \
+    -e "s#/usr/local/bin/kestrune #$scratch/bin/kestrune #" \
     "$units/$unit" > "$scratch/units/$unit"
 done
 grep -q '/usr/local/bin' "$scratch/units/kestrune@.service" &&

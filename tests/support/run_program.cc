@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/scratch_dir.h"
@@ -21,6 +23,8 @@ std::string FakeTimeLibrary() {
 }
 
 namespace {
+
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
 std::vector<std::string> Environment(const RunOptions& options) {
   std::vector<std::string> env;
@@ -96,6 +100,24 @@ RunResult RunProgram(const RunOptions& options) {
   result.output = ReadFile(outPath);
   result.errors = ReadFile(errPath);
   return result;
+}
+
+std::string CannotRunAsNobody() {
+  if (geteuid() != 0) return "needs root, to run a program as another user";
+  if (access(kSetpriv, X_OK) != 0) return std::string("needs ") + kSetpriv + " to run as another user";
+  return {};
+}
+
+RunResult RunAsNobody(RunOptions options) {
+  ScratchDir programs;
+  chmod(programs.path().c_str(), 0755);
+  const std::filesystem::path program = options.program.empty() ? KESTRUNE_BINARY : options.program;
+  const std::string copy = programs / program.filename().string();
+  std::filesystem::copy_file(program, copy);
+  chmod(copy.c_str(), 0755);
+  options.args.insert(options.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", copy});
+  options.program = kSetpriv;
+  return RunProgram(options);
 }
 
 }  // namespace test

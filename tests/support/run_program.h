@@ -31,6 +31,15 @@ struct RunResult {
 /// Runs the program with standard output and standard error sent to files.
 RunResult RunProgram(const RunOptions& options);
 
+/// Why a program cannot be run as another account here; empty when it can.
+std::string CannotRunAsNobody();
+
+/// Runs a copy of the program as user and group 65534, without their groups.
+/// The copy lies in a scratch directory that account may enter, so the run
+/// works wherever the build tree is (a 0700 home, /root); the working
+/// directory must be one that account may reach.
+RunResult RunAsNobody(RunOptions options);
+
 /// The path of libfaketime, or empty when it is not installed.
 std::string FakeTimeLibrary();
 
