@@ -7,7 +7,7 @@
 #include "dos/drive_map.h"
 #include "host/file_services.h"
 #include "host/standard_output.h"
-#include "driver/driver.h"
+#include "list/list_file_name.h"
 
 namespace {
 
