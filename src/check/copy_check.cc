@@ -93,7 +93,7 @@ std::string CriticalText(const host::CriticalError& critical) {
     const std::string cause = critical.code == host::kWriteProtected ? "its file system may not be written"
                                                                      : "the host reports a hardware failure";
     return cause + ": a run reports " + std::string(FailureText(failure.code())) + " (error " +
-           std::to_string(failure.code()) + ") and ends";
+           std::to_string(FailureNumber(failure.code())) + ") and ends";
   }
   return {};
 }

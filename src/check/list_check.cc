@@ -30,7 +30,7 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string FailureLine(FailureCode code) {
-  return std::string(FailureText(code)) + " (error " + std::to_string(code) + ")";
+  return std::string(FailureText(code)) + " (error " + std::to_string(FailureNumber(code)) + ")";
 }
 
 int EntriesRead(const RotationListRecord& list) {
@@ -60,15 +60,15 @@ std::string FailureReason(const Failure& failure, const RotationListRecord& list
   if (offset == static_cast<uint16_t>(CallSite::kLoadClose)) return "the list file cannot be closed";
   const std::string field = FieldBeingRead(offset, list);
   switch (failure.code()) {
-    case kInputPastEndOfFile:
+    case FailureCode::kInputPastEndOfFile:
       if (field.rfind("entry", 0) == 0)
         return "the list ends before " + field + " (the count is " + ShownCount(list.EntryCount) + ")";
       return "the list ends before " + field;
-    case kOverflow:
+    case FailureCode::kOverflow:
       return field + " is too large a number";
-    case kTypeMismatch:
+    case FailureCode::kTypeMismatch:
       return field + " has a % or & suffix that its value does not fit";
-    case kOutOfStringSpace:
+    case FailureCode::kOutOfStringSpace:
       return field + " is longer than 32767 bytes";
     default:
       return "the list file cannot be read";
@@ -80,10 +80,10 @@ std::string FailureReason(const Failure& failure, const RotationListRecord& list
 uint32_t FailureLineNumber(const Failure& failure) {
   if (!ListFile) return 0;
   switch (failure.code()) {
-    case kInputPastEndOfFile:
-    case kOverflow:
-    case kTypeMismatch:
-    case kOutOfStringSpace:
+    case FailureCode::kInputPastEndOfFile:
+    case FailureCode::kOverflow:
+    case FailureCode::kTypeMismatch:
+    case FailureCode::kOutOfStringSpace:
       return ListFile->LastField.line;
     default:
       return ListFile->Line;
@@ -215,7 +215,7 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
       text += " (a name without a drive is looked for from the working directory, " + workingDirectory + ")";
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
     // The field that failed may itself have run over LF line ends.
-    if (ListFile && failure.code() != kInputPastEndOfFile) failed = ListFile->LastField;
+    if (ListFile && failure.code() != FailureCode::kInputPastEndOfFile) failed = ListFile->LastField;
   }
   CloseListFileQuietly();
   checked.entriesRead = EntriesRead(checked.list);

@@ -22,7 +22,7 @@ struct WorkArea {
 // joined on, so a field that grows beyond a counted string runs out of it.
 void JoinArea(WorkArea& area) {
   const std::string_view piece(area.bytes.data(), area.used);
-  if (area.gathered.size() + piece.size() > kMaxStringLength) RaiseFailure(kOutOfStringSpace);
+  if (area.gathered.size() + piece.size() > kMaxStringLength) RaiseFailure(FailureCode::kOutOfStringSpace);
   area.gathered = JoinStrings(area.gathered, piece);
   area.used = 0;
 }
@@ -105,7 +105,7 @@ ScannedField ScanField(ScanMode mode) {
   FieldPlace& place = ListFile->LastField;
   place = FieldPlace{};
   place.line = place.lastLine = ListFile->Line - (c == '\n' ? 1u : 0u);
-  if (c == kEndOfData) RaiseFailure(kInputPastEndOfFile);
+  if (c == kEndOfData) RaiseFailure(FailureCode::kInputPastEndOfFile);
   ScannedField field;
   WorkArea area;
   if (mode == ScanMode::kText && c == '"') {

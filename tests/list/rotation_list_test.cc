@@ -30,7 +30,7 @@ void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.what; }
 
 // What a load raised, and where.
 struct Raised {
-  FailureCode code = 0;
+  uint16_t code = 0;  ///< the failure's number
   uint16_t offset = 0;
 };
 
@@ -44,7 +44,7 @@ class RotationListTest : public ::testing::Test {
     try {
       LoadRotationList("ROTATE.LST");
     } catch (const Failure& failure) {
-      return {failure.code(), failure.location().Offset};
+      return {FailureNumber(failure.code()), failure.location().Offset};
     }
     return {};
   }
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailCase {
   const char* what;
   std::string bytes;
-  FailureCode code;
+  uint16_t code;
   CallSite site;
 };
 
@@ -147,11 +147,11 @@ TEST_F(RotationListTest, MissingListFailsAtTheOpen) {
     try {
       LoadRotationList("NOSUCH.LST");
     } catch (const Failure& failure) {
-      return Raised{failure.code(), failure.location().Offset};
+      return Raised{FailureNumber(failure.code()), failure.location().Offset};
     }
     return Raised{};
   }();
-  EXPECT_EQ(raised.code, kFileNotFound);
+  EXPECT_EQ(raised.code, FailureNumber(FailureCode::kFileNotFound));
   EXPECT_EQ(raised.offset, static_cast<uint16_t>(CallSite::kLoadOpen));
 }
 
@@ -160,7 +160,7 @@ TEST_F(RotationListTest, RefusedCloseFailsAtTheClose) {
   services.Fail(test::FileCall::kClose, 1, test::Fault::Refusal(host::kAccessDenied));
   host::ScopedFileServices active(services);
   const Raised raised = Load("0\r\nSCR\r\nM\r\n");
-  EXPECT_EQ(raised.code, kPathFileAccessError);
+  EXPECT_EQ(raised.code, FailureNumber(FailureCode::kPathFileAccessError));
   EXPECT_EQ(raised.offset, static_cast<uint16_t>(CallSite::kLoadClose));
 }
 
@@ -213,7 +213,7 @@ TEST_F(RotationListTest, LongDirectoryIsReachedThroughTheCurrentDirectory) {
   EXPECT_THROW(LoadRotationList("..\\ROTATE.LST"), ProgramEnd);
   CloseListFileQuietly();
   const std::string spelled = UpperCase(test::DosSpelling(dir_ / "nightowl-board/rotate.lst"));
-  EXPECT_EQ(test::RaisedBy([&] { LoadRotationList(spelled); }), kPathNotFound);
+  EXPECT_EQ(test::RaisedBy([&] { LoadRotationList(spelled); }), FailureNumber(FailureCode::kPathNotFound));
 }
 
 }  // namespace

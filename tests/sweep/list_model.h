@@ -28,7 +28,7 @@ struct ModelCopy {
 
 struct ListModel {
   enum class End { kLoaded, kLimit, kFailure } end = End::kLoaded;
-  FailureCode code = 0;        ///< kFailure: the failure the loader raises
+  FailureCode code{};       ///< kFailure: the failure the loader raises
   FailureLocation location{};  ///< kFailure: where it is raised
   float count = 0;             ///< the count as read
   /// Host paths of the targets that resolve (links followed), and of every

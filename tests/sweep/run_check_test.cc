@@ -120,7 +120,7 @@ TEST(RunCheck, CatchesEveryBrokenRule) {
       {"a target changed although the list failed",
        [](Scene& t) {
          t.model.end = sweep::ListModel::End::kFailure;
-         t.model.code = kInputPastEndOfFile;
+         t.model.code = FailureCode::kInputPastEndOfFile;
          t.model.location = {kCodeSegment, static_cast<uint16_t>(CallSite::kLoadEntry)};
          t.run.output = kBanner + kReport;
          t.after["BBS/MENU.BBS"] = File("new", 2);
@@ -128,7 +128,7 @@ TEST(RunCheck, CatchesEveryBrokenRule) {
       {"another report than the list's failure",
        [](Scene& t) {
          t.model.end = sweep::ListModel::End::kFailure;
-         t.model.code = kOverflow;
+         t.model.code = FailureCode::kOverflow;
          t.model.location = {kCodeSegment, static_cast<uint16_t>(CallSite::kLoadCount)};
          t.run.output = kBanner + kReport;
        }},
