@@ -10,18 +10,6 @@
 
 namespace {
 
-// Seeds the generator as a run's start does, from its first state.
-void SeedAsARun(const host::SystemTime& time) {
-  ResetRandomState();
-  SeedRandom(static_cast<double>(SecondsOfDay(time)));
-}
-
-// The entry a run draws from the state just seeded.
-int16_t DrawnAfterSeeding(float entryCount) {
-  (void)NextRandom(1.0f);  // the run's discarded first number
-  return DrawEntry(entryCount);
-}
-
 std::string EntryAt(const RotationListRecord& list, int16_t slot, std::string_view listName) {
   return "entry " + std::to_string(slot) + " (" + std::string(listName) + ":" +
          std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].line) + ")";
@@ -42,12 +30,12 @@ std::string NothingDrawn(const RotationListRecord& list, bool loaded) {
 }  // namespace
 
 int16_t EntryDrawnAt(const host::SystemTime& time, float entryCount) {
-  SeedAsARun(time);
-  return DrawnAfterSeeding(entryCount);
+  RandomSource source = RandomSourceOfARun(SecondsOfDay(time));
+  return DrawEntry(source, entryCount);
 }
 
 std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
-  // The draw depends on nothing but the state after seeding, and the day's
+  // The draw depends on nothing but the state a run's start leaves, and the day's
   // moments seed far fewer states than there are moments.
   std::unordered_map<uint32_t, int16_t> drawnFrom;
   std::array<uint32_t, MaxEntries + 1> shares{};
@@ -57,9 +45,9 @@ std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
     time.minutes = static_cast<uint8_t>(moment / 6000 % 60);
     time.seconds = static_cast<uint8_t>(moment / 100 % 60);
     time.hundredths = static_cast<uint8_t>(moment % 100);
-    SeedAsARun(time);
-    auto [known, fresh] = drawnFrom.try_emplace(RandomState, int16_t{0});
-    if (fresh) known->second = DrawnAfterSeeding(entryCount);
+    RandomSource source = RandomSourceOfARun(SecondsOfDay(time));
+    auto [known, fresh] = drawnFrom.try_emplace(source.RandomState, int16_t{0});
+    if (fresh) known->second = DrawEntry(source, entryCount);
     ++shares[static_cast<size_t>(known->second)];
   }
   return shares;

@@ -10,7 +10,6 @@
 #include "ground/counted_string.h"
 #include "list/rotation_list.h"
 #include "rotate/copy_file.h"
-#include "rotate/random_source.h"
 #include "ground/real_conversion.h"
 
 namespace {
@@ -35,12 +34,12 @@ long double EntryLimit(float entryCount) { return static_cast<long double>(entry
 
 bool CanDrawEntry(float entryCount) { return EntryLimit(entryCount) > 1.0L; }
 
-int16_t DrawEntry(float entryCount) {
+int16_t DrawEntry(RandomSource& source, float entryCount) {
   const long double entryLimit = EntryLimit(entryCount);
   // r = FloorReal(x * 26), the product formed exactly, until 0 < r < N + 1.
   float r;
   do {
-    float x = AtSite(CallSite::kRotateDraw, [] { return NextRandom(1.0f); });
+    float x = AtSite(CallSite::kRotateDraw, [&] { return NextRandom(source, 1.0f); });
     r = static_cast<float>(FloorReal(static_cast<double>(x) * 26.0));
   } while (!(r > 0 && r < entryLimit));
   return AtSite(CallSite::kRotateIndex, [&] { return RoundToInt16(r); });
@@ -51,7 +50,7 @@ void RotateScreens() {
     AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFiles); });
     return;
   }
-  const int16_t slot = DrawEntry(RotationList.EntryCount);
+  const int16_t slot = DrawEntry(RunRandom, RotationList.EntryCount);
   CopyScreen(RotationList.FirstSources[slot], RotationList.FirstTarget, CallSite::kRotateFirstCopy,
              CallSite::kRotateFirstMessage);
   CopyScreen(RotationList.SecondSources[slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,

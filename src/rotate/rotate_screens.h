@@ -4,14 +4,17 @@
 
 #include <cstdint>
 
+#include "rotate/random_source.h"
+
 /// True when count `entryCount` lets a draw pass: N + 1, formed in
 /// extended precision as all real arithmetic is, is above 1.
 bool CanDrawEntry(float entryCount);
 
 /// The slot of the entry a run copies: numbers r = FloorReal(x * 26) drawn
-/// from the random source until 0 < r < N + 1, r rounded to an index.
-/// CanDrawEntry(`entryCount`) must hold.  The checker draws with it too.
-int16_t DrawEntry(float entryCount);
+/// from `source` until 0 < r < N + 1, r rounded to an index.
+/// CanDrawEntry(`entryCount`) must hold.  The run draws from RunRandom, a
+/// replay of a run from a source of its own.
+int16_t DrawEntry(RandomSource& source, float entryCount);
 
 /// Draws entry numbers until one lies in 1 to N, then copies that entry's
 /// first and second source over the first and second target, printing

@@ -7,6 +7,7 @@
 
 #include "check/check_options.h"
 #include "check/draw_report.h"
+#include "rotate/random_source.h"
 
 namespace {
 
@@ -69,8 +70,10 @@ TEST(CheckDraw, DrawsWhatARunDraws) {
     host::SystemTime time;
     int entry;
   } cases[] = {{{12, 0, 0, 0}, 13}, {{0, 0, 0, 0}, 9}, {{18, 30, 0, 0}, 24}, {{6, 0, 0, 0}, 9}};
+  ResetRandomState();
   for (const auto& c : cases) EXPECT_EQ(EntryDrawnAt(c.time, 25), c.entry) << ShownTimeOfDay(c.time);
   EXPECT_EQ(EntryDrawnAt({9, 15, 0, 0}, 2.5f), 3);  // the empty slot of a count that is not whole
+  EXPECT_EQ(RunRandom.RandomState, kInitialRandomState);  // the run's own source untouched
 }
 
 TEST(CheckDraw, TheDaysSharesCoverTheDay) {
