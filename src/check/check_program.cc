@@ -5,7 +5,7 @@
 #include "check/findings.h"
 #include "check/list_check.h"
 #include "dos/drive_map.h"
-#include "host/file_services.h"
+#include "dos/working_directory.h"
 #include "host/standard_output.h"
 #include "list/list_file_name.h"
 
@@ -22,8 +22,7 @@ void WriteUsageError(const std::string& error) {
 
 CheckReport CheckList(const CheckOptions& options) {
   const std::string listName = ListFileNameAsTyped(options.commandTail);
-  std::string workingDirectory;
-  (void)host::Files().CurrentDirectory(workingDirectory);
+  const std::string workingDirectory = dos::WorkingDirectory();
   Findings findings;
   const CheckedList checked =
       CheckListFile(ListFileName(options.commandTail), listName, workingDirectory, findings);

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "dos/dos_names.h"
 #include "host/file_services.h"
+#include "rotate/source_opening.h"
 #include "rotate/target_replacement.h"
 
 namespace {
@@ -79,9 +79,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
 
 void CopyFile(const std::string& source, const std::string& target, int16_t& result) {
   OpenCopy copy;
-  std::string sourcePath;
-  host::DosStatus opened = dos::ResolveDosName(DosText(source), dos::NameUse::kExisting, sourcePath);
-  if (opened.ok()) opened = host::Files().OpenRead(sourcePath, copy.source);
+  const host::DosStatus opened = OpenSource(DosText(source), copy.source);
   if (!opened.ok()) {
     result = static_cast<int16_t>(opened.code);
     return;

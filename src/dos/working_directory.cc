@@ -1,0 +1,12 @@
+#include "dos/working_directory.h"
+
+#include "host/file_services.h"
+
+namespace dos {
+
+std::string WorkingDirectory() {
+  std::string path;
+  return host::Files().CurrentDirectory(path).ok() ? path : std::string();
+}
+
+}  // namespace dos
