@@ -16,14 +16,12 @@ namespace {
 
 static_assert(std::numeric_limits<long double>::digits == 64, "real arithmetic needs a 64-bit significand");
 
-constexpr std::string_view kCopyFailed = "Error Copying Files, Check your Config file.)";
-constexpr std::string_view kNoFiles = "No files to swap, Check your Config file.";
 constexpr std::string_view kNul("\0", 1);
 
 void CopyScreen(const std::string& source, const std::string& target, CallSite copySite, CallSite messageSite) {
   int16_t result = 0;
   AtSite(copySite, [&] { CopyFile(JoinStrings(source, kNul), JoinStrings(target, kNul), result); });
-  if (result != 0) AtSite(messageSite, [] { PrintLine(kCopyFailed); });
+  if (result != 0) AtSite(messageSite, [] { PrintLine(kCopyFailedLine); });
 }
 
 // N + 1 in extended precision, as all real arithmetic is: a count too
@@ -47,7 +45,7 @@ int16_t DrawEntry(RandomSource& source, float entryCount) {
 
 void RotateScreens() {
   if (!CanDrawEntry(RotationList.EntryCount)) {
-    AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFiles); });
+    AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFilesLine); });
     return;
   }
   const int16_t slot = DrawEntry(RunRandom, RotationList.EntryCount);

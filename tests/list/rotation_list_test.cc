@@ -217,3 +217,29 @@ TEST_F(RotationListTest, LongDirectoryIsReachedThroughTheCurrentDirectory) {
 }
 
 }  // namespace
+
+// A failure leaves in the record where the loader was: the checker names
+// the field by it.
+TEST_F(RotationListTest, AFailureLeavesWhereTheLoaderWas) {
+  const struct {
+    const char* bytes;  ///< nullptr: no list file
+    LoaderStep step;
+    int reading;
+  } cases[] = {{nullptr, LoaderStep::kOpening, 0},
+               {"", LoaderStep::kReading, kCountField},
+               {"1\r\n", LoaderStep::kReading, kKeywordField},
+               {"1\r\nBOTH\r\n", LoaderStep::kReading, kTargetField},
+               {"3\r\nBOTH\r\nM\r\nA\r\n", LoaderStep::kReading, EntryField(2)}};
+  for (const auto& c : cases) {
+    if (c.bytes) dir_.Write("rotate.lst", c.bytes);
+    RotationListRecord list;
+    EXPECT_THROW(ReadRotationList(c.bytes ? "ROTATE.LST" : "NOSUCH.LST", "", list), Failure);
+    EXPECT_EQ(list.Step, c.step) << (c.bytes ? c.bytes : "no file");
+    EXPECT_EQ(list.Reading, c.reading) << (c.bytes ? c.bytes : "no file");
+    CloseListFileQuietly();
+  }
+  RotationListRecord loaded;
+  dir_.Write("rotate.lst", "1\r\nBOTH\r\nM\r\nA\r\n");
+  EXPECT_EQ(ReadRotationList("ROTATE.LST", "", loaded), ListOutcome::kLoaded);
+  EXPECT_EQ(loaded.Step, LoaderStep::kDone);
+}
