@@ -18,8 +18,8 @@ struct WorkArea {
   std::string gathered;
 };
 
-// The string space holds both the old and the new text while a piece is
-// joined on, so a field that grows beyond a counted string runs out of it.
+// Joins the work area onto the text gathered so far; a field that grows
+// beyond a counted string raises 14 "Out of string space".
 void JoinArea(WorkArea& area) {
   const std::string_view piece(area.bytes.data(), area.used);
   if (area.gathered.size() + piece.size() > kMaxStringLength) RaiseFailure(FailureCode::kOutOfStringSpace);

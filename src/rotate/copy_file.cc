@@ -12,7 +12,8 @@ namespace {
 /// The copy reads and writes blocks of this size.
 constexpr size_t kCopyBlockSize = 4096;
 
-// Module storage, reused by every copy of the run.
+// The transfer buffer and the source's stamp, shared by the copies, which
+// never overlap.
 std::array<unsigned char, kCopyBlockSize> CopyBuffer{};
 host::FileStamp SavedStamp{};
 
@@ -20,11 +21,6 @@ struct OpenCopy {
   host::Handle source = host::kNoHandle;
   Replacement target;
 };
-
-// The name as DOS reads it: the bytes before its NUL.
-std::string_view DosText(const std::string& name) {
-  return std::string_view(name).substr(0, name.find('\0'));
-}
 
 // Reads blocks until a short one and writes each whole; false when a read
 // fails or a write is refused or short.
@@ -79,13 +75,13 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
 
 void CopyFile(const std::string& source, const std::string& target, int16_t& result) {
   OpenCopy copy;
-  const host::DosStatus opened = OpenSource(DosText(source), copy.source);
+  const host::DosStatus opened = OpenSource(source, copy.source);
   if (!opened.ok()) {
     result = static_cast<int16_t>(opened.code);
     return;
   }
   try {
-    result = CopyFromOpenSource(copy, DosText(target));
+    result = CopyFromOpenSource(copy, target);
   } catch (...) {
     Failed(copy);
     throw;

@@ -16,11 +16,20 @@ namespace {
 
 static_assert(std::numeric_limits<long double>::digits == 64, "real arithmetic needs a 64-bit significand");
 
-constexpr std::string_view kNul("\0", 1);
+// DOS takes a name with one NUL byte after it, for which a name as long as
+// the longest counted string leaves no room: 5 "Illegal function call", as
+// for any string made too long.
+void NeedRoomForNul(const std::string& name) {
+  if (name.size() >= kMaxStringLength) RaiseFailure(FailureCode::kIllegalFunctionCall);
+}
 
 void CopyScreen(const std::string& source, const std::string& target, CallSite copySite, CallSite messageSite) {
   int16_t result = 0;
-  AtSite(copySite, [&] { CopyFile(JoinStrings(source, kNul), JoinStrings(target, kNul), result); });
+  AtSite(copySite, [&] {
+    NeedRoomForNul(source);
+    NeedRoomForNul(target);
+    CopyFile(source, target, result);
+  });
   if (result != 0) AtSite(messageSite, [] { PrintLine(kCopyFailedLine); });
 }
 

@@ -14,12 +14,12 @@
 
 namespace {
 
-bool Configure(test::FaultyFileServices& faulty, const std::string& spec) {
+bool Configure(test::FaultyFileServices& faulty, const std::string& plan) {
   const std::map<std::string, test::FileCall> calls = {{"read", test::FileCall::kRead},
                                                        {"write", test::FileCall::kWrite},
                                                        {"create", test::FileCall::kCreateNew},
                                                        {"rename", test::FileCall::kRename}};
-  std::istringstream in(spec);
+  std::istringstream in(plan);
   std::string call, nth, kind, code;
   if (!std::getline(in, call, ':') || !std::getline(in, nth, ':') || !std::getline(in, kind, ':')) return false;
   std::getline(in, code, ':');
@@ -37,8 +37,8 @@ bool Configure(test::FaultyFileServices& faulty, const std::string& spec) {
 
 int main(int argc, char** argv) {
   test::FaultyFileServices faulty;
-  const char* spec = std::getenv("KESTRUNE_FAULT");
-  if (spec != nullptr && !Configure(faulty, spec)) return 2;
+  const char* plan = std::getenv("KESTRUNE_FAULT");
+  if (plan != nullptr && !Configure(faulty, plan)) return 2;
   host::ScopedFileServices scoped(faulty);
   return RunProgram(host::CommandTail(argc, argv));
 }
