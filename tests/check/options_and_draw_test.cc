@@ -78,14 +78,23 @@ TEST(CheckDraw, DrawsWhatARunDraws) {
 
 TEST(CheckDraw, TheDaysSharesCoverTheDay) {
   for (float count : {1.0f, 4.0f, 25.0f, 2.5f}) {
-    const auto shares = DayShares(count);
+    const auto day = SharesOfTheDay(count);
+    const auto& shares = day.shares;
     EXPECT_EQ(std::accumulate(shares.begin(), shares.end(), 0u), kHundredthsPerDay) << count;
     EXPECT_EQ(shares[0], 0u) << count;
-    for (size_t slot = 1; slot < shares.size(); ++slot)
+    for (size_t slot = 1; slot < shares.size(); ++slot) {
       EXPECT_EQ(shares[slot] > 0, static_cast<double>(slot) < count + 1.0) << count << " slot " << slot;
+      // The first moment that draws a slot draws it, and it comes first.
+      if (shares[slot] == 0) continue;
+      const auto at = static_cast<int16_t>(slot);
+      EXPECT_EQ(EntryDrawnAt(MomentOfTheDay(day.first[slot]), count), at) << count << " slot " << slot;
+      if (day.first[slot] > 0) {
+        EXPECT_NE(EntryDrawnAt(MomentOfTheDay(day.first[slot] - 1), count), at);
+      }
+    }
   }
   // Each entry of a full list is drawn by about a 25th of the day.
-  const auto shares = DayShares(25);
+  const auto shares = SharesOfTheDay(25).shares;
   for (size_t slot = 1; slot <= 25; ++slot) EXPECT_NEAR(shares[slot], kHundredthsPerDay / 25.0, 20000) << slot;
 }
 
