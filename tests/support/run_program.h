@@ -27,6 +27,10 @@ struct RunResult {
 /// Runs the program with standard output and standard error sent to files.
 RunResult RunProgram(const RunOptions& options);
 
+/// The environment entries that freeze the clock at `clock` for a program
+/// started with them (RunOptions::frozenClock).
+std::vector<std::string> FrozenClockEnvironment(const std::string& clock);
+
 /// The path of libfaketime, or empty when it is not installed.
 std::string FakeTimeLibrary();
 
