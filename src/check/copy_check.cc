@@ -110,20 +110,21 @@ bool Exists(const ReplacementPlan& plan) {
   return plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew;
 }
 
+// Why the plan refuses a target; a directory is said to be one, whatever
+// refused it first.  (The checker's plan knows no source, so no target is
+// refused as the source itself; a hardware failure is said apart.)
 std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown, std::string_view name,
                           const Context& context) {
   if (plan.kind == TargetKind::kDirectory) return shown + " is a directory";
   switch (plan.reason) {
-    case TargetReason::kUnresolved:
-      return NotResolved(plan.resolved, name, context);
     case TargetReason::kNoWriteBit:
       return shown + " is read-only (no write permission at all), which a run never replaces, not even as root";
     case TargetReason::kNotThisUser:
       return shown + " may not be written by this user";
     case TargetReason::kDirectoryLocked:
       return "a run cannot create " + shown + ": this user may not write its directory";
-    default:
-      return shown + " may not be replaced";
+    default:  // the name does not resolve
+      return NotResolved(plan.resolved, name, context);
   }
 }
 
