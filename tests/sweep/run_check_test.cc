@@ -94,6 +94,14 @@ TEST(RunCheck, PassesTheEndsThatTheCopiesAllow) {
   failedTwice.run.output = kBanner + kCopyFailed + kCopyFailed;
   EXPECT_EQ(failedTwice.Problems(), std::vector<std::string>{});
 
+  // A count above 2^-64 draws entry 1, in the extended precision of the
+  // run's N + 1, though N + 1 in double precision is 1: its empty names fail.
+  Scene tinyCount;
+  tinyCount.model.count = 1e-19f;
+  tinyCount.model.copies[0] = tinyCount.model.copies[1] = {};
+  tinyCount.run.output = kBanner + kCopyFailed + kCopyFailed;
+  EXPECT_EQ(tinyCount.Problems(), std::vector<std::string>{});
+
   Scene fromNul;
   fromNul.model.copies[0].source = fromNul.model.copies[1].source = "/dev/null";
   fromNul.model.sources.push_back("/dev/null");
