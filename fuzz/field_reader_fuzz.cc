@@ -67,8 +67,8 @@ Reading ReadLikeALoader(const char* name) {
       fuzz::Expect(reading.fields.back().size() <= kMaxStringLength, "a text fits a counted string");
     });
   }
-  if (reading.outcome == kInputPastEndOfFile)
-    fuzz::Expect(fuzz::Outcome([] { ReadStringField(); }) == kInputPastEndOfFile,
+  if (reading.outcome == FailureNumber(FailureCode::kInputPastEndOfFile))
+    fuzz::Expect(fuzz::Outcome([] { ReadStringField(); }) == FailureNumber(FailureCode::kInputPastEndOfFile),
                  "every request after the end of the data fails with 62");
   CloseListFileQuietly();
   fuzz::Expect(Files().OpenHandles() == 0, "closing leaves no handle open");
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bytes.find('\x1a') == std::string_view::npos)
     fuzz::Expect(disk == device, "blocks of 512 bytes and single bytes read alike");
   const Reading keys = ReadLikeALoader("KYBD:");
-  fuzz::Expect(keys.outcome != kInputPastEndOfFile, "the keyboard never runs out of data");
+  fuzz::Expect(keys.outcome != FailureNumber(FailureCode::kInputPastEndOfFile), "the keyboard never runs out of data");
   fuzz::Outcome([&] { fuzz::Expect(std::isfinite(ParseNumber(bytes)), "a number is finite"); });
   return 0;
 }

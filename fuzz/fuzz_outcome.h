@@ -27,7 +27,7 @@ int Outcome(Operation&& operation) {
   try {
     AtSite(CallSite::kStartUp, [&] { operation(); });
   } catch (const Failure& failure) {
-    return failure.code();
+    return FailureNumber(failure.code());
   } catch (const ProgramEnd&) {
     return kProgramEnded;
   }

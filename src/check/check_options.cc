@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "driver/driver.h"
-#include "driver/usage.h"
+#include "ground/version.h"
+#include "list/list_file_name.h"
 
 const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
 

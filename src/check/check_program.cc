@@ -5,10 +5,10 @@
 #include "check/findings.h"
 #include "check/list_check.h"
 #include "dos/drive_map.h"
-#include "host/file_services.h"
+#include "dos/working_directory.h"
 #include "host/process.h"
 #include "host/standard_output.h"
-#include "driver/driver.h"
+#include "list/list_file_name.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ void WriteUsageError(const std::string& error) {
 
 CheckReport CheckList(const CheckOptions& options) {
   const std::string listName = ListFileNameAsTyped(options.commandTail);
-  std::string workingDirectory;
-  if (!host::Files().CurrentDirectory(workingDirectory).ok()) workingDirectory = host::WorkingDirectoryName();
+  const std::string workingDirectory = dos::WorkingDirectory();
   Findings findings;
   const CheckedList checked =
       CheckListFile(ListFileName(options.commandTail), listName, workingDirectory, findings);

@@ -2,9 +2,9 @@
 
 #include "dos/dos_names.h"
 #include "dos/drive_map.h"
-#include "host/file_services.h"
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
+#include "rotate/source_opening.h"
 #include "rotate/target_replacement.h"
 
 namespace {
@@ -15,14 +15,6 @@ struct Context {
   bool relativeNoted = false;
 
   std::string Shown(const std::string& path) const { return ShownHostPath(path, workingDirectory); }
-};
-
-// What the checker learnt of one file.
-struct FileState {
-  bool usable = false;  ///< the copy can use it
-  bool exists = false;
-  host::FileIdentity identity;
-  std::string path;  ///< the host path
 };
 
 // A name a run takes from the working directory: no drive, or the current
@@ -100,17 +92,11 @@ std::string NoDrive(std::string_view name, const Context& context) {
       return "no such drive: without " + std::string(dos::kDrivesVariable) +
              ", a run knows C: alone, the host's root (path not found)";
     case dos::DriveFault::kNoRoot:
-      return "on no drive: the working directory, " + context.workingDirectory +
+      return "on no drive: the working directory, " + ShownHostText(context.workingDirectory) +
              ", lies outside every directory that " + std::string(dos::kDrivesVariable) +
              " maps, and from there a run takes a name starting with \\ for one on no drive (path not found)";
   }
   return {};
-}
-
-// Why the resolver refused `name`, and where it looked.
-std::string Unresolved(const host::DosStatus& status, std::string_view name, const Context& context) {
-  std::string why = status.code == host::kPathNotFound ? NoDrive(name, context) : std::string();
-  return why.empty() ? Refusal(status) + LookedFor(name, context) : why;
 }
 
 // The numbered error a run reports for hardware failure `critical`.
@@ -121,114 +107,117 @@ std::string CriticalText(const host::CriticalError& critical) {
     const std::string cause = critical.code == host::kWriteProtected ? "its file system may not be written"
                                                                      : "the host reports a hardware failure";
     return cause + ": a run reports " + std::string(FailureText(failure.code())) + " (error " +
-           std::to_string(failure.code()) + ") and ends";
+           std::to_string(FailureNumber(failure.code())) + ") and ends";
   }
   return {};
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
+// Why the resolver refused `name`: on no drive, or Refusal(`status`) and
+// where it looked; a hardware failure on the way is what a run meets there.
+std::string NotResolved(const host::DosStatus& status, std::string_view name, const Context& context) {
+  try {
+    const std::string why = status.code == host::kPathNotFound ? NoDrive(name, context) : std::string();
+    return why.empty() ? Refusal(status) + LookedFor(name, context) : why;
+  } catch (const host::CriticalError& critical) {
+    return CriticalText(critical);
+  }
 }
 
-FileState CheckTarget(const std::string& name, uint32_t line, Context& context) {
-  FileState state;
+// What the checker learnt of one target, for the copies to it.
+struct TargetState {
+  ReplacementPlan plan;
+  std::string shown;  ///< the host file as shown, or empty where the name does not resolve
+};
+
+bool Exists(const ReplacementPlan& plan) {
+  return plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew;
+}
+
+// Why the plan refuses a target; a directory is said to be one, whatever
+// refused it first.  (The checker's plan knows no source, so no target is
+// refused as the source itself; a hardware failure is said apart.)
+std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown, std::string_view name,
+                          const Context& context) {
+  if (plan.kind == TargetKind::kDirectory) return shown + " is a directory";
+  switch (plan.reason) {
+    case TargetReason::kNoWriteBit:
+      return shown + " is read-only (no write permission at all), which a run never replaces, not even as root";
+    case TargetReason::kNotThisUser:
+      return shown + " may not be written by this user";
+    case TargetReason::kDirectoryLocked:
+      return "a run cannot create " + shown + ": this user may not write its directory";
+    default:  // the name does not resolve
+      return NotResolved(plan.resolved, name, context);
+  }
+}
+
+TargetState CheckTarget(const std::string& name, uint32_t line, Context& context) {
+  TargetState state;
   const std::string who = "target " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
-  try {
-    std::string named;
-    const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kCreate, named);
-    if (!resolved.ok()) {
-      context.findings.Add(line, Severity::kError, who + Unresolved(resolved, name, context));
-      return state;
-    }
-    state.path = LinkTarget(named);
-    state.exists = host::Files().IdentifyPath(state.path, state.identity).ok();
-    const std::string shown = context.Shown(state.path);
-    if (state.exists && state.identity.directory) {
-      context.findings.Add(line, Severity::kError, who + shown + " is a directory");
-      return state;
-    }
-    if (state.exists && ReadOnly(state.path, state.identity)) {
-      context.findings.Add(line, Severity::kError,
-                           who + shown +
-                               ((state.identity.mode & 0222) == 0
-                                    ? " is read-only (no write permission at all), which a run never replaces, "
-                                      "not even as root"
-                                    : " may not be written by this user"));
-      return state;
-    }
-    if (!state.exists) {
-      if (!host::Files().MayWrite(DirectoryOf(state.path)).ok()) {
-        context.findings.Add(line, Severity::kError,
-                             who + "a run cannot create " + shown + ": this user may not write its directory");
-        return state;
-      }
-      context.findings.Add(line, Severity::kWarning, who + "no such file yet: a run creates " + shown);
-    }
-    state.usable = true;
-  } catch (const host::CriticalError& critical) {
+  state.plan = ForeseeReplacement(name);
+  const ReplacementPlan& plan = state.plan;
+  if (!plan.path.empty()) state.shown = context.Shown(plan.path);
+  if (plan.critical) {
     context.findings.Add(line, Severity::kError,
-                         who + (state.path.empty() ? "" : context.Shown(state.path) + ": ") + CriticalText(critical));
+                         who + (state.shown.empty() ? "" : state.shown + ": ") + CriticalText(*plan.critical));
+  } else if (plan.way == ReplaceWay::kRefused) {
+    context.findings.Add(line, Severity::kError, who + TargetRefusal(plan, state.shown, name, context));
+  } else if (plan.kind == TargetKind::kNew) {
+    context.findings.Add(line, Severity::kWarning, who + "no such file yet: a run creates " + state.shown);
   }
   return state;
 }
 
-FileState CheckSource(const std::string& name, int entry, uint32_t line, Context& context) {
-  FileState state;
+// What the checker learnt of one source: whether the copy can use it.
+struct SourceState {
+  SourceOpening opening;
+  bool usable = false;
+};
+
+SourceState CheckSource(const std::string& name, int entry, uint32_t line, Context& context) {
+  SourceState state;
   const std::string who = "entry " + std::to_string(entry) + ": " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
-  try {
-    const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, state.path);
-    if (!resolved.ok()) {
-      context.findings.Add(line, Severity::kError, who + Unresolved(resolved, name, context));
-      return state;
-    }
-    const std::string shown = context.Shown(state.path);
-    state.exists = host::Files().IdentifyPath(state.path, state.identity).ok();
-    if (!state.exists) {
-      context.findings.Add(line, Severity::kError, who + shown + " cannot be looked at");
-      return state;
-    }
-    if (state.identity.directory) {
-      context.findings.Add(line, Severity::kError, who + shown + " is a directory");
-      return state;
-    }
-    if (!state.identity.regular) {
-      // Opening a pipe would wait for its writer; a device is copied as read.
-      context.findings.Add(line, Severity::kWarning,
-                           who + shown + " is not a regular file: a run copies what it reads from it");
-      state.usable = true;
-      return state;
-    }
-    host::Handle handle = host::kNoHandle;
-    if (!host::Files().OpenRead(state.path, handle).ok()) {
-      context.findings.Add(line, Severity::kError, who + shown + " may not be read by this user");
-      return state;
-    }
-    (void)host::Files().Close(handle);
+  state.opening = ForeseeSourceOpening(name);
+  const SourceOpening& opening = state.opening;
+  const std::string shown = opening.resolved ? context.Shown(opening.path) : std::string();
+  if (opening.critical) {
+    context.findings.Add(line, Severity::kError, who + CriticalText(*opening.critical));
+  } else if (!opening.resolved) {
+    context.findings.Add(line, Severity::kError, who + NotResolved(opening.status, name, context));
+  } else if (!opening.identified) {
+    context.findings.Add(line, Severity::kError, who + shown + " cannot be looked at");
+  } else if (opening.identity.directory) {
+    context.findings.Add(line, Severity::kError, who + shown + " is a directory");
+  } else if (!opening.identity.regular) {
+    context.findings.Add(line, Severity::kWarning,
+                         who + shown + " is not a regular file: a run copies what it reads from it");
     state.usable = true;
-  } catch (const host::CriticalError& critical) {
-    context.findings.Add(line, Severity::kError, who + CriticalText(critical));
+  } else if (!opening.status.ok()) {
+    context.findings.Add(line, Severity::kError, who + shown + " may not be read by this user");
+  } else {
+    state.usable = true;
   }
   return state;
 }
 
-CopyPlan CheckCopy(const std::string& source, const std::string& target, const FileState& targetState, int entry,
+CopyPlan CheckCopy(const std::string& source, const std::string& target, const TargetState& targetState, int entry,
                    uint32_t line, Context& context) {
   CopyPlan plan;
   plan.source = source;
   plan.target = target;
-  const FileState sourceState = CheckSource(source, entry, line, context);
-  plan.sourceFile = sourceState.path.empty() ? ShownDosName(source) : context.Shown(sourceState.path);
-  plan.targetFile = targetState.path.empty() ? ShownDosName(target) : context.Shown(targetState.path);
-  if (sourceState.usable && targetState.exists && SameFile(sourceState.identity, targetState.identity)) {
+  const SourceState sourceState = CheckSource(source, entry, line, context);
+  const SourceOpening& opening = sourceState.opening;
+  plan.sourceFile = opening.resolved ? context.Shown(opening.path) : ShownDosName(source);
+  plan.targetFile = targetState.shown.empty() ? ShownDosName(target) : targetState.shown;
+  if (sourceState.usable && Exists(targetState.plan) && SameFile(opening.identity, targetState.plan.identity)) {
     context.findings.Add(line, Severity::kError,
                          "entry " + std::to_string(entry) + ": " + ShownDosName(source) + " is the target " +
                              ShownDosName(target) + " itself (" + plan.targetFile + "): the copy fails");
     return plan;
   }
-  plan.fails = !sourceState.usable || !targetState.usable;
+  plan.fails = !sourceState.usable || targetState.plan.way == ReplaceWay::kRefused;
   return plan;
 }
 
@@ -238,8 +227,8 @@ EntryPlans CheckCopies(const RotationListRecord& list, int entriesRead, const st
                        Findings& findings) {
   Context context{workingDirectory, findings};
   const uint32_t targetLine = list.Places[kTargetField].line;
-  const FileState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
-  const FileState secondTarget =
+  const TargetState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
+  const TargetState secondTarget =
       list.SecondTarget == list.FirstTarget ? firstTarget : CheckTarget(list.SecondTarget, targetLine, context);
   EntryPlans plans;
   for (int entry = 1; entry <= entriesRead; ++entry) {

@@ -10,18 +10,6 @@
 
 namespace {
 
-// Seeds the generator as a run's start does, from its first state.
-void SeedAsARun(const host::SystemTime& time) {
-  ResetRandomState();
-  SeedRandom(static_cast<double>(SecondsOfDay(time)));
-}
-
-// The entry a run draws from the state just seeded.
-int16_t DrawnAfterSeeding(float entryCount) {
-  (void)NextRandom(1.0f);  // the run's discarded first number
-  return DrawEntry(entryCount);
-}
-
 std::string EntryAt(const RotationListRecord& list, int16_t slot, std::string_view listName) {
   return "entry " + std::to_string(slot) + " (" + ShownHostText(listName) + ":" +
          std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].line) + ")";
@@ -42,27 +30,32 @@ std::string NothingDrawn(const RotationListRecord& list, bool loaded) {
 }  // namespace
 
 int16_t EntryDrawnAt(const host::SystemTime& time, float entryCount) {
-  SeedAsARun(time);
-  return DrawnAfterSeeding(entryCount);
+  RandomSource source = RandomSourceOfARun(SecondsOfDay(time));
+  return DrawEntry(source, entryCount);
 }
 
-std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount) {
-  // The draw depends on nothing but the state after seeding, and the day's
+host::SystemTime MomentOfTheDay(uint32_t moment) {
+  host::SystemTime time;
+  time.hours = static_cast<uint8_t>(moment / 360000);
+  time.minutes = static_cast<uint8_t>(moment / 6000 % 60);
+  time.seconds = static_cast<uint8_t>(moment / 100 % 60);
+  time.hundredths = static_cast<uint8_t>(moment % 100);
+  return time;
+}
+
+DayShares SharesOfTheDay(float entryCount) {
+  // The draw depends on nothing but the state a run's start leaves, and the day's
   // moments seed far fewer states than there are moments.
   std::unordered_map<uint32_t, int16_t> drawnFrom;
-  std::array<uint32_t, MaxEntries + 1> shares{};
+  DayShares day;
   for (uint32_t moment = 0; moment < kHundredthsPerDay; ++moment) {
-    host::SystemTime time;
-    time.hours = static_cast<uint8_t>(moment / 360000);
-    time.minutes = static_cast<uint8_t>(moment / 6000 % 60);
-    time.seconds = static_cast<uint8_t>(moment / 100 % 60);
-    time.hundredths = static_cast<uint8_t>(moment % 100);
-    SeedAsARun(time);
-    auto [known, fresh] = drawnFrom.try_emplace(RandomState, int16_t{0});
-    if (fresh) known->second = DrawnAfterSeeding(entryCount);
-    ++shares[static_cast<size_t>(known->second)];
+    RandomSource source = RandomSourceOfARun(SecondsOfDay(MomentOfTheDay(moment)));
+    auto [known, fresh] = drawnFrom.try_emplace(source.RandomState, int16_t{0});
+    if (fresh) known->second = DrawEntry(source, entryCount);
+    const auto slot = static_cast<size_t>(known->second);
+    if (day.shares[slot]++ == 0) day.first[slot] = moment;
   }
-  return shares;
+  return day;
 }
 
 std::string AtReport(const host::SystemTime& time, const RotationListRecord& list, bool loaded,
@@ -81,18 +74,20 @@ std::string AtReport(const host::SystemTime& time, const RotationListRecord& lis
 
 std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName) {
   if (const std::string why = NothingDrawn(list, loaded); !why.empty()) return "over the day " + why + "\n";
-  const std::array<uint32_t, MaxEntries + 1> shares = DayShares(list.EntryCount);
+  const DayShares day = SharesOfTheDay(list.EntryCount);
   std::string report = "the day's 8640000 hundredths of a second, by the entry that a run started in them draws:\n";
   for (int16_t slot = 1; slot <= MaxEntries; ++slot) {
-    const uint32_t share = shares[static_cast<size_t>(slot)];
+    const uint32_t share = day.shares[static_cast<size_t>(slot)];
     if (share == 0 && slot > entriesRead) continue;
     report += "  ";
     report += slot <= entriesRead ? EntryAt(list, slot, listName) + " " +
                                         ShownDosName(list.FirstSources[static_cast<size_t>(slot)])
                                   : "entry " + std::to_string(slot) + ", which the list does not have";
     char line[64];
-    std::snprintf(line, sizeof line, ": %u (%.2f%%)\n", share, 100.0 * share / kHundredthsPerDay);
+    std::snprintf(line, sizeof line, ": %u (%.2f%%)", share, 100.0 * share / kHundredthsPerDay);
     report += line;
+    if (share != 0) report += ", first at " + ShownTimeOfDay(MomentOfTheDay(day.first[static_cast<size_t>(slot)]));
+    report += "\n";
   }
   report += ShownHostText(listName) +
             ": warning: a run started at the same time each day (cron at 04:00:00) always draws the same entry, "

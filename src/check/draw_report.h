@@ -18,8 +18,18 @@ constexpr uint32_t kHundredthsPerDay = 8640000;
 /// and drawn as a run does.  CanDrawEntry(`entryCount`) must hold.
 int16_t EntryDrawnAt(const host::SystemTime& time, float entryCount);
 
-/// For each slot, how many of the day's hundredths draw it.
-std::array<uint32_t, MaxEntries + 1> DayShares(float entryCount);
+/// How the day's hundredths are shared among the slots a run draws.
+struct DayShares {
+  std::array<uint32_t, MaxEntries + 1> shares{};  ///< how many hundredths draw each slot
+  std::array<uint32_t, MaxEntries + 1> first{};   ///< the first that draws it, where any does
+};
+
+/// The day's shares for count `entryCount`.  CanDrawEntry(`entryCount`)
+/// must hold.
+DayShares SharesOfTheDay(float entryCount);
+
+/// Hundredth `moment` of the day (0 to kHundredthsPerDay - 1) as a time of day.
+host::SystemTime MomentOfTheDay(uint32_t moment);
 
 /// What --at prints for `time`: the entry drawn, and each copy from where
 /// to where, or why nothing is drawn.

@@ -1,11 +1,12 @@
 #include "check/list_check.h"
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <vector>
 
-#include "failure/call_site.h"
 #include "failure/failure_report.h"
+#include "ground/counted_string.h"
 #include "ground/real_conversion.h"
 #include "list/field_reader.h"
 #include "list/list_file.h"
@@ -30,7 +31,7 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string FailureLine(FailureCode code) {
-  return std::string(FailureText(code)) + " (error " + std::to_string(code) + ")";
+  return std::string(FailureText(code)) + " (error " + std::to_string(FailureNumber(code)) + ")";
 }
 
 int EntriesRead(const RotationListRecord& list) {
@@ -39,37 +40,36 @@ int EntriesRead(const RotationListRecord& list) {
   return entries;
 }
 
-// The field the loader was reading when it failed at call site `offset`.
-std::string FieldBeingRead(uint16_t offset, const RotationListRecord& list) {
-  switch (static_cast<CallSite>(offset)) {
-    case CallSite::kLoadCount:
+// The field that the loader was reading, as a finding names it.
+std::string FieldName(int field) {
+  switch (field) {
+    case kCountField:
       return "the count";
-    case CallSite::kLoadKeyword:
+    case kKeywordField:
       return "the mode keyword";
-    case CallSite::kLoadTarget:
+    case kTargetField:
       return "the target's name";
     default:
-      return "entry " + std::to_string(EntriesRead(list) + 1) + "'s name";
+      return "entry " + std::to_string(field - kTargetField) + "'s name";
   }
 }
 
 // What a failure of the loader means for the list.
 std::string FailureReason(const Failure& failure, const RotationListRecord& list) {
-  const uint16_t offset = failure.location().Offset;
-  if (offset == static_cast<uint16_t>(CallSite::kLoadOpen)) return "the list file cannot be opened";
-  if (offset == static_cast<uint16_t>(CallSite::kLoadClose)) return "the list file cannot be closed";
-  const std::string field = FieldBeingRead(offset, list);
+  if (list.Step == LoaderStep::kOpening) return "the list file cannot be opened";
+  if (list.Step == LoaderStep::kClosing) return "the list file cannot be closed";
+  const std::string field = FieldName(list.Reading);
   switch (failure.code()) {
-    case kInputPastEndOfFile:
-      if (field.rfind("entry", 0) == 0)
+    case FailureCode::kInputPastEndOfFile:
+      if (list.Reading > kTargetField)
         return "the list ends before " + field + " (the count is " + ShownCount(list.EntryCount) + ")";
       return "the list ends before " + field;
-    case kOverflow:
+    case FailureCode::kOverflow:
       return field + " is too large a number";
-    case kTypeMismatch:
+    case FailureCode::kTypeMismatch:
       return field + " has a % or & suffix that its value does not fit";
-    case kOutOfStringSpace:
-      return field + " is longer than 32767 bytes";
+    case FailureCode::kOutOfStringSpace:
+      return field + " is longer than " + std::to_string(kMaxStringLength) + " bytes";
     default:
       return "the list file cannot be read";
   }
@@ -80,10 +80,10 @@ std::string FailureReason(const Failure& failure, const RotationListRecord& list
 uint32_t FailureLineNumber(const Failure& failure) {
   if (!ListFile) return 0;
   switch (failure.code()) {
-    case kInputPastEndOfFile:
-    case kOverflow:
-    case kTypeMismatch:
-    case kOutOfStringSpace:
+    case FailureCode::kInputPastEndOfFile:
+    case FailureCode::kOverflow:
+    case FailureCode::kTypeMismatch:
+    case FailureCode::kOutOfStringSpace:
       return ListFile->LastField.line;
     default:
       return ListFile->Line;
@@ -134,8 +134,13 @@ void CheckLineEnds(const std::vector<FieldPlace>& fields, Findings& findings) {
   }
 }
 
-bool StandardKeyword(const std::string& keyword) {
-  return keyword == "BOTH" || keyword == "SCR" || keyword == "BBS";
+// "BOTH, SCR and BBS".
+std::string KnownKeywords() {
+  std::string names;
+  const size_t count = std::size(kModeKeywords);
+  for (size_t i = 0; i < count; ++i)
+    names.append(i == 0 ? "" : i + 1 == count ? " and " : ", ").append(kModeKeywords[i].keyword);
+  return names;
 }
 
 void CheckKeyword(const CheckedList& checked, Findings& findings) {
@@ -143,10 +148,10 @@ void CheckKeyword(const CheckedList& checked, Findings& findings) {
   const FieldPlace& count = list.Places[kCountField];
   const FieldPlace& keyword = list.Places[kKeywordField];
   if (keyword.line == 0) return;
-  const bool standard = StandardKeyword(list.ModeKeyword);
+  const bool standard = KnownModeKeyword(list.ModeKeyword) != nullptr;
   const std::string asWritten =
-      " none of BOTH, SCR and BBS: the names are used as written, with no extension added, and each entry's one "
-      "copy is made twice";
+      " none of " + KnownKeywords() +
+      ": the names are used as written, with no extension added, and each entry's one copy is made twice";
   if (count.shared) {
     std::string text = "the text after the count on this line is read as the mode keyword, " +
                        Quoted(list.ModeKeyword);
@@ -167,16 +172,15 @@ void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras,
   const std::string shown = ShownCount(count);
   if (count > MaxEntries) {
     findings.Add(line, Severity::kError,
-                 "the count is " + shown +
-                     ", above 25: a run prints \"Only 25 files may be swapped by Kestrune\" and copies nothing");
+                 "the count is " + shown + ", above " + std::to_string(MaxEntries) + ": a run prints \"" +
+                     std::string(kLimitLine) + "\" and copies nothing");
     return;
   }
   if (!checked.loaded) return;
   if (!CanDrawEntry(count)) {
     findings.Add(line, Severity::kError,
                  "the count reads as " + shown + (count == 0 ? " (text that is no number reads as 0)" : "") +
-                     ": a run prints \"No files to swap, Check your Config "
-                     "file.\" and copies nothing");
+                     ": a run prints \"" + std::string(kNoFilesLine) + "\" and copies nothing");
     return;
   }
   if (FloorReal(count) != count) {
@@ -211,12 +215,12 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
     checked.loaded = outcome == ListOutcome::kLoaded;
   } catch (const Failure& failure) {
     std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
-    if (failure.location().Offset == static_cast<uint16_t>(CallSite::kLoadOpen))
+    if (checked.list.Step == LoaderStep::kOpening)
       text += " (a name without a drive is looked for from the working directory, " +
               ShownHostText(workingDirectory) + ")";
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
     // The field that failed may itself have run over LF line ends.
-    if (ListFile && failure.code() != kInputPastEndOfFile) failed = ListFile->LastField;
+    if (ListFile && failure.code() != FailureCode::kInputPastEndOfFile) failed = ListFile->LastField;
   }
   CloseListFileQuietly();
   checked.entriesRead = EntriesRead(checked.list);

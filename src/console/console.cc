@@ -91,7 +91,7 @@ void OpenConsole() {
 
 void SetTextColor(unsigned foreground, unsigned background) {
   StartConsole();
-  if (foreground > 31 || background > 15) RaiseFailure(kIllegalFunctionCall);
+  if (foreground > 31 || background > 15) RaiseFailure(FailureCode::kIllegalFunctionCall);
   Console.Foreground = static_cast<uint8_t>(foreground);
   Console.Background = static_cast<uint8_t>(background);
   Console.Attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15) |

@@ -3,15 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-
-/// The list file name as typed in the command tail: leading blanks
-/// skipped, the bytes up to the first CR or NUL.
-std::string ListFileNameAsTyped(std::string_view commandTail);
-
-/// The list file name made from the command tail: ListFileNameAsTyped with
-/// a-z turned into A-Z.
-std::string ListFileName(std::string_view commandTail);
 
 /// The driver's steps, from seeding to the normal end, for the list file
 /// named `listFileName` (`asTyped` before it was upper-cased).  Never

@@ -1,5 +1,6 @@
 #include "driver/usage.h"
 
+#include "ground/version.h"
 #include "host/standard_output.h"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr std::string_view kUsage =
     "See kestrune(1).\n";
 
 }  // namespace
-
-std::string VersionLine(std::string_view program) { return std::string(program) + " " KESTRUNE_VERSION "\n"; }
 
 std::optional<std::string> OptionAnswer(std::string_view commandTail) {
   if (commandTail == "--help") return "kestrune " + std::string(kSummary) + ".\n" + std::string(kUsage);

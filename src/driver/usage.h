@@ -7,9 +7,6 @@
 #include <string>
 #include <string_view>
 
-/// The line "NAME VERSION", this build's version.
-std::string VersionLine(std::string_view program);
-
 /// What the program prints for `commandTail` instead of running: the usage
 /// text for "--help", the version for "--version", nothing for any other
 /// tail.

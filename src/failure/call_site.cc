@@ -7,17 +7,17 @@ namespace {
 FailureCode CriticalErrorNumber(const host::CriticalError& critical) {
   switch (critical.code) {
     case host::kWriteProtected:
-      return kPermissionDenied;
+      return FailureCode::kPermissionDenied;
     case host::kUnknownUnit:
-      return kDeviceUnavailable;
+      return FailureCode::kDeviceUnavailable;
     case host::kDriveNotReady:
-      return critical.disk ? kDiskNotReady : kDeviceTimeout;
+      return critical.disk ? FailureCode::kDiskNotReady : FailureCode::kDeviceTimeout;
     case host::kUnknownMedia:
-      return critical.disk ? kDiskMediaError : kDeviceIoError;
+      return critical.disk ? FailureCode::kDiskMediaError : FailureCode::kDeviceIoError;
     case host::kWriteFault:
-      return kDeviceFault;
+      return FailureCode::kDeviceFault;
     default:
-      return kDeviceIoError;
+      return FailureCode::kDeviceIoError;
   }
 }
 
@@ -46,6 +46,6 @@ void RethrowAtSite(CallSite site) {
   } catch (const host::CriticalError& critical) {
     RaiseLocated(site, [&] { CriticalErrorHandler(critical); });
   } catch (const std::bad_alloc&) {
-    RaiseLocated(site, [] { RaiseFailure(kOutOfMemory); });
+    RaiseLocated(site, [] { RaiseFailure(FailureCode::kOutOfMemory); });
   }
 }

@@ -3,7 +3,7 @@
 #include "ground/raise.h"
 
 std::string JoinStrings(std::string_view a, std::string_view b) {
-  if (a.size() + b.size() > kMaxStringLength) RaiseFailure(kIllegalFunctionCall);
+  if (a.size() + b.size() > kMaxStringLength) RaiseFailure(FailureCode::kIllegalFunctionCall);
   std::string joined;
   joined.reserve(a.size() + b.size());
   joined.append(a);

@@ -10,10 +10,8 @@
 #include <cstdint>
 #include <exception>
 
-using FailureCode = uint16_t;
-
-/// The numbered errors this program raises.
-enum : FailureCode {
+/// The numbered errors this program raises, by their numbers.
+enum class FailureCode : uint16_t {
   kIllegalFunctionCall = 5,
   kOverflow = 6,
   kOutOfMemory = 7,
@@ -34,6 +32,9 @@ enum : FailureCode {
   kPathFileAccessError = 75,
   kPathNotFound = 76,
 };
+
+/// The error's number, as a report and the checker print it.
+inline uint16_t FailureNumber(FailureCode code) { return static_cast<uint16_t>(code); }
 
 /// Where in the program's own code the failing operation was called.
 struct FailureLocation {

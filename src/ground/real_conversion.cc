@@ -24,6 +24,6 @@ long double NearestHalvesToEven(long double value) {
 
 int16_t RoundToInt16(long double value) {
   const long double rounded = NearestHalvesToEven(value);
-  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) RaiseFailure(kOverflow);
+  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) RaiseFailure(FailureCode::kOverflow);
   return static_cast<int16_t>(rounded);
 }

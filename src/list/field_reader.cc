@@ -38,17 +38,17 @@ const ColonDevice* DeviceNamed(std::string_view name) {
 
 // The host's refusal to open a path name.
 FailureCode OpenRefusal(const host::DosStatus& status) {
-  if (status.code == host::kPathNotFound) return kPathNotFound;
+  if (status.code == host::kPathNotFound) return FailureCode::kPathNotFound;
   if (status.code == host::kAccessDenied) return TransferFailure(status, false);
-  return kFileNotFound;
+  return FailureCode::kFileNotFound;
 }
 
 // The host's refusal to open the keyboard or a serial port: a device the
 // host does not have is unavailable.
 FailureCode DeviceRefusal(const host::DosStatus& status) {
-  if (status.code == host::kFileNotFound || status.code == host::kPathNotFound) return kDeviceUnavailable;
+  if (status.code == host::kFileNotFound || status.code == host::kPathNotFound) return FailureCode::kDeviceUnavailable;
   if (status.code == host::kAccessDenied) return TransferFailure(status, false);
-  return kDeviceIoError;
+  return FailureCode::kDeviceIoError;
 }
 
 ListFileRecord Record(ListFileKind kind, std::string_view fullPath) {
@@ -83,7 +83,7 @@ void ByteByByte(ListFileRecord& file) {
 }
 
 void SetUpCharacterDevice(ListFileRecord& file) {
-  if (!host::Files().SetRawMode(file.Handle).ok()) RaiseFailure(kDeviceIoError);
+  if (!host::Files().SetRawMode(file.Handle).ok()) RaiseFailure(FailureCode::kDeviceIoError);
   ByteByByte(file);
 }
 
@@ -98,7 +98,7 @@ void OpenKeyboard(std::string_view name) {
 
 void OpenSerial(std::string_view name, ListFileKind kind) {
   host::SerialSettings settings;
-  if (!dos::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(kBadFileName);
+  if (!dos::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(FailureCode::kBadFileName);
   std::string device;
   dos::HostDevice(kind == ListFileKind::kSerial1 ? "COM1" : "COM2", device);
   host::Handle handle = host::kNoHandle;
@@ -116,9 +116,9 @@ void OpenDevice(const ColonDevice& device, std::string_view name) {
     case DeviceUse::kSerial2:
       return OpenSerial(name, ListFileKind::kSerial2);
     case DeviceUse::kOutputOnly:
-      RaiseFailure(kBadFileMode);
+      RaiseFailure(FailureCode::kBadFileMode);
     case DeviceUse::kUnavailable:
-      RaiseFailure(kDeviceUnavailable);
+      RaiseFailure(FailureCode::kDeviceUnavailable);
   }
 }
 
@@ -127,7 +127,7 @@ void OpenDevice(const ColonDevice& device, std::string_view name) {
 // ever and such a device need never end.  Access is refused.
 void RefuseUnlessList(const host::FileIdentity& identity) {
   if (identity.fifo || identity.socket || (identity.characterDevice && !dos::IsDosDevice(identity)))
-    RaiseFailure(kPathFileAccessError);
+    RaiseFailure(FailureCode::kPathFileAccessError);
 }
 
 // A name that the host resolves to a character device is read raw, one
@@ -143,7 +143,7 @@ void SetUpOpened(ListFileRecord& file) {
 
 // The refusals that say the DOS form of a name finds no file.
 bool FindsNoFile(FailureCode code) {
-  return code == kFileNotFound || code == kPathNotFound || code == kBadFileName;
+  return code == FailureCode::kFileNotFound || code == FailureCode::kPathNotFound || code == FailureCode::kBadFileName;
 }
 
 // The full path of `name` and its host path: the DOS form's, or, when that
@@ -194,7 +194,7 @@ std::string TextValue(const ScannedField& field) {
 }  // namespace
 
 void OpenListFile(std::string_view name, std::string_view asTyped) {
-  if (name.empty()) RaiseFailure(kBadFileNameOrNumber);
+  if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(*device, name);
   OpenPath(name, asTyped);
 }

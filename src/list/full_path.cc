@@ -31,7 +31,8 @@ bool Refused(char c) {
 
 void StartFromCurrentDirectory(PathBuilder& path, char drive) {
   std::vector<std::string> current;
-  if (!dos::CurrentDirectoryParts(drive, current, dos::NameSource::kCommandLine)) RaiseFailure(kDeviceUnavailable);
+  if (!dos::CurrentDirectoryParts(drive, current, dos::NameSource::kCommandLine))
+    RaiseFailure(FailureCode::kDeviceUnavailable);
   for (std::string& part : current) path.parts.push_back({'\\', std::move(part), true});
 }
 
@@ -40,16 +41,16 @@ void AddPoint(PathBuilder& path) {
     path.part += '.';
     return;
   }
-  if (path.part == ".." || path.hasPoint) RaiseFailure(kBadFileName);
+  if (path.part == ".." || path.hasPoint) RaiseFailure(FailureCode::kBadFileName);
   path.part += '.';
   path.hasPoint = true;
 }
 
 void AddChar(PathBuilder& path, char c) {
-  if (Refused(c)) RaiseFailure(kBadFileName);
+  if (Refused(c)) RaiseFailure(FailureCode::kBadFileName);
   if (c == '*' || c == '?') path.wildcard = true;
   if (c == '.') return AddPoint(path);
-  if (path.part == "..") RaiseFailure(kBadFileName);
+  if (path.part == "..") RaiseFailure(FailureCode::kBadFileName);
   if (path.part == ".") path.hasPoint = true;
   if (!path.hasPoint && path.part.size() == 8) {
     path.part += '.';
@@ -60,7 +61,7 @@ void AddChar(PathBuilder& path, char c) {
 
 void EndPart(PathBuilder& path) {
   if (path.part == "..") {
-    if (path.parts.empty()) RaiseFailure(kBadFileName);
+    if (path.parts.empty()) RaiseFailure(FailureCode::kBadFileName);
     path.parts.pop_back();
   } else if (path.part != ".") {
     path.parts.push_back({path.separator, path.part, false});
@@ -81,7 +82,7 @@ std::string Spell(char drive, const std::vector<PathPart>& parts) {
     if (!part.host) counted += 1 + part.text.size();
   }
   if (parts.empty()) full += '\\';
-  if (counted > kMaxFullPath) RaiseFailure(kBadFileName);
+  if (counted > kMaxFullPath) RaiseFailure(FailureCode::kBadFileName);
   return full;
 }
 
@@ -106,7 +107,7 @@ std::string MakeFullPath(std::string_view name) {
     EndPart(path);
     path.separator = c;
   }
-  if (path.wildcard) RaiseFailure(kBadFileName);
+  if (path.wildcard) RaiseFailure(FailureCode::kBadFileName);
   EndPart(path);
   return Spell(drive, path.parts);
 }

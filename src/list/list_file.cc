@@ -9,7 +9,7 @@ namespace {
 constexpr uint8_t kCtrlZ = 0x1A;
 
 ListFileRecord& OpenFile() {
-  if (!ListFile) RaiseFailure(kBadFileNameOrNumber);
+  if (!ListFile) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   return *ListFile;
 }
 
@@ -18,7 +18,7 @@ void Refill(ListFileRecord& file) {
   const host::DosStatus status = host::Files().Read(file.Handle, file.Buffer.data(), file.BufferSize, got);
   if (!status.ok()) RaiseFailure(TransferFailure(status, file.RawDevice));
   // The keyboard and the serial ports have no end of data.
-  if (got == 0 && file.Kind != ListFileKind::kDisk) RaiseFailure(kDeviceIoError);
+  if (got == 0 && file.Kind != ListFileKind::kDisk) RaiseFailure(FailureCode::kDeviceIoError);
   file.Filled = static_cast<uint16_t>(got);
   file.Position = 0;
   if (got == 0) file.MoreData = false;
@@ -27,8 +27,8 @@ void Refill(ListFileRecord& file) {
 }  // namespace
 
 FailureCode TransferFailure(const host::DosStatus& status, bool characterDevice) {
-  if (characterDevice) return kDeviceIoError;
-  return status.sharing() ? kPermissionDenied : kPathFileAccessError;
+  if (characterDevice) return FailureCode::kDeviceIoError;
+  return status.sharing() ? FailureCode::kPermissionDenied : FailureCode::kPathFileAccessError;
 }
 
 int NextChar() {

@@ -119,7 +119,7 @@ double Scaled(uint64_t mantissa, long power) {
   const long double power10 = PowerOfTen(power < 0 ? -power : power);
   const auto exact = static_cast<long double>(mantissa);
   const long double value = power < 0 ? exact / power10 : exact * power10;
-  if (value >= kDoubleOverflow) RaiseFailure(kOverflow);
+  if (value >= kDoubleOverflow) RaiseFailure(FailureCode::kOverflow);
   return static_cast<double>(value);
 }
 
@@ -155,9 +155,9 @@ double DecimalValue(Cursor& cursor, bool& whole) {
 void CheckSuffix(Cursor& cursor, double value, bool whole) {
   while (cursor.Peek() == '\t' || cursor.Peek() == '\n') cursor.Skip();
   const int suffix = cursor.Peek();
-  if (suffix == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) RaiseFailure(kTypeMismatch);
+  if (suffix == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) RaiseFailure(FailureCode::kTypeMismatch);
   if (suffix == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0))
-    RaiseFailure(kTypeMismatch);
+    RaiseFailure(FailureCode::kTypeMismatch);
 }
 
 }  // namespace
@@ -168,6 +168,6 @@ float ParseNumber(std::string_view text) {
   bool whole = true;
   const double value = cursor.Peek() == '&' ? RadixValue(cursor) : DecimalValue(cursor, whole);
   CheckSuffix(cursor, value, whole);
-  if (std::fabs(value) >= kSingleOverflow) RaiseFailure(kOverflow);
+  if (std::fabs(value) >= kSingleOverflow) RaiseFailure(FailureCode::kOverflow);
   return static_cast<float>(value);
 }

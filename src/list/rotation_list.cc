@@ -11,23 +11,30 @@ RotationListRecord RotationList;
 
 void ResetRotationList() { RotationList = RotationListRecord{}; }
 
+const ModeKeyword* KnownModeKeyword(std::string_view keyword) {
+  for (const ModeKeyword& known : kModeKeywords)
+    if (known.keyword == keyword) return &known;
+  return nullptr;
+}
+
 namespace {
 
-constexpr std::string_view kLimitLine = "Only 25 files may be swapped by Kestrune";
-
 struct Extensions {
-  std::string FirstExtension;
-  std::string SecondExtension;
+  std::string_view FirstExtension;
+  std::string_view SecondExtension;
 };
 
-// Three independent tests on the upper-cased keyword; any other keyword
-// leaves both extensions empty.
+// The known keyword's extensions; any other keyword leaves both empty.
 Extensions ExtensionsFor(const std::string& keyword) {
-  Extensions extensions;
-  if (keyword == "BOTH") extensions = {".bbs", ".scr"};
-  if (keyword == "SCR") extensions = {".scr", ".scr"};
-  if (keyword == "BBS") extensions = {".bbs", ".bbs"};
-  return extensions;
+  const ModeKeyword* known = KnownModeKeyword(keyword);
+  if (!known) return {};
+  return {known->firstExtension, known->secondExtension};
+}
+
+// The loader reads field `field` next.
+void StartField(RotationListRecord& list, int field) {
+  list.Step = LoaderStep::kReading;
+  list.Reading = field;
 }
 
 void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
@@ -36,6 +43,7 @@ void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
   // pass and rounded to an index, which is exact for its whole values.
   for (float i = 1; i <= list.EntryCount; i = i + 1) {
     const auto slot = static_cast<size_t>(AtSite(CallSite::kLoadIndex, [&] { return RoundToInt16(i); }));
+    StartField(list, EntryField(static_cast<int>(slot)));
     AtSite(CallSite::kLoadEntry, [&] {
       entryNames[slot] = ReadStringField();
       list.Places[static_cast<size_t>(EntryField(static_cast<int>(slot)))] = ListFile->LastField;
@@ -49,13 +57,17 @@ void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
 
 ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
                              RotationListRecord& list, const std::function<void()>& afterEntries) {
+  list.Step = LoaderStep::kOpening;
   AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName, asTyped); });
+  StartField(list, kCountField);
   list.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
   list.Places[kCountField] = ListFile->LastField;
   if (list.EntryCount > MaxEntries) return ListOutcome::kOverLimit;
+  StartField(list, kKeywordField);
   list.ModeKeyword = UpperCase(AtSite(CallSite::kLoadKeyword, [] { return ReadStringField(); }));
   list.Places[kKeywordField] = ListFile->LastField;
   const Extensions extensions = ExtensionsFor(list.ModeKeyword);
+  StartField(list, kTargetField);
   AtSite(CallSite::kLoadTarget, [&] {
     const std::string TargetBase = ReadStringField();
     list.FirstTarget = JoinStrings(TargetBase, extensions.FirstExtension);
@@ -64,7 +76,9 @@ ListOutcome ReadRotationList(const std::string& listFileName, const std::string&
   list.Places[kTargetField] = ListFile->LastField;
   ReadEntries(extensions, list);
   if (afterEntries) afterEntries();
+  list.Step = LoaderStep::kClosing;
   AtSite(CallSite::kLoadClose, [] { CloseListFile(); });
+  list.Step = LoaderStep::kDone;
   return ListOutcome::kLoaded;
 }
 

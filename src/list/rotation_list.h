@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "list/list_file.h"
 
@@ -14,6 +15,24 @@
 constexpr int MaxEntries = 25;
 
 using EntrySlots = std::array<std::string, MaxEntries + 1>;
+
+/// What a count above MaxEntries prints before the run ends.
+constexpr std::string_view kLimitLine = "Only 25 files may be swapped by Kestrune";
+
+/// A mode keyword and the extensions it gives the first and the second
+/// copy's names.
+struct ModeKeyword {
+  std::string_view keyword;  ///< upper case
+  std::string_view firstExtension;
+  std::string_view secondExtension;
+};
+
+/// The mode keywords a list may name; any other keyword adds no extension.
+constexpr ModeKeyword kModeKeywords[] = {{"BOTH", ".bbs", ".scr"}, {"SCR", ".scr", ".scr"}, {"BBS", ".bbs", ".bbs"}};
+
+/// The entry of kModeKeywords that upper-cased `keyword` equals (same
+/// length, same bytes), or null.
+const ModeKeyword* KnownModeKeyword(std::string_view keyword);
 
 /// The list's fields by number: 1 the count, 2 the keyword, 3 the target's
 /// base name, 3 + i entry i.
@@ -23,6 +42,10 @@ constexpr int kTargetField = 3;
 constexpr int EntryField(int entry) { return kTargetField + entry; }
 using FieldPlaces = std::array<FieldPlace, EntryField(MaxEntries) + 1>;
 
+/// What the loader is doing: opening the list file, reading a field, or
+/// closing the file.
+enum class LoaderStep { kOpening, kReading, kClosing, kDone };
+
 struct RotationListRecord {
   float EntryCount = 0;      ///< N, as read
   std::string ModeKeyword;   ///< the keyword, upper-cased
@@ -31,6 +54,8 @@ struct RotationListRecord {
   EntrySlots FirstSources;   ///< slot i: entry i + first extension; slot 0 empty
   EntrySlots SecondSources;  ///< slot i: entry i + second extension; slot 0 empty
   FieldPlaces Places;        ///< where each field read stands in the file
+  LoaderStep Step = LoaderStep::kOpening;  ///< where the loader is, or stopped
+  int Reading = 0;           ///< kReading: the number of the field being read
 };
 
 /// Written once by LoadRotationList, read by the rotation.
@@ -48,11 +73,12 @@ enum class ListOutcome {
 /// Opens list file `listFileName` (`asTyped`: the name before it was
 /// upper-cased, see OpenListFile), reads it into `list` and closes it,
 /// writing nothing.  A failure of the list file raises its numbered error,
-/// with the file left open.  `afterEntries`, when given, runs after the
+/// with the file left open and `list.Step` and `list.Reading` saying where
+/// the loader was.  `afterEntries`, when given, runs after the
 /// last entry is read, before the close: the checker reads on from there.
 ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
                              RotationListRecord& list, const std::function<void()>& afterEntries = {});
 
 /// ReadRotationList into RotationList.  A count above MaxEntries prints
-/// "Only 25 files may be swapped by Kestrune" and ends the program normally.
+/// kLimitLine and ends the program normally.
 void LoadRotationList(const std::string& listFileName, const std::string& asTyped = {});

@@ -18,11 +18,11 @@ struct WorkArea {
   std::string gathered;
 };
 
-// The string space holds both the old and the new text while a piece is
-// joined on, so a field that grows beyond a counted string runs out of it.
+// Joins the work area onto the text gathered so far; a field that grows
+// beyond a counted string raises 14 "Out of string space".
 void JoinArea(WorkArea& area) {
   const std::string_view piece(area.bytes.data(), area.used);
-  if (area.gathered.size() + piece.size() > kMaxStringLength) RaiseFailure(kOutOfStringSpace);
+  if (area.gathered.size() + piece.size() > kMaxStringLength) RaiseFailure(FailureCode::kOutOfStringSpace);
   area.gathered = JoinStrings(area.gathered, piece);
   area.used = 0;
 }
@@ -105,7 +105,7 @@ ScannedField ScanField(ScanMode mode) {
   FieldPlace& place = ListFile->LastField;
   place = FieldPlace{};
   place.line = place.lastLine = ListFile->Line - (c == '\n' ? 1u : 0u);
-  if (c == kEndOfData) RaiseFailure(kInputPastEndOfFile);
+  if (c == kEndOfData) RaiseFailure(FailureCode::kInputPastEndOfFile);
   ScannedField field;
   WorkArea area;
   if (mode == ScanMode::kText && c == '"') {

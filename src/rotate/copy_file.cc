@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "dos/dos_names.h"
 #include "host/file_services.h"
 #include "host/process.h"
+#include "rotate/source_opening.h"
 #include "rotate/target_replacement.h"
 
 namespace {
@@ -13,7 +13,8 @@ namespace {
 /// The copy reads and writes blocks of this size.
 constexpr size_t kCopyBlockSize = 4096;
 
-// Module storage, reused by every copy of the run.
+// The transfer buffer and the source's stamp, shared by the copies, which
+// never overlap.
 std::array<unsigned char, kCopyBlockSize> CopyBuffer{};
 host::FileStamp SavedStamp{};
 
@@ -21,11 +22,6 @@ struct OpenCopy {
   host::Handle source = host::kNoHandle;
   Replacement target;
 };
-
-// The name as DOS reads it: the bytes before its NUL.
-std::string_view DosText(const std::string& name) {
-  return std::string_view(name).substr(0, name.find('\0'));
-}
 
 // Reads blocks until a short one and writes each whole; false when a read
 // fails or a write is refused or short.
@@ -88,15 +84,13 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
 
 void CopyFile(const std::string& source, const std::string& target, int16_t& result) {
   OpenCopy copy;
-  std::string sourcePath;
-  host::DosStatus opened = dos::ResolveDosName(DosText(source), dos::NameUse::kExisting, sourcePath);
-  if (opened.ok()) opened = host::Files().OpenRead(sourcePath, copy.source);
+  const host::DosStatus opened = OpenSource(source, copy.source);
   if (!opened.ok()) {
     result = static_cast<int16_t>(opened.code);
     return;
   }
   try {
-    result = CopyFromOpenSource(copy, DosText(target));
+    result = CopyFromOpenSource(copy, target);
   } catch (...) {
     Failed(copy);
     throw;

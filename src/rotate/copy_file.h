@@ -10,8 +10,7 @@
 #include <string>
 
 /// Copies the file named by DOS path name `source` over the one named by
-/// `target`; each name ends in one NUL byte, and the text before it goes to
-/// the name resolver unchanged.  Sets `result` to
+/// `target`; both go to the name resolver unchanged.  Sets `result` to
 ///   0   the target holds the source's bytes and modification time;
 ///   n   the DOS error code refusing to open the source (2 file not found,
 ///       3 path not found, 4 no handle left, 5 access denied ...); nothing

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-uint32_t RandomState = kInitialRandomState;
+RandomSource RunRandom;
 
 namespace {
 
@@ -11,11 +11,11 @@ constexpr uint32_t kIncrement = 12820163;   // 0xC39EC3
 constexpr uint32_t kStateMask = 0xFFFFFF;   // the state keeps 24 bits
 constexpr float kScale = 16777216.0f;       // 2^24
 
-float StateAsFraction() { return static_cast<float>(RandomState) / kScale; }
+float StateAsFraction(const RandomSource& source) { return static_cast<float>(source.RandomState) / kScale; }
 
 }  // namespace
 
-void ResetRandomState() { RandomState = kInitialRandomState; }
+void ResetRandomState() { RunRandom = RandomSource{}; }
 
 float SecondsOfDay(const host::SystemTime& time) {
   const uint32_t hundredths =
@@ -27,18 +27,30 @@ float SecondsOfDay(const host::SystemTime& time) {
 
 float SecondsSinceMidnight() { return SecondsOfDay(host::GetSystemTime()); }
 
-void SeedRandom(double seed) {
+void SeedRandom(RandomSource& source, double seed) {
   const uint64_t pattern = std::bit_cast<uint64_t>(seed);
   const uint32_t high = static_cast<uint32_t>(pattern >> 48) & 0xFFFF;
   const uint32_t middle = static_cast<uint32_t>(pattern >> 32) & 0xFFFF;
-  RandomState = (RandomState & 0xFF) | ((high ^ middle) << 8);
+  source.RandomState = (source.RandomState & 0xFF) | ((high ^ middle) << 8);
 }
 
-float NextRandom(float x) {
+float NextRandom(RandomSource& source, float x) {
+  uint32_t& state = source.RandomState;
   const uint32_t pattern = std::bit_cast<uint32_t>(x);
   const auto top = static_cast<int16_t>(pattern >> 16);
-  if (top == 0) return StateAsFraction();
-  if (top < 0) RandomState = ((pattern & kStateMask) + (pattern >> 24)) & kStateMask;
-  RandomState = (RandomState * kMultiplier + kIncrement) & kStateMask;
-  return StateAsFraction();
+  if (top == 0) return StateAsFraction(source);
+  if (top < 0) state = ((pattern & kStateMask) + (pattern >> 24)) & kStateMask;
+  state = (state * kMultiplier + kIncrement) & kStateMask;
+  return StateAsFraction(source);
+}
+
+void SeedRandom(double seed) { SeedRandom(RunRandom, seed); }
+
+float NextRandom(float x) { return NextRandom(RunRandom, x); }
+
+RandomSource RandomSourceOfARun(float seconds) {
+  RandomSource source;
+  SeedRandom(source, static_cast<double>(seconds));
+  (void)NextRandom(source, 1.0f);  // the number a run discards
+  return source;
 }

@@ -1,9 +1,11 @@
 // The program's only source of chance: a reading of the time of day, a seed
 // taken from a real, and a linear congruential generator on a 24-bit state.
 //
-// The generator's output depends on nothing but RandomState, so two runs
+// The generator's output depends on nothing but its state, so two runs
 // seeded with the same value draw the same numbers.  Every result of
-// NextRandom is an exact multiple of 2^-24 from 0 to 1 - 2^-24.
+// NextRandom is an exact multiple of 2^-24 from 0 to 1 - 2^-24.  A source
+// is a value: the run draws from its own, RunRandom, and a replay of a run
+// (the checker's, the sweep's) from a copy of its own.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +15,15 @@
 /// The state every run starts from, before any seeding.
 constexpr uint32_t kInitialRandomState = 327680;  // 0x050000
 
-/// The generator's 24-bit state (the top 8 bits are always 0).  Only the
-/// operations below change it.
-extern uint32_t RandomState;
+/// A random source: the generator's state.
+struct RandomSource {
+  uint32_t RandomState = kInitialRandomState;  ///< 24 bits; the top 8 are always 0
+};
 
-/// Puts RandomState back to kInitialRandomState, as at program start.
+/// The run's own source.  Only the operations below change it.
+extern RandomSource RunRandom;
+
+/// Puts RunRandom back to its state at program start.
 void ResetRandomState();
 
 /// Seconds since local midnight, hundredths included: the host's time of
@@ -30,11 +36,19 @@ float SecondsSinceMidnight();
 float SecondsOfDay(const host::SystemTime& time);
 
 /// Puts the top 16 bits of `seed`'s IEEE 754 pattern XOR the next 16 into
-/// bits 8 to 23 of RandomState; bits 0 to 7 keep their value.
-void SeedRandom(double seed);
+/// bits 8 to 23 of `source`'s state; bits 0 to 7 keep their value.
+void SeedRandom(RandomSource& source, double seed);
 
 /// The generator, by the sign of `x`'s pattern: positive advances the
-/// state and returns it divided by 2^24; zero (+0 and the smallest positive
-/// subnormals) returns the last number again; negative (-0 included) first
-/// reseeds from `x`'s own pattern, then advances.
+/// state of `source` and returns it divided by 2^24; zero (+0 and the
+/// smallest positive subnormals) returns the last number again; negative
+/// (-0 included) first reseeds from `x`'s own pattern, then advances.
+float NextRandom(RandomSource& source, float x);
+
+/// SeedRandom and NextRandom on the run's own source.
+void SeedRandom(double seed);
 float NextRandom(float x);
+
+/// A fresh source as a run's start leaves it: seeded with `seconds` (the
+/// time of day SecondsOfDay gives) and its first number discarded.
+RandomSource RandomSourceOfARun(float seconds);

@@ -3,22 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "rotate/random_source.h"
+
+/// What a run prints for each copy that fails.
+constexpr std::string_view kCopyFailedLine = "Error Copying Files, Check your Config file.)";
+
+/// What a run prints when its count lets no entry be drawn.
+constexpr std::string_view kNoFilesLine = "No files to swap, Check your Config file.";
 
 /// True when count `entryCount` lets a draw pass: N + 1, formed in
 /// extended precision as all real arithmetic is, is above 1.
 bool CanDrawEntry(float entryCount);
 
 /// The slot of the entry a run copies: numbers r = FloorReal(x * 26) drawn
-/// from the random source until 0 < r < N + 1, r rounded to an index.
-/// CanDrawEntry(`entryCount`) must hold.  The checker draws with it too.
-int16_t DrawEntry(float entryCount);
+/// from `source` until 0 < r < N + 1, r rounded to an index.
+/// CanDrawEntry(`entryCount`) must hold.  The run draws from RunRandom, a
+/// replay of a run from a source of its own.
+int16_t DrawEntry(RandomSource& source, float entryCount);
 
 /// Draws entry numbers until one lies in 1 to N, then copies that entry's
 /// first and second source over the first and second target, printing
-/// "Error Copying Files, Check your Config file.)" for each copy that
-/// fails.  A count whose N + 1, formed in extended precision, is not above
-/// 1 (N of 0 or less, or a positive N of 2^-64 or less) lets no draw pass:
-/// it prints "No files to swap, Check your Config file." and copies nothing.
+/// kCopyFailedLine for each copy that fails.  A count whose N + 1, formed
+/// in extended precision, is not above 1 (N of 0 or less, or a positive N
+/// of 2^-64 or less) lets no draw pass: it prints kNoFilesLine and copies
+/// nothing.
 /// Prints at most two lines and never ends the run itself; a hardware
 /// failure during a copy is raised and ends it.
 void RotateScreens();

@@ -38,10 +38,58 @@ bool FindTarget(const std::string& named, const std::optional<host::FileIdentity
   return host::Files().IdentifyPath(path, identity).ok();
 }
 
+TargetKind KindOf(const host::FileIdentity& identity) {
+  if (identity.regular) return TargetKind::kRegular;
+  return identity.directory ? TargetKind::kDirectory : TargetKind::kDevice;
+}
+
+// DOS's read-only attribute binds every user: without any write bit a file
+// is read-only even for root.  Else the host says whether this user may
+// write it.
+TargetReason WriteRefusal(const ReplacementPlan& plan) {
+  if ((plan.identity.mode & 0222) == 0) return TargetReason::kNoWriteBit;
+  return host::Files().MayWrite(plan.path).ok() ? TargetReason::kNone : TargetReason::kNotThisUser;
+}
+
+void Decide(ReplacementPlan& plan, ReplaceWay way, TargetReason reason) {
+  plan.way = way;
+  plan.reason = reason;
+}
+
+// Fills `plan` step by step, so that a hardware failure leaves in it what
+// was found before.
+void Plan(std::string_view targetName, const host::FileIdentity* source, ReplacementPlan& plan) {
+  std::string named;
+  std::optional<host::FileIdentity> seen;
+  plan.resolved = dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen);
+  if (!plan.resolved.ok()) return Decide(plan, ReplaceWay::kRefused, TargetReason::kUnresolved);
+  const bool exists = FindTarget(named, seen, plan.path, plan.identity);
+  plan.kind = exists ? KindOf(plan.identity) : TargetKind::kNew;
+  if (!exists) return Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone);
+  if (source && SameFile(plan.identity, *source)) return Decide(plan, ReplaceWay::kRefused, TargetReason::kSameFile);
+  if (const TargetReason refusal = WriteRefusal(plan); refusal != TargetReason::kNone)
+    return Decide(plan, ReplaceWay::kRefused, refusal);
+  switch (plan.kind) {
+    case TargetKind::kDirectory:
+      return Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectory);
+    case TargetKind::kDevice:
+      // Only a regular file is replaced by renaming; a device is written as it stands.
+      return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDevice);
+    default:
+      return Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone);
+  }
+}
+
 // The directory part of `path`, with its final slash.
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// True when this user may create a file in `directory` (empty: the
+// working directory), as a stand-in is created.
+bool MayCreateIn(const std::string& directory) {
+  return host::Files().MayWrite(directory.empty() ? std::string(".") : directory).ok();
 }
 
 std::string StandInName(const std::string& directory) {
@@ -107,15 +155,34 @@ bool OpenInPlace(Replacement& replacement) {
 
 }  // namespace
 
+ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source) {
+  ReplacementPlan plan;
+  Plan(targetName, source, plan);
+  return plan;
+}
+
+void WithoutStandIn(ReplacementPlan& plan) {
+  if (plan.kind == TargetKind::kNew)
+    Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectoryLocked);
+  else
+    Decide(plan, ReplaceWay::kInPlace, TargetReason::kDirectoryLocked);
+}
+
+ReplacementPlan ForeseeReplacement(std::string_view targetName) {
+  ReplacementPlan plan;
+  try {
+    Plan(targetName, nullptr, plan);
+    if (plan.way == ReplaceWay::kStandIn && !MayCreateIn(DirectoryOf(plan.path))) WithoutStandIn(plan);
+  } catch (const host::CriticalError& critical) {
+    Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
+    plan.critical = critical;
+  }
+  return plan;
+}
+
 std::string LinkTarget(const std::string& path) {
   std::string resolved;
   return host::Files().FollowLinks(path, resolved).ok() ? resolved : path;
-}
-
-// DOS's read-only attribute binds every user: without any write bit a file
-// is read-only even for root.
-bool ReadOnly(const std::string& path, const host::FileIdentity& identity) {
-  return (identity.mode & 0222) == 0 || !host::Files().MayWrite(path).ok();
 }
 
 bool SameFile(const host::FileIdentity& a, const host::FileIdentity& b) {
@@ -124,25 +191,23 @@ bool SameFile(const host::FileIdentity& a, const host::FileIdentity& b) {
 
 bool OpenReplacement(std::string_view targetName, const host::FileIdentity& source,
                      Replacement& replacement) {
-  std::string named;
-  std::optional<host::FileIdentity> seen;
-  if (!dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen).ok()) return false;
-  host::FileIdentity existing;
-  const bool exists = FindTarget(named, seen, replacement.targetPath, existing);
-  if (exists && (SameFile(existing, source) || ReadOnly(replacement.targetPath, existing)))
-    return false;
-  // Only a regular file is replaced by renaming; a device is written as it stands.
-  replacement.device = exists && !existing.regular;
-  if (replacement.device) return OpenInPlace(replacement);
-  const uint32_t mode = exists ? StandInMode(existing) : kNewFileMode;
+  ReplacementPlan plan = PlanReplacement(targetName, &source);
+  replacement.targetPath = plan.path;
+  replacement.device = plan.kind == TargetKind::kDevice;
+  if (plan.way == ReplaceWay::kRefused) return false;
+  if (plan.way == ReplaceWay::kInPlace) return OpenInPlace(replacement);
+  const bool exists = plan.kind != TargetKind::kNew;
+  const uint32_t mode = exists ? StandInMode(plan.identity) : kNewFileMode;
   const host::DosStatus created = CreateStandIn(replacement, mode);
   if (created.ok()) {
-    if (exists) FollowOwnership(replacement, existing, mode);
+    if (exists) FollowOwnership(replacement, plan.identity, mode);
     return true;
   }
-  // A directory that this user may not write; any other refusal (a full
-  // disk above all) would cost the old content if the target were truncated.
-  return created.permission() && OpenInPlace(replacement);
+  // Any refusal but for permission (a full disk above all) would cost the
+  // old content if the target were truncated.
+  if (!created.permission()) return false;
+  WithoutStandIn(plan);
+  return plan.way == ReplaceWay::kInPlace && OpenInPlace(replacement);
 }
 
 Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp) {

@@ -11,12 +11,78 @@
 // when the target itself may be written: one in a directory where this
 // user may not create the stand-in, and one that the host will not rename
 // over (a mount point), which gets the complete stand-in's content.
+//
+// Whether and how a target is replaced is decided first, as a plan that
+// the copy carries out (OpenReplacement) and the checker reports
+// (ForeseeReplacement).  The rules: docs/copy.md.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/file_services.h"
+
+/// What a target is.
+enum class TargetKind {
+  kUnresolved,  ///< its name does not resolve
+  kNew,         ///< no such file yet: the copy creates it
+  kRegular,
+  kDirectory,
+  kDevice,  ///< anything else that exists: a device, a pipe, a socket
+};
+
+/// How a target is replaced.
+enum class ReplaceWay {
+  kStandIn,  ///< through a stand-in renamed over it
+  kInPlace,  ///< written where it stands
+  kRefused,  ///< not at all: the copy fails with the target unchanged
+};
+
+/// Why a target is replaced in place or refused.
+enum class TargetReason {
+  kNone,
+  kUnresolved,        ///< its name does not resolve
+  kSameFile,          ///< it is the copy's source itself
+  kNoWriteBit,        ///< it has no write bit: read-only for every user, root too
+  kNotThisUser,       ///< the host does not let this user write it
+  kDirectory,         ///< it is a directory
+  kDevice,            ///< a device is written in place
+  kDirectoryLocked,   ///< this user may not write its directory: in place, or for a
+                      ///< new target refused
+  kHardwareFailure,   ///< a hardware failure ends the run (ForeseeReplacement only)
+};
+
+/// The plan of one target's replacement.
+struct ReplacementPlan {
+  host::DosStatus resolved;     ///< the resolver's answer for the name
+  std::string path;             ///< the file replaced, links followed
+  TargetKind kind = TargetKind::kUnresolved;
+  host::FileIdentity identity;  ///< an existing target's
+  ReplaceWay way = ReplaceWay::kRefused;
+  TargetReason reason = TargetReason::kUnresolved;
+  std::optional<host::CriticalError> critical;  ///< kHardwareFailure: the failure
+};
+
+/// The plan for DOS name `targetName` (without its NUL), for a copy from
+/// the open source of identity `source` (none: the checker's, which asks
+/// about the target alone): refused when the name does not resolve, when
+/// the target is the source itself, may not be written, or is a directory;
+/// a device in place; anything else through a stand-in.  Checked in that
+/// order, as the copy meets them.  A medium that may not be written throws
+/// the critical error write-protected.
+ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source);
+
+/// A plan through a stand-in, where this user may not create one in the
+/// target's directory: an existing target is written in place, a new one
+/// is refused.
+void WithoutStandIn(ReplacementPlan& plan);
+
+/// What a copy's replacement of `targetName` would meet, decided without
+/// writing: PlanReplacement for the target alone, with the copy's answer
+/// to a directory that this user may not write (WithoutStandIn) found
+/// beforehand, and a hardware failure caught into the plan.
+ReplacementPlan ForeseeReplacement(std::string_view targetName);
 
 /// A target being replaced.
 struct Replacement {
@@ -38,23 +104,16 @@ enum class Commit {
 /// a name that does not exist yet stands for itself.
 std::string LinkTarget(const std::string& path);
 
-/// True when the existing file `path` of `identity` may not be written: it
-/// has no write bit (read-only for every user, root too), or the host
-/// refuses this user.  A medium that may not be written throws the critical
-/// error write-protected.
-bool ReadOnly(const std::string& path, const host::FileIdentity& identity);
-
 /// True when both identities are one file: the same device and inode.
 bool SameFile(const host::FileIdentity& a, const host::FileIdentity& b);
 
-/// Opens `replacement` for the DOS name `targetName` (without its NUL).
-/// False, with nothing created or changed, when the target may not be
-/// replaced: the name does not resolve, the target is the same file as the
-/// open source `source` (same device and inode), it exists but may not be
-/// written, no stand-in can be created for any reason but a refusal for
-/// permission (a full disk among them), or the target itself cannot be
-/// opened where it is to be written in place.  A medium that may not be
-/// written throws the critical error write-protected.
+/// Opens `replacement` for the DOS name `targetName` (without its NUL) as
+/// PlanReplacement plans it for the open source `source`.  False, with
+/// nothing created or changed, when the plan refuses the target, no
+/// stand-in can be created for any reason but a refusal for permission (a
+/// full disk among them), or the target itself cannot be opened where it
+/// is to be written in place.  A medium that may not be written throws the
+/// critical error write-protected.
 bool OpenReplacement(std::string_view targetName, const host::FileIdentity& source,
                      Replacement& replacement);
 

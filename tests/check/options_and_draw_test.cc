@@ -7,6 +7,7 @@
 
 #include "check/check_options.h"
 #include "check/draw_report.h"
+#include "rotate/random_source.h"
 
 namespace {
 
@@ -75,20 +76,31 @@ TEST(CheckDraw, DrawsWhatARunDraws) {
     host::SystemTime time;
     int entry;
   } cases[] = {{{12, 0, 0, 0}, 13}, {{0, 0, 0, 0}, 9}, {{18, 30, 0, 0}, 24}, {{6, 0, 0, 0}, 9}};
+  ResetRandomState();
   for (const auto& c : cases) EXPECT_EQ(EntryDrawnAt(c.time, 25), c.entry) << ShownTimeOfDay(c.time);
   EXPECT_EQ(EntryDrawnAt({9, 15, 0, 0}, 2.5f), 3);  // the empty slot of a count that is not whole
+  EXPECT_EQ(RunRandom.RandomState, kInitialRandomState);  // the run's own source untouched
 }
 
 TEST(CheckDraw, TheDaysSharesCoverTheDay) {
   for (float count : {1.0f, 4.0f, 25.0f, 2.5f}) {
-    const auto shares = DayShares(count);
+    const auto day = SharesOfTheDay(count);
+    const auto& shares = day.shares;
     EXPECT_EQ(std::accumulate(shares.begin(), shares.end(), 0u), kHundredthsPerDay) << count;
     EXPECT_EQ(shares[0], 0u) << count;
-    for (size_t slot = 1; slot < shares.size(); ++slot)
+    for (size_t slot = 1; slot < shares.size(); ++slot) {
       EXPECT_EQ(shares[slot] > 0, static_cast<double>(slot) < count + 1.0) << count << " slot " << slot;
+      // The first moment that draws a slot draws it, and it comes first.
+      if (shares[slot] == 0) continue;
+      const auto at = static_cast<int16_t>(slot);
+      EXPECT_EQ(EntryDrawnAt(MomentOfTheDay(day.first[slot]), count), at) << count << " slot " << slot;
+      if (day.first[slot] > 0) {
+        EXPECT_NE(EntryDrawnAt(MomentOfTheDay(day.first[slot] - 1), count), at);
+      }
+    }
   }
   // Each entry of a full list is drawn by about a 25th of the day.
-  const auto shares = DayShares(25);
+  const auto shares = SharesOfTheDay(25).shares;
   for (size_t slot = 1; slot <= 25; ++slot) EXPECT_NEAR(shares[slot], kHundredthsPerDay / 25.0, 20000) << slot;
 }
 

@@ -36,7 +36,7 @@ TEST_F(SetTextColorTest, OutOfRangeRaisesIllegalFunctionCallAndChangesNothing) {
       SetTextColor(fg, bg);
       FAIL() << "no failure for " << fg << " on " << bg;
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.code(), kIllegalFunctionCall);
+      EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
     }
     EXPECT_EQ(Console.Attribute, 0x13);
     EXPECT_EQ(Console.Foreground, 3);

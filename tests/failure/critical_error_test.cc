@@ -24,16 +24,16 @@ TEST_P(CriticalErrorTable, RaisesItsNumberedError) {
 
 INSTANTIATE_TEST_SUITE_P(
     DiskAndDevice, CriticalErrorTable,
-    ::testing::Values(CriticalCase{{host::kWriteProtected, true}, kPermissionDenied},
-                      CriticalCase{{host::kWriteProtected, false}, kPermissionDenied},
-                      CriticalCase{{host::kUnknownUnit, true}, kDeviceUnavailable},
-                      CriticalCase{{host::kDriveNotReady, true}, kDiskNotReady},
-                      CriticalCase{{host::kDriveNotReady, false}, kDeviceTimeout},
-                      CriticalCase{{host::kUnknownMedia, true}, kDiskMediaError},
-                      CriticalCase{{host::kUnknownMedia, false}, kDeviceIoError},
-                      CriticalCase{{host::kWriteFault, false}, kDeviceFault},
-                      CriticalCase{{host::kReadFault, true}, kDeviceIoError},
-                      CriticalCase{{host::kGeneralFailure, true}, kDeviceIoError}));
+    ::testing::Values(CriticalCase{{host::kWriteProtected, true}, FailureCode::kPermissionDenied},
+                      CriticalCase{{host::kWriteProtected, false}, FailureCode::kPermissionDenied},
+                      CriticalCase{{host::kUnknownUnit, true}, FailureCode::kDeviceUnavailable},
+                      CriticalCase{{host::kDriveNotReady, true}, FailureCode::kDiskNotReady},
+                      CriticalCase{{host::kDriveNotReady, false}, FailureCode::kDeviceTimeout},
+                      CriticalCase{{host::kUnknownMedia, true}, FailureCode::kDiskMediaError},
+                      CriticalCase{{host::kUnknownMedia, false}, FailureCode::kDeviceIoError},
+                      CriticalCase{{host::kWriteFault, false}, FailureCode::kDeviceFault},
+                      CriticalCase{{host::kReadFault, true}, FailureCode::kDeviceIoError},
+                      CriticalCase{{host::kGeneralFailure, true}, FailureCode::kDeviceIoError}));
 
 struct ErrnoCase {
   int err;
@@ -97,10 +97,10 @@ TEST(HostErrors, AccessDeniedTellsItsReasonByTheExtendedCode) {
 
 TEST(CallSites, TheInnermostSiteLocatesTheFailure) {
   try {
-    AtSite(CallSite::kDriverLoadList, [] { AtSite(CallSite::kLoadCount, [] { RaiseFailure(kOverflow); }); });
+    AtSite(CallSite::kDriverLoadList, [] { AtSite(CallSite::kLoadCount, [] { RaiseFailure(FailureCode::kOverflow); }); });
     FAIL() << "no failure raised";
   } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), kOverflow);
+    EXPECT_EQ(failure.code(), FailureCode::kOverflow);
     EXPECT_EQ(failure.location().Segment, kCodeSegment);
     EXPECT_EQ(failure.location().Offset, static_cast<uint16_t>(CallSite::kLoadCount));
   }
@@ -111,7 +111,7 @@ TEST(CallSites, AHardwareFailureBecomesItsNumberedError) {
     AtSite(CallSite::kRotateFirstCopy, [] { throw host::CriticalError{host::kWriteProtected, true}; });
     FAIL() << "no failure raised";
   } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), kPermissionDenied);
+    EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
     EXPECT_EQ(failure.location().Offset, static_cast<uint16_t>(CallSite::kRotateFirstCopy));
   }
 }

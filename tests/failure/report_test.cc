@@ -7,14 +7,14 @@ namespace {
 const FailureLocation kAt{0x1F80, 0x00BB};
 
 struct ReportCase {
-  FailureCode code;
+  uint16_t code;
   const char* expected;
 };
 
 class ReportBytes : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ReportBytes, AreExact) {
-  EXPECT_EQ(FormatReport(GetParam().code, kAt), GetParam().expected);
+  EXPECT_EQ(FormatReport(FailureCode{GetParam().code}, kAt), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{255, "\r\nUnprintable error in module KSTRUN   at address 1F80:00BB\r\n"}));
 
 TEST(ReportLocation, IsFourUpperCaseHexDigitsEach) {
-  EXPECT_EQ(FormatReport(kOverflow, {0x0A0B, 0xC00D}),
+  EXPECT_EQ(FormatReport(FailureCode::kOverflow, {0x0A0B, 0xC00D}),
             "\r\nOverflow in module KSTRUN   at address 0A0B:C00D\r\n");
 }
 

@@ -53,7 +53,7 @@ TEST_P(FieldPlaces, NameTheLinesOfEachField) {
   dir_.Write("list.txt", c.bytes);
   OpenListFile("LIST.TXT");
   std::vector<Place> got;
-  const FailureCode error = test::RaisedBy([&] {
+  const uint16_t error = test::RaisedBy([&] {
     for (char request : c.requests) {
       request == 'N' ? (void)ReadNumberField() : (void)ReadStringField();
       got.push_back(Short(ListFile->LastField));
@@ -62,7 +62,7 @@ TEST_P(FieldPlaces, NameTheLinesOfEachField) {
   });
   EXPECT_EQ(got, c.places) << c.what;
   if (c.endLine != 0) {
-    EXPECT_EQ(error, kInputPastEndOfFile) << c.what;
+    EXPECT_EQ(error, FailureNumber(FailureCode::kInputPastEndOfFile)) << c.what;
     EXPECT_EQ(ListFile->LastField.line, c.endLine) << c.what;
   }
 }

@@ -22,7 +22,7 @@ struct ReadCase {
   std::string bytes;
   std::string requests;  ///< N a number field, T a text field
   std::vector<std::string> expected;
-  FailureCode error = 0;  ///< raised by the request after the expected ones
+  uint16_t error = 0;  ///< raised by the request after the expected ones
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
@@ -53,7 +53,7 @@ TEST_P(FieldScan, GivesTheFieldsInOrder) {
   const ReadCase& c = GetParam();
   OpenBytes(c.bytes);
   std::vector<std::string> got;
-  const FailureCode error = test::RaisedBy([&] {
+  const uint16_t error = test::RaisedBy([&] {
     for (char request : c.requests)
       got.push_back(request == 'N' ? Shown(ReadNumberField()) : ReadStringField());
   });
@@ -125,7 +125,7 @@ TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
   EXPECT_EQ(ReadNumberField(), 2.0f);
   EXPECT_EQ(ReadStringField(), "BOTH");
   EXPECT_EQ(ReadStringField(), "X\x1aY");  // the LF after the CR is dropped as text
-  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kDeviceIoError);
+  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kDeviceIoError));
 }
 
 TEST_F(ListFileTest, SerialPortIsOpenedWithItsOptionsAndReadRaw) {
@@ -144,7 +144,7 @@ TEST_F(ListFileTest, SerialPortIsOpenedWithItsOptionsAndReadRaw) {
   EXPECT_EQ(ReadNumberField(), 1.0f);
   EXPECT_EQ(ReadStringField(), "SCR");
   EXPECT_EQ(ReadStringField(), "A\x1a");
-  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kDeviceIoError);
+  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kDeviceIoError));
 }
 
 // A port the host lacks is unavailable; one that is no terminal is a
@@ -153,7 +153,7 @@ TEST_F(ListFileTest, SerialPortMissingOrNoTerminal) {
   test::MemoryFileServices services;
   services.AddDevice("/dev/ttyS0", "");
   host::ScopedFileServices active(services);
-  EXPECT_EQ(test::RaisedBy([] { OpenListFile("COM2:"); }), kDeviceUnavailable);
+  EXPECT_EQ(test::RaisedBy([] { OpenListFile("COM2:"); }), FailureNumber(FailureCode::kDeviceUnavailable));
   EXPECT_THROW(OpenListFile("COM1:"), host::CriticalError);
   EXPECT_EQ(services.OpenHandles(), 0u);
 }
@@ -179,23 +179,23 @@ TEST_F(ListFileTest, CharacterDeviceByPathNameIsReadRaw) {
   EXPECT_EQ(services.RawModeCount(), 1);
   EXPECT_EQ(ReadStringField(), "a");
   EXPECT_EQ(ReadStringField(), "b\x1a" "c");
-  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kInputPastEndOfFile);
+  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kInputPastEndOfFile));
 }
 
 TEST_F(ListFileTest, NulInAnExistingDirectoryIsEmpty) {
   std::filesystem::create_directory(dir_ / "sub");
   OpenListFile("SUB\\NUL.LST");
   EXPECT_TRUE(ListFile->RawDevice);
-  EXPECT_EQ(test::RaisedBy([] { ReadNumberField(); }), kInputPastEndOfFile);
+  EXPECT_EQ(test::RaisedBy([] { ReadNumberField(); }), FailureNumber(FailureCode::kInputPastEndOfFile));
   CloseListFile();
-  EXPECT_EQ(test::RaisedBy([] { OpenListFile("NOSUCH\\NUL"); }), kPathNotFound);
+  EXPECT_EQ(test::RaisedBy([] { OpenListFile("NOSUCH\\NUL"); }), FailureNumber(FailureCode::kPathNotFound));
 }
 
 TEST_F(ListFileTest, RawModeRefusedIsADeviceError) {
   test::FaultyFileServices services;
   services.Fail(test::FileCall::kSetRawMode, 1, test::Fault::Refusal(host::kAccessDenied));
   host::ScopedFileServices active(services);
-  EXPECT_EQ(test::RaisedBy([] { OpenListFile("NUL"); }), kDeviceIoError);
+  EXPECT_EQ(test::RaisedBy([] { OpenListFile("NUL"); }), FailureNumber(FailureCode::kDeviceIoError));
   EXPECT_FALSE(ListFile.has_value());
   EXPECT_EQ(services.Count(test::FileCall::kClose), 1);
 }
@@ -226,7 +226,7 @@ TEST_F(ListFileTest, NinthCharacterBeginsTheExtension) {
 TEST_F(ListFileTest, DirectoryAsListCannotBeRead) {
   std::filesystem::create_directory(dir_ / "sub");
   OpenListFile("SUB");
-  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kPathFileAccessError);
+  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kPathFileAccessError));
 }
 
 TEST_F(ListFileTest, CloseForgetsTheFileAndASecondCloseDoesNothing) {
@@ -234,7 +234,7 @@ TEST_F(ListFileTest, CloseForgetsTheFileAndASecondCloseDoesNothing) {
   CloseListFile();
   EXPECT_FALSE(ListFile.has_value());
   EXPECT_EQ(test::RaisedBy([] { CloseListFile(); }), 0);
-  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kBadFileNameOrNumber);
+  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kBadFileNameOrNumber));
 }
 
 TEST_F(ListFileTest, OpeningNeverChangesTheFile) {
@@ -250,7 +250,7 @@ TEST_F(ListFileTest, OpeningNeverChangesTheFile) {
 
 struct NameCase {
   const char* name;
-  FailureCode error;
+  uint16_t error;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
@@ -281,7 +281,7 @@ struct FaultCase {
   const char* what;
   test::FileCall call;
   test::Fault fault;
-  FailureCode error;
+  uint16_t error;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
@@ -340,8 +340,8 @@ TEST_F(ListFileTest, CharacterDeviceReadAndCloseFailuresAreDeviceErrors) {
   services.Fail(FileCall::kClose, 1, Fault::Refusal(host::kAccessDenied));
   host::ScopedFileServices active(services);
   OpenListFile("NUL");
-  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), kDeviceIoError);
-  EXPECT_EQ(test::RaisedBy([] { CloseListFile(); }), kDeviceIoError);
+  EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kDeviceIoError));
+  EXPECT_EQ(test::RaisedBy([] { CloseListFile(); }), FailureNumber(FailureCode::kDeviceIoError));
   EXPECT_FALSE(ListFile.has_value());
 }
 

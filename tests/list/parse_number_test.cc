@@ -14,7 +14,7 @@ namespace {
 struct NumberCase {
   const char* text;
   float value;
-  FailureCode error = 0;
+  uint16_t error = 0;
 };
 
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }

@@ -29,7 +29,7 @@ void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.what; }
 
 // What a load raised, and where.
 struct Raised {
-  FailureCode code = 0;
+  uint16_t code = 0;  ///< the failure's number
   uint16_t offset = 0;
 };
 
@@ -43,7 +43,7 @@ class RotationListTest : public ::testing::Test {
     try {
       LoadRotationList("ROTATE.LST");
     } catch (const Failure& failure) {
-      return {failure.code(), failure.location().Offset};
+      return {FailureNumber(failure.code()), failure.location().Offset};
     }
     return {};
   }
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailCase {
   const char* what;
   std::string bytes;
-  FailureCode code;
+  uint16_t code;
   CallSite site;
 };
 
@@ -146,11 +146,11 @@ TEST_F(RotationListTest, MissingListFailsAtTheOpen) {
     try {
       LoadRotationList("NOSUCH.LST");
     } catch (const Failure& failure) {
-      return Raised{failure.code(), failure.location().Offset};
+      return Raised{FailureNumber(failure.code()), failure.location().Offset};
     }
     return Raised{};
   }();
-  EXPECT_EQ(raised.code, kFileNotFound);
+  EXPECT_EQ(raised.code, FailureNumber(FailureCode::kFileNotFound));
   EXPECT_EQ(raised.offset, static_cast<uint16_t>(CallSite::kLoadOpen));
 }
 
@@ -159,7 +159,7 @@ TEST_F(RotationListTest, RefusedCloseFailsAtTheClose) {
   services.Fail(test::FileCall::kClose, 1, test::Fault::Refusal(host::kAccessDenied));
   host::ScopedFileServices active(services);
   const Raised raised = Load("0\r\nSCR\r\nM\r\n");
-  EXPECT_EQ(raised.code, kPathFileAccessError);
+  EXPECT_EQ(raised.code, FailureNumber(FailureCode::kPathFileAccessError));
   EXPECT_EQ(raised.offset, static_cast<uint16_t>(CallSite::kLoadClose));
 }
 
@@ -212,7 +212,33 @@ TEST_F(RotationListTest, LongDirectoryIsReachedThroughTheCurrentDirectory) {
   EXPECT_THROW(LoadRotationList("..\\ROTATE.LST"), ProgramEnd);
   CloseListFileQuietly();
   const std::string spelled = UpperCase(test::DosSpelling(dir_ / "nightowl-board/rotate.lst"));
-  EXPECT_EQ(test::RaisedBy([&] { LoadRotationList(spelled); }), kPathNotFound);
+  EXPECT_EQ(test::RaisedBy([&] { LoadRotationList(spelled); }), FailureNumber(FailureCode::kPathNotFound));
 }
 
 }  // namespace
+
+// A failure leaves in the record where the loader was: the checker names
+// the field by it.
+TEST_F(RotationListTest, AFailureLeavesWhereTheLoaderWas) {
+  const struct {
+    const char* bytes;  ///< nullptr: no list file
+    LoaderStep step;
+    int reading;
+  } cases[] = {{nullptr, LoaderStep::kOpening, 0},
+               {"", LoaderStep::kReading, kCountField},
+               {"1\r\n", LoaderStep::kReading, kKeywordField},
+               {"1\r\nBOTH\r\n", LoaderStep::kReading, kTargetField},
+               {"3\r\nBOTH\r\nM\r\nA\r\n", LoaderStep::kReading, EntryField(2)}};
+  for (const auto& c : cases) {
+    if (c.bytes) dir_.Write("rotate.lst", c.bytes);
+    RotationListRecord list;
+    EXPECT_THROW(ReadRotationList(c.bytes ? "ROTATE.LST" : "NOSUCH.LST", "", list), Failure);
+    EXPECT_EQ(list.Step, c.step) << (c.bytes ? c.bytes : "no file");
+    EXPECT_EQ(list.Reading, c.reading) << (c.bytes ? c.bytes : "no file");
+    CloseListFileQuietly();
+  }
+  RotationListRecord loaded;
+  dir_.Write("rotate.lst", "1\r\nBOTH\r\nM\r\nA\r\n");
+  EXPECT_EQ(ReadRotationList("ROTATE.LST", "", loaded), ListOutcome::kLoaded);
+  EXPECT_EQ(loaded.Step, LoaderStep::kDone);
+}

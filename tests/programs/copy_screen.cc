@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   int16_t result = 0;
-  CopyFile(std::string(argv[1]) + '\0', std::string(argv[2]) + '\0', result);
+  CopyFile(argv[1], argv[2], result);
   return result & 0xFF;
 }

@@ -4,6 +4,8 @@
 // numbered error.
 #include <dirent.h>
 
+#include <optional>
+
 #include "copy_fixture.h"
 #include "failure/call_site.h"
 #include "support/faulty_file_services.h"
@@ -16,7 +18,7 @@ struct FaultCase {
   FileCall call;
   int nth;  ///< the call's number, from 1
   Fault fault;
-  FailureCode raised = 0;  ///< 0: the copy answers -1
+  std::optional<FailureCode> raised;  ///< none: the copy answers -1
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -31,23 +33,23 @@ std::vector<FaultCase> FaultCases() {
     cases.push_back({"ShortWriteAtBlock" + n, FileCall::kWrite, block, Fault::ShortTransfer()});
     cases.push_back({"RefusedWriteAtBlock" + n, FileCall::kWrite, block, Fault::Refusal(host::kAccessDenied)});
     cases.push_back({"FailedReadAtBlock" + n, FileCall::kRead, block, Fault::Refusal(host::kAccessDenied)});
-    cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(host::kReadFault), kDeviceIoError});
-    cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(host::kWriteFault), kDeviceFault});
+    cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
+    cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
   }
-  cases.push_back({"DriveNotReadyForTheStamp", FileCall::kIdentify, 1, Fault::Hardware(host::kDriveNotReady), kDiskNotReady});
+  cases.push_back({"DriveNotReadyForTheStamp", FileCall::kIdentify, 1, Fault::Hardware(host::kDriveNotReady), FailureCode::kDiskNotReady});
   cases.push_back({"SourceNotIdentified", FileCall::kIdentify, 1, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"WriteProtectedDisk", FileCall::kCreateNew, 1, Fault::Hardware(host::kWriteProtected), kPermissionDenied});
-  cases.push_back({"WriteProtectedTarget", FileCall::kMayWrite, 1, Fault::Hardware(host::kWriteProtected), kPermissionDenied});
+  cases.push_back({"WriteProtectedDisk", FileCall::kCreateNew, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
+  cases.push_back({"WriteProtectedTarget", FileCall::kMayWrite, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
   cases.push_back({"DiskFullForTheStandIn", FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kDiskFull)});
   cases.push_back({"StandInRefusedOtherwise", FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal)});
   cases.push_back({"StandInPathNotFound", FileCall::kCreateNew, 1, Fault::Refusal(host::kPathNotFound)});
-  cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(host::kGeneralFailure), kDeviceIoError});
-  cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(host::kReadFault), kDeviceIoError});
-  cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(host::kWriteFault), kDeviceFault});
+  cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(host::kGeneralFailure), FailureCode::kDeviceIoError});
+  cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
+  cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
   cases.push_back({"StandInCloseRefused", FileCall::kClose, 2, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"StandInCloseFault", FileCall::kClose, 2, Fault::Hardware(host::kWriteFault), kDeviceFault});
+  cases.push_back({"StandInCloseFault", FileCall::kClose, 2, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
   cases.push_back({"RenameRefused", FileCall::kRename, 1, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"RenameFault", FileCall::kRename, 1, Fault::Hardware(host::kWriteProtected), kPermissionDenied});
+  cases.push_back({"RenameFault", FileCall::kRename, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
   return cases;
 }
 
@@ -74,14 +76,14 @@ TEST_P(CopyFault, LeavesTheOldTargetAsItWas) {
   faulty.Fail(c.call, c.nth, c.fault);
   {
     host::ScopedFileServices scope(faulty);
-    if (c.raised == 0) {
+    if (!c.raised) {
       EXPECT_EQ(Copy(source, target), -1);
     } else {
       try {
         AtSite(CallSite::kRotateFirstCopy, [&] { Copy(source, target); });
         ADD_FAILURE() << "no failure raised";
       } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), c.raised);
+        EXPECT_EQ(failure.code(), *c.raised);
         EXPECT_EQ(failure.location().Offset, static_cast<uint16_t>(CallSite::kRotateFirstCopy));
       }
     }

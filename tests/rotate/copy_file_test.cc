@@ -53,14 +53,6 @@ TEST_F(CopyFixture, EmptySourceMakesAnEmptyNewTarget) {
   EXPECT_EQ(StatOf(target).st_mode & 07777, 0666 & ~mask);
 }
 
-TEST_F(CopyFixture, NamesAreTakenUpToTheirNul) {
-  const std::string source = MakeSource("abc");
-  int16_t result = 99;
-  CopyFile(source + '\0' + "junk", dir / "screen.bbs" + '\0' + "more", result);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(ReadFile(dir / "screen.bbs"), "abc");
-}
-
 struct MissingCase {
   const char* source;
   int16_t result;

@@ -78,10 +78,10 @@ class CopyFixture : public ::testing::Test {
  protected:
   void SetUp() override { ResetCopyStorage(); }
 
-  /// CopyFile with each name given its NUL.
+  /// CopyFile's result.
   static int16_t Copy(const std::string& source, const std::string& target) {
     int16_t result = 99;
-    CopyFile(source + '\0', target + '\0', result);
+    CopyFile(source, target, result);
     return result;
   }
 

@@ -34,7 +34,7 @@ TEST(RoundToInt16, OutOfRangeRaisesOverflow) {
       RoundToInt16(value);
       ADD_FAILURE() << value << " gave no failure";
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.code(), kOverflow) << value;
+      EXPECT_EQ(failure.code(), FailureCode::kOverflow) << value;
     }
   }
 }

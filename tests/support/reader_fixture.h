@@ -10,11 +10,11 @@ namespace test {
 /// The numbered error that `operation` raises, a hardware failure mapped
 /// as the run maps it; 0 when it raises none.
 template <class Operation>
-FailureCode RaisedBy(Operation&& operation) {
+uint16_t RaisedBy(Operation&& operation) {
   try {
     AtSite(CallSite::kStartUp, [&] { operation(); });
   } catch (const Failure& failure) {
-    return failure.code();
+    return FailureNumber(failure.code());
   }
   return 0;
 }

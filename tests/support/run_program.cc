@@ -34,20 +34,23 @@ std::vector<std::string> Environment(const RunOptions& options) {
       continue;
     env.push_back(item);
   }
-  if (options.frozenClock) {
-    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
-    env.push_back("FAKETIME=" + options.clock);  // frozen at that instant
-    env.push_back("FAKETIME_NO_CACHE=1");
-    env.push_back("NO_FAKE_STAT=1");  // file dates stay as the disk keeps them
-    env.push_back("TZ=UTC");
-    // A sanitized binary must not refuse to start behind the preloaded clock.
-    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-  }
+  if (options.frozenClock)
+    for (std::string& item : FrozenClockEnvironment(options.clock)) env.push_back(std::move(item));
   for (const std::string& item : options.env) env.push_back(item);
   return env;
 }
 
 }  // namespace
+
+std::vector<std::string> FrozenClockEnvironment(const std::string& clock) {
+  return {"LD_PRELOAD=" + FakeTimeLibrary(),
+          "FAKETIME=" + clock,  // frozen at that instant
+          "FAKETIME_NO_CACHE=1",
+          "NO_FAKE_STAT=1",  // file dates stay as the disk keeps them
+          "TZ=UTC",
+          // A sanitized binary must not refuse to start behind the preloaded clock.
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
 
 RunResult RunProgram(const RunOptions& options) {
   ScratchDir capture;

@@ -40,6 +40,10 @@ std::string CannotRunAsNobody();
 /// directory must be one that account may reach.
 RunResult RunAsNobody(RunOptions options);
 
+/// The environment entries that freeze the clock at `clock` for a program
+/// started with them (RunOptions::frozenClock).
+std::vector<std::string> FrozenClockEnvironment(const std::string& clock);
+
 /// The path of libfaketime, or empty when it is not installed.
 std::string FakeTimeLibrary();
 

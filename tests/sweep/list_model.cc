@@ -1,25 +1,18 @@
 #include "sweep/list_model.h"
 
 #include "dos/dos_names.h"
-#include "host/file_services.h"
 #include "failure/call_site.h"
 #include "driver/end_run.h"
 #include "list/field_reader.h"
 #include "list/list_file.h"
 #include "list/rotation_list.h"
 #include "rotate/random_source.h"
-#include "ground/real_conversion.h"
+#include "rotate/rotate_screens.h"
+#include "rotate/target_replacement.h"
 
 namespace sweep {
 
 namespace {
-
-// The file a resolved name reaches once its links are followed; a name
-// that does not exist yet stands for itself.
-std::string Followed(const std::string& path) {
-  std::string resolved;
-  return host::Files().FollowLinks(path, resolved).ok() ? resolved : path;
-}
 
 // The host path `name` stands for, links followed; empty when it does not
 // resolve.
@@ -30,7 +23,7 @@ std::string Resolved(const std::string& name, dos::NameUse use) {
   } catch (const host::CriticalError&) {
     return {};
   }
-  return Followed(path);
+  return LinkTarget(path);
 }
 
 void AddResolved(const std::string& name, dos::NameUse use, std::vector<std::string>& paths) {
@@ -46,18 +39,11 @@ void AddNames(ListModel& model) {
   }
 }
 
-// The run seeds from the clock, discards one number, then draws
-// r = floor(x * 26) until 0 < r < N + 1.
+// The run's own draw, from a source started as the frozen clock starts a run.
 void PickEntry(ListModel& model) {
-  const double limit = static_cast<double>(RotationList.EntryCount) + 1.0;
-  if (!(limit > 1.0)) return;
-  ResetRandomState();
-  SeedRandom(kFrozenClockSeconds);
-  NextRandom(1.0f);
-  long double r = 0;
-  do r = FloorReal(static_cast<long double>(NextRandom(1.0f)) * 26);
-  while (!(r > 0 && r < limit));
-  model.picked = static_cast<int>(r);
+  if (!CanDrawEntry(RotationList.EntryCount)) return;
+  RandomSource source = RandomSourceOfARun(kFrozenClockSeconds);
+  model.picked = DrawEntry(source, RotationList.EntryCount);
   const auto slot = static_cast<size_t>(model.picked);
   model.copies[0] = {Resolved(RotationList.FirstSources[slot], dos::NameUse::kExisting),
                      Resolved(RotationList.FirstTarget, dos::NameUse::kCreate)};

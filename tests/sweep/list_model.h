@@ -18,7 +18,7 @@
 namespace sweep {
 
 /// What the frozen clock (2026-01-01 12:00:00) reads at the start of a run.
-inline constexpr double kFrozenClockSeconds = 43200.0;
+inline constexpr float kFrozenClockSeconds = 43200.0f;
 
 /// One copy of the picked entry: the host paths that its source and target
 /// names stand for, links followed; empty when a name does not resolve.
@@ -28,7 +28,7 @@ struct ModelCopy {
 
 struct ListModel {
   enum class End { kLoaded, kLimit, kFailure } end = End::kLoaded;
-  FailureCode code = 0;        ///< kFailure: the failure the loader raises
+  FailureCode code{};       ///< kFailure: the failure the loader raises
   FailureLocation location{};  ///< kFailure: where it is raised
   float count = 0;             ///< the count as read
   /// Host paths of the targets that resolve (links followed), and of every

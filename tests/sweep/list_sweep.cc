@@ -1,7 +1,7 @@
 // The sweep of bad list files through the built program.
 //
 //   list_sweep [--files N] [--workers W] [--seed S] [--only I]
-//              [--binary PATH] [--failures DIR]
+//              [--binary PATH] [--compare PATH] [--failures DIR]
 //
 // Makes N list files (list_mutator.h) and runs the program on each in a
 // fresh copy of the screen kit (sweep_kit.h), with the clock frozen at
@@ -10,8 +10,13 @@
 // (run_check.h).  A list that names a place outside the kit is made afresh
 // (list_model.h).  W worker processes share the lists.  Every broken rule
 // is printed with the list's number, and the list is kept in DIR with its
-// problems; --only I runs list I alone again and shows what it did.  Exit
+// problems; --only I runs list I alone again and shows what it did.
+// --compare runs a second program on each list too, in a fresh kit at the
+// same instant, and counts a rule broken where its output, status or
+// resulting files (directory dates aside) differ from the first's.  Exit
 // code 0 when every run kept every rule.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +51,7 @@ struct Options {
   uint64_t seed = 1;
   long long only = -1;
   std::string binary = KESTRUNE_BINARY;
+  std::string compare;  ///< a second program to run on every list, or empty
   std::string failures = "sweep-failures";
 };
 
@@ -96,13 +102,14 @@ class Worker {
       return;
     }
     const sweep::Snapshot before = sweep::TakeSnapshot(kit_);
-    const sweep::RunFacts run = RunOnce();
+    const sweep::RunFacts run = RunOnce(options_.binary);
     const sweep::Snapshot after = sweep::TakeSnapshot(kit_);
-    const std::vector<std::string> problems = sweep::CheckRun(run, model, before, after, banner_, kit_);
+    std::vector<std::string> problems = sweep::CheckRun(run, model, before, after, banner_, kit_);
     Count(run, before, after);
+    if (before != after) RebuildKit();
+    if (!options_.compare.empty()) Compare(list, run, after, problems);
     if (show) Show(list, run, problems);
     if (!problems.empty()) Keep(index, list, problems);
-    if (before != after) RebuildKit();
   }
 
   Stats stats;
@@ -122,12 +129,50 @@ class Worker {
     return false;
   }
 
-  sweep::RunFacts RunOnce() {
+  // The second program on the same list in a fresh kit: the same output,
+  // status and files as the first's run gave.
+  void Compare(const std::string& list, const sweep::RunFacts& run, const sweep::Snapshot& after,
+               std::vector<std::string>& problems) {
+    const std::string listPath = kit_ + "/" + sweep::kListFile;
+    std::ofstream(listPath, std::ios::binary | std::ios::trunc) << list;
+    // The list's own date too, which a copy of the list passes on.
+    const timespec listDates[2] = {{0, UTIME_OMIT}, after.at(sweep::kListFile).modified};
+    if (utimensat(AT_FDCWD, listPath.c_str(), listDates, 0) != 0) problems.push_back("cannot date the list again");
+    const sweep::Snapshot before = sweep::TakeSnapshot(kit_);
+    const sweep::RunFacts other = RunOnce(options_.compare);
+    const sweep::Snapshot otherAfter = sweep::TakeSnapshot(kit_);
+    if (other.output != run.output)
+      problems.push_back("the programs' outputs differ: " + sweep::Shown(run.output, 200) + " and " +
+                         sweep::Shown(other.output, 200));
+    if (other.errors != run.errors || other.exitCode != run.exitCode || other.signal != run.signal)
+      problems.push_back("the programs' errors or statuses differ");
+    if (const std::string file = FirstDifference(after, otherAfter); !file.empty())
+      problems.push_back("the programs leave " + file + " differently");
+    if (before != otherAfter) RebuildKit();
+  }
+
+  // The first path whose entry differs between the two snapshots, the
+  // dates of directories aside (a run that creates a stand-in dates its
+  // directory now).
+  static std::string FirstDifference(const sweep::Snapshot& a, const sweep::Snapshot& b) {
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end() || ib != b.end(); ++ia, ++ib) {
+      if (ia == a.end()) return ib->first;
+      if (ib == b.end() || ia->first != ib->first) return ia->first;
+      sweep::EntryState left = ia->second, right = ib->second;
+      if (left.type == 'd' && right.type == 'd') left.modified = right.modified = {};
+      if (!(left == right))
+        return ia->first + " (" + (left.content != right.content ? "bytes" : left.mode != right.mode ? "mode" : "date") +
+               ")";
+    }
+    return {};
+  }
+
+  sweep::RunFacts RunOnce(const std::string& binary) {
     const auto start = std::chrono::steady_clock::now();
     const test::RunResult result = test::RunProgram({.args = {sweep::kListArgument},
                                                      .workingDirectory = kit_ + "/" + sweep::kRunDirectory,
                                                      .frozenClock = true,
-                                                     .program = options_.binary,
+                                                     .program = binary,
                                                      .timeoutSeconds = sweep::kHangSeconds});
     sweep::RunFacts run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -267,6 +312,7 @@ void PrintSummary(const Options& options, const Stats& total, double seconds) {
   std::printf("list sweep: %llu lists (seed %llu) through %s, %u workers, %.1f s\n",
               static_cast<unsigned long long>(total.runs), static_cast<unsigned long long>(options.seed),
               options.binary.c_str(), options.workers, seconds);
+  if (!options.compare.empty()) std::printf("  each list also through %s, compared\n", options.compare.c_str());
   std::printf("  ends: %llu silent rotations, %llu with copy-failure lines, %llu limit lines, %llu nothing to swap, "
               "%llu reports\n",
               static_cast<unsigned long long>(total.silent), static_cast<unsigned long long>(total.copyFailures),
@@ -298,6 +344,8 @@ bool ParseOptions(int argc, char** argv, Options& options) try {
       options.only = std::stoll(value);
     else if (flag == "--binary")
       options.binary = value;
+    else if (flag == "--compare")
+      options.compare = value;
     else if (flag == "--failures")
       options.failures = value;
     else
@@ -313,7 +361,8 @@ bool ParseOptions(int argc, char** argv, Options& options) try {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fputs("usage: list_sweep [--files N] [--workers W] [--seed S] [--only I] [--binary PATH] [--failures DIR]\n",
+    std::fputs("usage: list_sweep [--files N] [--workers W] [--seed S] [--only I] [--binary PATH] [--compare PATH] "
+               "[--failures DIR]\n",
                stderr);
     return 2;
   }

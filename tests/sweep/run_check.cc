@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "failure/failure_report.h"
+#include "rotate/rotate_screens.h"
 
 namespace sweep {
 
@@ -209,7 +210,7 @@ bool KnownEnd(const ListModel& model, std::string& end) {
       end = kLimitLine;
       return true;
     case ListModel::End::kLoaded:
-      if (static_cast<double>(model.count) + 1.0 > 1.0) return false;
+      if (CanDrawEntry(model.count)) return false;
       end = kNoFilesLine;
       return true;
   }

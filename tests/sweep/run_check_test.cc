@@ -94,6 +94,14 @@ TEST(RunCheck, PassesTheEndsThatTheCopiesAllow) {
   failedTwice.run.output = kBanner + kCopyFailed + kCopyFailed;
   EXPECT_EQ(failedTwice.Problems(), std::vector<std::string>{});
 
+  // A count above 2^-64 draws entry 1, in the extended precision of the
+  // run's N + 1, though N + 1 in double precision is 1: its empty names fail.
+  Scene tinyCount;
+  tinyCount.model.count = 1e-19f;
+  tinyCount.model.copies[0] = tinyCount.model.copies[1] = {};
+  tinyCount.run.output = kBanner + kCopyFailed + kCopyFailed;
+  EXPECT_EQ(tinyCount.Problems(), std::vector<std::string>{});
+
   Scene fromNul;
   fromNul.model.copies[0].source = fromNul.model.copies[1].source = "/dev/null";
   fromNul.model.sources.push_back("/dev/null");
@@ -120,7 +128,7 @@ TEST(RunCheck, CatchesEveryBrokenRule) {
       {"a target changed although the list failed",
        [](Scene& t) {
          t.model.end = sweep::ListModel::End::kFailure;
-         t.model.code = kInputPastEndOfFile;
+         t.model.code = FailureCode::kInputPastEndOfFile;
          t.model.location = {kCodeSegment, static_cast<uint16_t>(CallSite::kLoadEntry)};
          t.run.output = kBanner + kReport;
          t.after["BBS/MENU.BBS"] = File("new", 2);
@@ -128,7 +136,7 @@ TEST(RunCheck, CatchesEveryBrokenRule) {
       {"another report than the list's failure",
        [](Scene& t) {
          t.model.end = sweep::ListModel::End::kFailure;
-         t.model.code = kOverflow;
+         t.model.code = FailureCode::kOverflow;
          t.model.location = {kCodeSegment, static_cast<uint16_t>(CallSite::kLoadCount)};
          t.run.output = kBanner + kReport;
        }},

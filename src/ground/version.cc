@@ -1,0 +1,3 @@
+#include "ground/version.h"
+
+std::string VersionLine(std::string_view program) { return std::string(program) + " " KESTRUNE_VERSION "\n"; }
