@@ -13,8 +13,6 @@
 namespace test {
 namespace {
 
-constexpr char kSetpriv[] = "/usr/bin/setpriv";
-
 // The first byte of `text` that a terminal would act on: a control byte
 // other than the line end, DEL, a C1 control in UTF-8 or a byte that is no
 // UTF-8; npos when there is none.
@@ -89,18 +87,15 @@ TEST(CheckEscapes, ARemovedWorkingDirectoryIsNamed) {
 // In a working directory that may be searched but not read, a screen named
 // in another letter case than on disk is an access error, not missing.
 TEST(CheckEscapes, AnUnreadableWorkingDirectoryIsNoMissingFile) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
-  if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+  if (const std::string cannot = CannotRunAsNobody(); !cannot.empty()) GTEST_SKIP() << cannot;
   ScratchDir dir;
   dir.Write("rot.lst", "1\r\nBBS\r\nMENU\r\nMENUA\r\n");
   dir.Write("MENU.BBS", "old");
   dir.Write("MENUA.BBS", "new");
   for (const char* name : {"rot.lst", "MENU.BBS", "MENUA.BBS"}) chmod((dir / name).c_str(), 0644);
   chmod(dir.path().c_str(), 0711);
-  const RunResult run = RunProgram({.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                             KESTRUNE_CHECK_BINARY, "rot.lst"},
-                                    .workingDirectory = dir.path(),
-                                    .program = kSetpriv});
+  const RunResult run =
+      RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(), .program = KESTRUNE_CHECK_BINARY});
   EXPECT_EQ(run.output.find("no such file"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("entry 1: MENUA.bbs: a directory on the way may not be searched (or, for a name in "
                             "another letter case, read)"),

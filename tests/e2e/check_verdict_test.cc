@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr char kSetpriv[] = "/usr/bin/setpriv";
 constexpr uint32_t kTargetLine = 3;
 constexpr uint32_t kCountLine = 1;
 
@@ -139,9 +138,9 @@ class CheckVerdict : public ::testing::TestWithParam<Board> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(test::FakeTimeLibrary().empty()) << "libfaketime is needed";
-    asNobody_ = geteuid() == 0 && access(kSetpriv, X_OK) == 0;
-    if (GetParam().permissions && geteuid() == 0 && !asNobody_)
-      GTEST_SKIP() << "needs " << kSetpriv << " to run as a user without privileges";
+    const std::string cannot = test::CannotRunAsNobody();
+    asNobody_ = cannot.empty();
+    if (GetParam().permissions && geteuid() == 0 && !asNobody_) GTEST_SKIP() << cannot;
   }
 
   // A fresh copy of the example kit, broken as the board says, owned by
@@ -160,26 +159,15 @@ class CheckVerdict : public ::testing::TestWithParam<Board> {
   }
 
   // `program` with `args` in `kit`, as the user the programs run as, the
-  // clock frozen at time of day `clock` where one is given.  As another
-  // user, the clock is frozen for the program alone: the preloaded clock
-  // of a process that changes its user could not share its state.
+  // clock frozen at time of day `clock` where one is given.
   test::RunResult Run(const std::string& program, std::vector<std::string> args, const test::ScratchDir& kit,
                       const std::string& clock = {}) const {
-    test::RunOptions options{.workingDirectory = kit.path(), .program = program};
-    const std::string instant = "2026-01-01 " + clock;
-    if (asNobody_) {
-      std::vector<std::string> prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env"};
-      if (!clock.empty())
-        for (const std::string& item : test::FrozenClockEnvironment(instant)) prefix.push_back(item);
-      prefix.push_back(program);
-      args.insert(args.begin(), prefix.begin(), prefix.end());
-      options.program = kSetpriv;
-    } else if (!clock.empty()) {
+    test::RunOptions options{.args = std::move(args), .workingDirectory = kit.path(), .program = program};
+    if (!clock.empty()) {
       options.frozenClock = true;
-      options.clock = instant;
+      options.clock = "2026-01-01 " + clock;
     }
-    options.args = std::move(args);
-    return test::RunProgram(options);
+    return asNobody_ ? test::RunAsNobody(options) : test::RunProgram(options);
   }
 
   bool asNobody_ = false;

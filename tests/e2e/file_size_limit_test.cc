@@ -16,7 +16,6 @@ namespace {
 
 constexpr size_t kBannerBytes = 492;
 constexpr char kCopyFailed[] = "Error Copying Files, Check your Config file.)\r\n";
-constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
 // The old screens, and new ones of 20 000 (.bbs) and 50 000 bytes (.scr).
 class FileSizeLimit : public ::testing::Test {
@@ -76,12 +75,10 @@ TEST_F(FileSizeLimit, BelowBothScreensBothCopiesFailAndNothingChanges) {
 // they are written in place: too large for the limit, they are not even
 // truncated.
 TEST_F(FileSizeLimit, AScreenWrittenInPlaceIsNeverTruncated) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
-  if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+  if (const std::string cannot = CannotRunAsNobody(); !cannot.empty()) GTEST_SKIP() << cannot;
   chmod(dir_.path().c_str(), 0755);
   for (const char* name : {"MENU.BBS", "MENU.SCR"}) chmod((dir_ / name).c_str(), 0666);
-  const RunResult run = Run(30000, kSetpriv,
-                            {"--reuid=65534", "--regid=65534", "--clear-groups", KESTRUNE_BINARY, "rot.lst"});
+  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir_.path(), .fileSizeLimit = 30000});
   EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal << run.errors;
   EXPECT_EQ(After(run), kCopyFailed);
   EXPECT_EQ(ReadFile(dir_ / "MENU.BBS"), newBbs_);

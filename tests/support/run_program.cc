@@ -26,6 +26,18 @@ namespace {
 
 constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
+// The environment entries that freeze the clock at `clock` for a program
+// started with them.
+std::vector<std::string> FrozenClockEnvironment(const std::string& clock) {
+  return {"LD_PRELOAD=" + FakeTimeLibrary(),
+          "FAKETIME=" + clock,  // frozen at that instant
+          "FAKETIME_NO_CACHE=1",
+          "NO_FAKE_STAT=1",  // file dates stay as the disk keeps them
+          "TZ=UTC",
+          // A sanitized binary must not refuse to start behind the preloaded clock.
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
 std::vector<std::string> Environment(const RunOptions& options) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -41,16 +53,6 @@ std::vector<std::string> Environment(const RunOptions& options) {
 }
 
 }  // namespace
-
-std::vector<std::string> FrozenClockEnvironment(const std::string& clock) {
-  return {"LD_PRELOAD=" + FakeTimeLibrary(),
-          "FAKETIME=" + clock,  // frozen at that instant
-          "FAKETIME_NO_CACHE=1",
-          "NO_FAKE_STAT=1",  // file dates stay as the disk keeps them
-          "TZ=UTC",
-          // A sanitized binary must not refuse to start behind the preloaded clock.
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
-}
 
 RunResult RunProgram(const RunOptions& options) {
   ScratchDir capture;
@@ -118,7 +120,16 @@ RunResult RunAsNobody(RunOptions options) {
   const std::string copy = programs / program.filename().string();
   std::filesystem::copy_file(program, copy);
   chmod(copy.c_str(), 0755);
-  options.args.insert(options.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", copy});
+  std::vector<std::string> prefix = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+  // The clock is frozen for the program alone: the preloaded clock of a
+  // process that changes its user could not share its state.
+  if (options.frozenClock) {
+    prefix.push_back("/usr/bin/env");
+    for (std::string& item : FrozenClockEnvironment(options.clock)) prefix.push_back(std::move(item));
+    options.frozenClock = false;
+  }
+  prefix.push_back(copy);
+  options.args.insert(options.args.begin(), prefix.begin(), prefix.end());
   options.program = kSetpriv;
   return RunProgram(options);
 }

@@ -37,12 +37,10 @@ std::string CannotRunAsNobody();
 /// Runs a copy of the program as user and group 65534, without their groups.
 /// The copy lies in a scratch directory that account may enter, so the run
 /// works wherever the build tree is (a 0700 home, /root); the working
-/// directory must be one that account may reach.
+/// directory must be one that account may reach.  A frozen clock is the
+/// program's alone.
 RunResult RunAsNobody(RunOptions options);
 
-/// The environment entries that freeze the clock at `clock` for a program
-/// started with them (RunOptions::frozenClock).
-std::vector<std::string> FrozenClockEnvironment(const std::string& clock);
 
 /// The path of libfaketime, or empty when it is not installed.
 std::string FakeTimeLibrary();
