@@ -72,6 +72,18 @@ class FileServices {
   virtual DosStatus SetOwnership(Handle handle, const FileIdentity& identity) = 0;
   /// Switches a character device to raw mode.
   virtual DosStatus SetRawMode(Handle handle) = 0;
+  /// Gives the open file `to` the access control list and the extended
+  /// attributes of the existing file `from`, and takes from it those that
+  /// `from` lacks, so that it carries what `from` does.  ok() once it does
+  /// (a file system that keeps none has none to give); a refusal, with
+  /// extended code kOtherRefusal, when one cannot be given or taken (the
+  /// file system of `to` keeps no such attribute, the process may not set
+  /// it, it is too large), with `to` then carrying part of them.
+  virtual DosStatus CopyAttributes(const std::string& from, Handle to) = 0;
+  /// Sets `others` when an account other than the open file's owner may
+  /// write it: a write bit for its group or for all, or an entry of its
+  /// access control list that grants write.
+  virtual DosStatus WritableByOthers(Handle handle, bool& others) = 0;
 
   /// Identity of `path`, following symbolic links; `link` tells whether
   /// `path` itself is one.

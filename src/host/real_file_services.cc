@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "host/attributes.h"
 #include "host/file_services.h"
 #include "host/retry.h"
+#include "host/safe_path.h"
 
 namespace host {
 
@@ -44,9 +46,12 @@ FileIdentity IdentityOf(const struct stat& st) {
   return id;
 }
 
-DosStatus OpenWith(const std::string& path, int flags, mode_t mode, bool writing, Handle& handle) {
+// Every path is opened through its directory's handle, never through a
+// link at its last part (safe_path.h).
+DosStatus OpenWith(const std::string& path, LastPart last, int flags, mode_t mode, bool writing,
+                   Handle& handle) {
   handle = kNoHandle;
-  const int fd = RetryInterrupted([&] { return open(path.c_str(), flags | O_CLOEXEC, mode); });
+  const int fd = OpenPath(path, last, flags, mode);
   if (fd < 0) {
     int err = errno;
     if ((flags & O_EXCL) && err == EEXIST) return {kAccessDenied, kFileExists};
@@ -56,18 +61,35 @@ DosStatus OpenWith(const std::string& path, int flags, mode_t mode, bool writing
   return {};
 }
 
+// Places `path`, whose file must exist; a refusal as DOS gives it.
+DosStatus PlaceExisting(const std::string& path, LastPart last, PathPlace& place, bool writing) {
+  int err = PlacePath(path, last, place);
+  if (err == 0 && !place.exists) err = ENOENT;
+  return err == 0 ? DosStatus{} : RefusalOrThrow(err, true, writing);
+}
+
 class RealFileServices final : public FileServices {
  public:
   DosStatus OpenRead(const std::string& path, Handle& handle) override {
-    return OpenWith(path, O_RDONLY | O_NOCTTY, 0, false, handle);
+    return OpenWith(path, LastPart::kFollow, O_RDONLY | O_NOCTTY, 0, false, handle);
   }
 
   DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) override {
-    return OpenWith(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, true, handle);
+    return OpenWith(path, LastPart::kKeep, O_WRONLY | O_CREAT | O_EXCL, mode, true, handle);
   }
 
   DosStatus CreateTruncate(const std::string& path, Handle& handle) override {
-    return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666, true, handle);
+    // Emptied only once the file opened is known to be the one placed.
+    const DosStatus opened = OpenWith(path, LastPart::kFollow, O_WRONLY | O_CREAT | O_NOCTTY, 0666, true, handle);
+    if (!opened.ok()) return opened;
+    struct stat st {};
+    if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(handle, 0) != 0) {
+      const int err = errno;
+      (void)close(handle);
+      handle = kNoHandle;
+      return RefusalOrThrow(err, true, true);
+    }
+    return opened;
   }
 
   DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) override {
@@ -139,50 +161,74 @@ class RealFileServices final : public FileServices {
     return {};
   }
 
-  DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) override {
-    // The name itself first: only a link costs a second look-up.
+  DosStatus CopyAttributes(const std::string& from, Handle to) override {
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(from, LastPart::kFollow, place, false); !placed.ok()) return placed;
+    if (GiveAttributes(place.file.get(), to) != 0) return {kAccessDenied, kOtherRefusal};
+    return {};
+  }
+
+  DosStatus WritableByOthers(Handle handle, bool& others) override {
+    others = false;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && stat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
-    identity = IdentityOf(st);
-    identity.link = link;
+    if (fstat(handle, &st) != 0) return RefusalOrThrow(errno, true, false);
+    bool acl = false;
+    if (const int err = AclGrantsOthersWrite(handle, st.st_uid, acl); err != 0) return RefusalOrThrow(err, true, false);
+    others = (st.st_mode & 022) != 0 || acl;
+    return {};
+  }
+
+  DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) override {
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(path, LastPart::kFollow, place, false); !placed.ok()) return placed;
+    identity = IdentityOf(place.status);
+    identity.link = place.link;
     return {};
   }
 
   DosStatus MayWrite(const std::string& path) override {
-    if (access(path.c_str(), W_OK) != 0) return RefusalOrThrow(errno, true, true);
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(path, LastPart::kFollow, place, true); !placed.ok()) return placed;
+    const int allowed = place.name.empty()
+                            ? faccessat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(place.file.get())).c_str(), W_OK, 0)
+                            : faccessat(place.directory.get(), place.name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW);
+    if (allowed != 0) return RefusalOrThrow(errno, true, true);
     return {};
   }
 
   DosStatus FollowLinks(const std::string& path, std::string& resolved) override {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
-    if (!S_ISLNK(st.st_mode)) {
-      resolved = path;
-      return {};
-    }
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) == nullptr) return RefusalOrThrow(errno, true, false);
-    resolved = buffer;
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(path, LastPart::kFollow, place, false); !placed.ok()) return placed;
+    resolved = place.link ? place.path : path;
     return {};
   }
 
   DosStatus Rename(const std::string& from, const std::string& to) override {
-    if (rename(from.c_str(), to.c_str()) != 0) return RefusalOrThrow(errno, true, true);
+    PathPlace source, target;
+    int err = PlacePath(from, LastPart::kKeep, source);
+    if (err == 0) err = PlacePath(to, LastPart::kKeep, target);
+    if (err == 0 && renameat(source.directory.get(), source.name.c_str(), target.directory.get(),
+                             target.name.c_str()) != 0)
+      err = errno;
+    if (err != 0) return RefusalOrThrow(err, true, true);
     return {};
   }
 
   DosStatus Remove(const std::string& path) override {
-    if (unlink(path.c_str()) != 0) return RefusalOrThrow(errno, true, true);
+    PathPlace place;
+    int err = PlacePath(path, LastPart::kKeep, place);
+    if (err == 0 && unlinkat(place.directory.get(), place.name.c_str(), 0) != 0) err = errno;
+    if (err != 0) return RefusalOrThrow(err, true, true);
     return {};
   }
 
   DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override {
     names.clear();
-    DIR* dir = opendir(path.c_str());
+    const int fd = OpenPath(path, LastPart::kFollow, O_RDONLY | O_DIRECTORY, 0);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
       int err = errno;
+      if (fd >= 0) (void)close(fd);
       if (err == ENOENT) return {kPathNotFound, kPathNotFound};
       return RefusalOrThrow(err, true, false);
     }

@@ -103,6 +103,16 @@ DosStatus FaultyFileServices::SetRawMode(Handle handle) {
   return real_.SetRawMode(handle);
 }
 
+DosStatus FaultyFileServices::CopyAttributes(const std::string& from, Handle to) {
+  KESTRUNE_REFUSE(FileCall::kCopyAttributes);
+  return real_.CopyAttributes(from, to);
+}
+
+DosStatus FaultyFileServices::WritableByOthers(Handle handle, bool& others) {
+  KESTRUNE_REFUSE(FileCall::kWritableByOthers);
+  return real_.WritableByOthers(handle, others);
+}
+
 DosStatus FaultyFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
   KESTRUNE_REFUSE(FileCall::kIdentifyPath);
   return real_.IdentifyPath(path, identity);

@@ -11,7 +11,7 @@ namespace test {
 
 enum class FileCall {
   kOpenRead, kCreateNew, kCreateTruncate, kRead, kWrite, kClose, kSetStamp,
-  kIdentify, kSetOwnership, kSetRawMode, kIdentifyPath, kMayWrite, kFollowLinks, kRename,
+  kIdentify, kSetOwnership, kSetRawMode, kCopyAttributes, kWritableByOthers, kIdentifyPath, kMayWrite, kFollowLinks, kRename,
   kRemove, kListDirectory, kCurrentDirectory,
 };
 
@@ -50,6 +50,8 @@ class FaultyFileServices : public host::FileServices {
   host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
   host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
   host::DosStatus SetRawMode(host::Handle handle) override;
+  host::DosStatus CopyAttributes(const std::string& from, host::Handle to) override;
+  host::DosStatus WritableByOthers(host::Handle handle, bool& others) override;
   host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
   host::DosStatus MayWrite(const std::string& path) override;
   host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;

@@ -51,6 +51,23 @@ void MemoryFileServices::SetContent(const std::string& path, std::string_view co
     if (file.path == path) file.position = 0;
 }
 
+void MemoryFileServices::SetAttribute(const std::string& path, const std::string& name, std::string_view value) {
+  auto found = nodes_.find(path);
+  if (found != nodes_.end()) found->second.attributes[name] = std::string(value);
+}
+
+std::map<std::string, std::string> MemoryFileServices::Attributes(const std::string& path) const {
+  auto found = nodes_.find(path);
+  return found == nodes_.end() ? std::map<std::string, std::string>{} : found->second.attributes;
+}
+
+void MemoryFileServices::SetMode(const std::string& path, uint32_t mode, uint32_t owner) {
+  auto found = nodes_.find(path);
+  if (found == nodes_.end()) return;
+  found->second.mode = mode;
+  found->second.owner = owner;
+}
+
 void MemoryFileServices::SetCurrentDirectory(const std::string& path) {
   AddDirectory(path);
   currentDirectory_ = path;
@@ -173,6 +190,27 @@ host::DosStatus MemoryFileServices::SetRawMode(host::Handle handle) {
   return {};
 }
 
+host::DosStatus MemoryFileServices::CopyAttributes(const std::string& from, host::Handle to) {
+  auto source = nodes_.find(from);
+  if (source == nodes_.end()) return Missing(from);
+  Node* target = NodeOf(to);
+  if (target == nullptr) return kBadHandle;
+  target->attributes.clear();
+  for (const auto& [name, value] : source->second.attributes) {
+    if (std::find(refusedAttributes_.begin(), refusedAttributes_.end(), name) != refusedAttributes_.end())
+      return {host::kAccessDenied, host::kOtherRefusal};
+    target->attributes[name] = value;
+  }
+  return {};
+}
+
+host::DosStatus MemoryFileServices::WritableByOthers(host::Handle handle, bool& others) {
+  host::FileIdentity identity;
+  if (host::DosStatus status = Identify(handle, identity); !status.ok()) return status;
+  others = (identity.mode & 022) != 0;
+  return {};
+}
+
 host::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
   auto found = nodes_.find(path);
   if (found == nodes_.end()) return Missing(path);
@@ -184,6 +222,8 @@ host::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, host::
   identity.directory = node.kind == Kind::kDirectory;
   identity.characterDevice = node.kind == Kind::kDevice;
   identity.mode = identity.directory ? kDirectoryMode : identity.regular ? kFileMode : kDeviceMode;
+  if (node.mode != 0) identity.mode = (identity.mode & ~07777u) | node.mode;
+  identity.owner = node.owner;
   identity.stamp = node.stamp;
   return {};
 }

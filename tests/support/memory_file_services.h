@@ -31,6 +31,15 @@ class MemoryFileServices final : public host::FileServices {
   void AddDevice(const std::string& path, std::string_view content);
   /// Replaces the content of file or device `path` and rewinds it.
   void SetContent(const std::string& path, std::string_view content);
+  /// Gives file `path` extended attribute `name` with `value`.
+  void SetAttribute(const std::string& path, const std::string& name, std::string_view value);
+  /// The extended attributes of `path`, by name.
+  std::map<std::string, std::string> Attributes(const std::string& path) const;
+  /// Makes the tree refuse to carry attribute `name` on any file it gives
+  /// it to (as a file system without it does).
+  void RefuseAttribute(const std::string& name) { refusedAttributes_.push_back(name); }
+  /// Gives file `path` the permission bits `mode` and owner `owner`.
+  void SetMode(const std::string& path, uint32_t mode, uint32_t owner = 0);
   /// Makes directory `path` the working directory.
   void SetCurrentDirectory(const std::string& path);
   /// Empties the tree down to its root, closing every handle.
@@ -57,6 +66,8 @@ class MemoryFileServices final : public host::FileServices {
   host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
   host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
   host::DosStatus SetRawMode(host::Handle handle) override;
+  host::DosStatus CopyAttributes(const std::string& from, host::Handle to) override;
+  host::DosStatus WritableByOthers(host::Handle handle, bool& others) override;
   host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
   host::DosStatus MayWrite(const std::string& path) override;
   host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
@@ -72,6 +83,9 @@ class MemoryFileServices final : public host::FileServices {
     std::string content;
     host::FileStamp stamp{};
     uint64_t inode = 0;
+    std::map<std::string, std::string> attributes;
+    uint32_t mode = 0;  ///< permission bits; 0: the kind's own
+    uint32_t owner = 0;
   };
   struct OpenFile {
     std::string path;
@@ -92,6 +106,7 @@ class MemoryFileServices final : public host::FileServices {
   uint64_t nextInode_ = 2;
   std::string currentDirectory_ = "/";
   int rawModes_ = 0;
+  std::vector<std::string> refusedAttributes_;
 };
 
 }  // namespace test
