@@ -137,7 +137,11 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
   const uint32_t mode = exists ? StandInMode(existing) : kNewFileMode;
   const host::DosStatus created = CreateStandIn(replacement, mode);
   if (created.ok()) {
-    if (exists) FollowOwnership(replacement, existing, mode);
+    if (exists) {
+      FollowOwnership(replacement, existing, mode);
+      // After the bits: an access control list's mask is the group's bits.
+      replacement.keepsFile = !host::Files().CopyAttributes(replacement.targetPath, replacement.handle).ok();
+    }
     return true;
   }
   // A directory that this user may not write; any other refusal (a full
@@ -158,6 +162,7 @@ Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp)
     return Commit::kDone;
   }
   if (!closed.ok()) return Commit::kFailed;
+  if (replacement.keepsFile) return Commit::kWriteInPlace;
   const host::DosStatus renamed = host::Files().Rename(replacement.standInPath, replacement.targetPath);
   if (renamed.notSameDevice()) return Commit::kWriteInPlace;
   if (!renamed.ok()) return Commit::kFailed;

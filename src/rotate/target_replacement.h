@@ -2,7 +2,8 @@
 //
 // The new content goes into a stand-in: a fresh file, created exclusively
 // under an unpredictable name in the target's own directory and given the
-// target's permission bits and, where the process may, its owner and group.
+// target's permission bits, where the process may its owner and group, and
+// its access control list and extended attributes.
 // Only once it is complete, stamped and closed is it renamed over the
 // target, so at every instant the target holds either all of its old
 // content or all of the new.  A signal that ends the run removes the
@@ -10,7 +11,8 @@
 // replaced; the link stays.  Two targets are written in place instead,
 // when the target itself may be written: one in a directory where this
 // user may not create the stand-in, and one that the host will not rename
-// over (a mount point), which gets the complete stand-in's content.
+// over (a mount point) or whose attributes the stand-in cannot carry,
+// which gets the complete stand-in's content.
 #pragma once
 
 #include <string>
@@ -25,13 +27,14 @@ struct Replacement {
   std::string standInPath;              ///< the stand-in while it exists, or empty
   bool inPlace = false;                 ///< the target itself is written
   bool device = false;                  ///< a device written as it stands: no stamp
+  bool keepsFile = false;               ///< the stand-in cannot carry the target's attributes
 };
 
 /// How CommitReplacement ended.
 enum class Commit {
   kDone,         ///< the target holds the new content
   kFailed,       ///< the target is as it was; the caller abandons the replacement
-  kWriteInPlace  ///< the host will not rename over the target: see ReopenInPlace
+  kWriteInPlace  ///< the target must keep its file: see ReopenInPlace
 };
 
 /// The file that host path `path` stands for once its links are followed;
@@ -59,7 +62,8 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
                      Replacement& replacement);
 
 /// Gives the new content `stamp` (a device keeps its own date), closes it
-/// and puts it in the target's place.  Written in place, a stand-in that
+/// and puts it in the target's place, or, for a target that keeps its
+/// file, asks for it to be written in place.  Written in place, a stand-in that
 /// served as the source is removed; a refused removal leaves it behind.
 Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp);
 
