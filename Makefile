@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 BUILD_PACKAGES := cmake g++ make
 TEST_PACKAGES := $(BUILD_PACKAGES) pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
-  dpkg-dev lintian
+  dpkg-dev lintian acl attr strace
 # The distribution's default clang and its matching runtime, whatever its version.
 FUZZ_PACKAGES := cmake make clang libclang-rt-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

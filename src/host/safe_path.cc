@@ -72,6 +72,19 @@ UniqueFd OpenHandle(int at, const char* name, int flags) {
 // A handle on the same directory, for a walk that starts from it.
 UniqueFd Again(int directory) { return OpenHandle(directory, ".", O_PATH | O_DIRECTORY); }
 
+// A sticky directory that every account may write, such as /tmp.
+bool Shared(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+}
+
+// The kernel's fs.protected_symlinks, read where it matters: it refuses the
+// links of a shared directory that its walk would meet.
+bool KernelProtectsLinks() {
+  const UniqueFd setting = OpenHandle(AT_FDCWD, "/proc/sys/fs/protected_symlinks", O_RDONLY);
+  char value = '1';
+  return !setting.valid() || read(setting.get(), &value, 1) != 1 || value != '0';
+}
+
 bool OnProc(int directory) {
   struct statfs fs {};
   return fstatfs(directory, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
@@ -179,7 +192,7 @@ int Walk::FollowLink(Cursor& cursor, const std::string& name, UniqueFd link, con
   struct stat made {};
   if (!place.exists && fstat(place.directory.get(), &made) != 0) return errno;
   const uid_t endOwner = place.exists ? place.status.st_uid : made.st_uid;
-  if (!MayFollowLink(follower_, linkStatus, holder, endOwner)) {
+  if (!MayFollowLink(follower_, linkStatus, holder, endOwner, Shared(holder) && KernelProtectsLinks())) {
     std::vector<std::string> at = cursor.parts;
     at.push_back(name);
     place = {};
@@ -199,9 +212,9 @@ int Reopen(int file, int flags) {
 
 }  // namespace
 
-bool MayFollowLink(uid_t follower, const struct stat& link, const struct stat& holder, uid_t endOwner) {
-  const bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
-  if (shared && link.st_uid != follower && link.st_uid != holder.st_uid) return false;
+bool MayFollowLink(uid_t follower, const struct stat& link, const struct stat& holder, uid_t endOwner,
+                   bool protectedLinks) {
+  if (protectedLinks && Shared(holder) && link.st_uid != follower && link.st_uid != holder.st_uid) return false;
   if (follower != 0) return true;
   for (const uid_t planter : {link.st_uid, holder.st_uid})
     if (planter != 0 && planter != endOwner) return false;

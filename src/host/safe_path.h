@@ -67,12 +67,14 @@ enum class LastPart {
 
 /// True when a process of effective user `follower` may follow a link of
 /// `link` held in directory `holder` to a file owned by `endOwner` (for a
-/// file still to be made: the directory it would be made in).  For every
-/// user, the kernel's own rule for a sticky directory that all may write:
-/// the link must be the follower's or the directory owner's.  For root
-/// too: each account other than root that owns the link or the directory
-/// must own what it leads to.
-bool MayFollowLink(uid_t follower, const struct stat& link, const struct stat& holder, uid_t endOwner);
+/// file still to be made: the directory it would be made in).  Where the
+/// kernel protects links (`protectedLinks`, its fs.protected_symlinks), its
+/// own rule for a sticky directory that all may write, for every user: the
+/// link must be the follower's or the directory owner's.  For root, too:
+/// each account other than root that owns the link or the directory must
+/// own what it leads to.
+bool MayFollowLink(uid_t follower, const struct stat& link, const struct stat& holder, uid_t endOwner,
+                   bool protectedLinks);
 
 /// Resolves host path `path` (absolute, or relative to the working
 /// directory) into `place`.  Returns 0 when every directory on the way
