@@ -5,6 +5,7 @@
 #include "ground/letter_case.h"
 #include "ground/raise.h"
 #include "list/full_path.h"
+#include "list/list_owner.h"
 #include "list/list_file.h"
 #include "list/parse_number.h"
 #include "list/scan_field.h"
@@ -123,12 +124,13 @@ void OpenDevice(const ColonDevice& device, std::string_view name) {
 }
 
 // A name that the host resolves to a character device is read raw, one
-// byte at a time.
-void SetUpOpened(ListFileRecord& file) {
+// byte at a time; a file, as its owner may read it (list_owner.h).
+void SetUpOpened(ListFileRecord& file, std::string_view hostPath) {
   host::FileIdentity identity;
   const host::DosStatus status = host::Files().Identify(file.Handle, identity);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
   if (identity.characterDevice) SetUpCharacterDevice(file);
+  ActForListOwner(file.Handle, identity, hostPath);
 }
 
 // The refusals that say the DOS form of a name finds no file.
@@ -158,7 +160,7 @@ void OpenPath(std::string_view name, std::string_view asTyped) {
   host::Handle handle = host::kNoHandle;
   const host::DosStatus status = host::Files().OpenRead(hostPath, handle);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
-  Adopt(handle, Record(ListFileKind::kDisk, fullPath), SetUpOpened);
+  Adopt(handle, Record(ListFileKind::kDisk, fullPath), [&](ListFileRecord& file) { SetUpOpened(file, hostPath); });
 }
 
 // An unquoted field loses its leading blanks and tabs and its trailing
