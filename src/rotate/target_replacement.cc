@@ -24,18 +24,19 @@ void Quietly(Call call) {
 
 
 // The file that host path `named` stands for once its links are followed
-// (a name that does not exist yet stands for itself), and whether it
-// exists, with its identity.  What the resolver's look-up saw of a name
-// that is no link needs no second look.
-bool FindTarget(const std::string& named, const std::optional<host::FileIdentity>& seen,
-                std::string& path, host::FileIdentity& identity) {
+// (a name that does not exist yet stands for itself), with its identity:
+// ok() when it exists, access denied when the host refuses to look (a link
+// that a run as root may not follow among them).  What the resolver's
+// look-up saw of a name that is no link needs no second look.
+host::DosStatus FindTarget(const std::string& named, const std::optional<host::FileIdentity>& seen,
+                           std::string& path, host::FileIdentity& identity) {
   if (seen && !seen->link) {
     path = named;
     identity = *seen;
-    return true;
+    return {};
   }
   path = LinkTarget(named);
-  return host::Files().IdentifyPath(path, identity).ok();
+  return host::Files().IdentifyPath(path, identity);
 }
 
 // The directory part of `path`, with its final slash.
@@ -128,7 +129,9 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
   std::optional<host::FileIdentity> seen;
   if (!dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen).ok()) return false;
   host::FileIdentity existing;
-  const bool exists = FindTarget(named, seen, replacement.targetPath, existing);
+  const host::DosStatus found = FindTarget(named, seen, replacement.targetPath, existing);
+  if (found.code == host::kAccessDenied) return false;  // never replaced without a look
+  const bool exists = found.ok();
   if (exists && (SameFile(existing, source) || ReadOnly(replacement.targetPath, existing)))
     return false;
   // Only a regular file is replaced by renaming; a device is written as it stands.
