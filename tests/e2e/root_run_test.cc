@@ -324,6 +324,8 @@ TEST_F(RootRun, EveryFileCallIsRelativeToADirectoryHandle) {
   const test::RunResult run = test::RunProgram({.args = {"-f", "-e", "trace=file,desc", "-o", trace, KESTRUNE_BINARY,
                                                          "rot.lst"},
                                                 .workingDirectory = dir_ / "board",
+                                                // The leak check cannot work under a tracer.
+                                                .env = {"ASAN_OPTIONS=detect_leaks=0"},
                                                 .program = "/usr/bin/strace"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Screen("themes/menu.bbs"), "new bbs\r\n");

@@ -74,7 +74,7 @@ void MemoryFileServices::SetCurrentDirectory(const std::string& path) {
 }
 
 void MemoryFileServices::Clear() {
-  nodes_ = {{"/", Node{Kind::kDirectory, {}, {}, 1}}};
+  nodes_ = {{"/", Node{Kind::kDirectory, {}, {}, 1, {}, 0, 0}}};
   open_.clear();
   currentDirectory_ = "/";
 }

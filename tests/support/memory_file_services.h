@@ -100,7 +100,7 @@ class MemoryFileServices final : public host::FileServices {
   host::Handle Adopt(const std::string& path, bool writing);
   Node* NodeOf(host::Handle handle);
 
-  std::map<std::string, Node> nodes_{{"/", Node{Kind::kDirectory, {}, {}, 1}}};
+  std::map<std::string, Node> nodes_{{"/", Node{Kind::kDirectory, {}, {}, 1, {}, 0, 0}}};
   std::map<host::Handle, OpenFile> open_;
   host::Handle nextHandle_ = 3;
   uint64_t nextInode_ = 2;
