@@ -44,6 +44,14 @@ struct FileIdentity {
   FileStamp stamp;    ///< the file's date and time
 };
 
+/// A symbolic link that a run as root will not follow, as the host met it.
+struct RefusedLink {
+  std::string path;      ///< the link itself, every link before it followed
+  uint32_t owner = 0;    ///< the link's owner
+  uint32_t holder = 0;   ///< the owner of the directory that holds it
+  std::string pointsTo;  ///< what the link reads
+};
+
 class FileServices {
  public:
   virtual ~FileServices() = default;
@@ -104,6 +112,10 @@ class FileServices {
 
   /// The names in directory `path`, without "." and "..".
   virtual DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  /// The link that a call refused since the last TakeRefusedLink met (a
+  /// link that a run as root will not follow: dos-names.md), if any; it is
+  /// then forgotten.
+  virtual bool TakeRefusedLink(RefusedLink& link) = 0;
   /// The process's working directory as the host spells it.  The host's
   /// services read it once and keep it (the program never changes it):
   /// whoever changes it calls ForgetWorkingDirectory.

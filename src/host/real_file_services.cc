@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "host/attributes.h"
 #include "host/file_services.h"
@@ -44,28 +45,6 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.characterDevice = S_ISCHR(st.st_mode);
   id.stamp.modified = st.st_mtim;
   return id;
-}
-
-// Every path is opened through its directory's handle, never through a
-// link at its last part (safe_path.h).
-DosStatus OpenWith(const std::string& path, LastPart last, int flags, mode_t mode, bool writing,
-                   Handle& handle) {
-  handle = kNoHandle;
-  const int fd = OpenPath(path, last, flags, mode);
-  if (fd < 0) {
-    int err = errno;
-    if ((flags & O_EXCL) && err == EEXIST) return {kAccessDenied, kFileExists};
-    return RefusalOrThrow(err, true, writing);
-  }
-  handle = fd;
-  return {};
-}
-
-// Places `path`, whose file must exist; a refusal as DOS gives it.
-DosStatus PlaceExisting(const std::string& path, LastPart last, PathPlace& place, bool writing) {
-  int err = PlacePath(path, last, place);
-  if (err == 0 && !place.exists) err = ENOENT;
-  return err == 0 ? DosStatus{} : RefusalOrThrow(err, true, writing);
 }
 
 class RealFileServices final : public FileServices {
@@ -205,8 +184,8 @@ class RealFileServices final : public FileServices {
 
   DosStatus Rename(const std::string& from, const std::string& to) override {
     PathPlace source, target;
-    int err = PlacePath(from, LastPart::kKeep, source);
-    if (err == 0) err = PlacePath(to, LastPart::kKeep, target);
+    int err = Place(from, LastPart::kKeep, source);
+    if (err == 0) err = Place(to, LastPart::kKeep, target);
     if (err == 0 && renameat(source.directory.get(), source.name.c_str(), target.directory.get(),
                              target.name.c_str()) != 0)
       err = errno;
@@ -216,7 +195,7 @@ class RealFileServices final : public FileServices {
 
   DosStatus Remove(const std::string& path) override {
     PathPlace place;
-    int err = PlacePath(path, LastPart::kKeep, place);
+    int err = Place(path, LastPart::kKeep, place);
     if (err == 0 && unlinkat(place.directory.get(), place.name.c_str(), 0) != 0) err = errno;
     if (err != 0) return RefusalOrThrow(err, true, true);
     return {};
@@ -224,7 +203,9 @@ class RealFileServices final : public FileServices {
 
   DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override {
     names.clear();
-    const int fd = OpenPath(path, LastPart::kFollow, O_RDONLY | O_DIRECTORY, 0);
+    RefusedLink refused;
+    const int fd = OpenPath(path, LastPart::kFollow, O_RDONLY | O_DIRECTORY, 0, refused);
+    Note(refused);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
       int err = errno;
@@ -243,6 +224,13 @@ class RealFileServices final : public FileServices {
     return {};
   }
 
+  bool TakeRefusedLink(RefusedLink& link) override {
+    if (!refused_) return false;
+    link = std::move(*refused_);
+    refused_.reset();
+    return true;
+  }
+
   DosStatus CurrentDirectory(std::string& path) override {
     if (!WorkingDirectory.known) {
       char buffer[PATH_MAX];
@@ -254,6 +242,41 @@ class RealFileServices final : public FileServices {
   }
 
  private:
+  // Every path is opened through its directory's handle, never through a
+  // link at its last part (safe_path.h).
+  DosStatus OpenWith(const std::string& path, LastPart last, int flags, mode_t mode, bool writing,
+                     Handle& handle) {
+    handle = kNoHandle;
+    RefusedLink refused;
+    const int fd = OpenPath(path, last, flags, mode, refused);
+    if (fd < 0) {
+      const int err = errno;
+      Note(refused);
+      if ((flags & O_EXCL) && err == EEXIST) return {kAccessDenied, kFileExists};
+      return RefusalOrThrow(err, true, writing);
+    }
+    handle = fd;
+    return {};
+  }
+
+  // PlacePath, keeping the link it refused, if any.
+  int Place(const std::string& path, LastPart last, PathPlace& place) {
+    const int err = PlacePath(path, last, place);
+    if (err != 0) Note(place.refused);
+    return err;
+  }
+
+  // Places `path`, whose file must exist; a refusal as DOS gives it.
+  DosStatus PlaceExisting(const std::string& path, LastPart last, PathPlace& place, bool writing) {
+    int err = Place(path, last, place);
+    if (err == 0 && !place.exists) err = ENOENT;
+    return err == 0 ? DosStatus{} : RefusalOrThrow(err, true, writing);
+  }
+
+  void Note(RefusedLink& link) {
+    if (!link.path.empty()) refused_ = std::move(link);
+  }
+
   // A terminal read as a list is put back as it was when it is closed.
   void RestoreTerminal(Handle handle) {
     auto found = saved_.find(handle);
@@ -263,6 +286,7 @@ class RealFileServices final : public FileServices {
   }
 
   std::map<Handle, termios> saved_;
+  std::optional<RefusedLink> refused_;  // until TakeRefusedLink
 };
 
 FileServices* active = nullptr;

@@ -239,10 +239,11 @@ int PlacePath(const std::string& path, LastPart last, PathPlace& place) {
   return 0;
 }
 
-int OpenPath(const std::string& path, LastPart last, int flags, mode_t mode) {
+int OpenPath(const std::string& path, LastPart last, int flags, mode_t mode, RefusedLink& refused) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     PathPlace place;
     if (const int err = PlacePath(path, last, place); err != 0) {
+      refused = std::move(place.refused);
       errno = err;
       return -1;
     }

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "host/file_services.h"
+
 namespace host {
 
 /// A file descriptor owned: closed when it goes.
@@ -33,14 +35,6 @@ class UniqueFd {
 
  private:
   int fd_ = -1;
-};
-
-/// A link that was not followed, as the walk met it.
-struct RefusedLink {
-  std::string path;      ///< the link itself, every link before it resolved
-  uid_t owner = 0;       ///< the link's owner
-  uid_t holder = 0;      ///< the owner of the directory that holds it
-  std::string pointsTo;  ///< what the link reads
 };
 
 /// Where a path leads: the directory that holds its last part, held open,
@@ -88,7 +82,8 @@ int PlacePath(const std::string& path, LastPart last, PathPlace& place);
 /// added) and `mode`, relative to its directory: the file opened is the one
 /// placed (a file swapped in between is never opened: the path is placed
 /// again, and after three swaps EACCES).  A missing file is ENOENT unless
-/// `flags` create it.  Returns the descriptor, or -1 with errno set.
-int OpenPath(const std::string& path, LastPart last, int flags, mode_t mode);
+/// `flags` create it.  Returns the descriptor, or -1 with errno set (and
+/// `refused` filled for a link refused).
+int OpenPath(const std::string& path, LastPart last, int flags, mode_t mode, RefusedLink& refused);
 
 }  // namespace host

@@ -145,14 +145,17 @@ TEST_F(PlacedPaths, AFollowedLinkLeavesTheResolvedFileAndItsPath) {
 TEST_F(PlacedPaths, OpeningNeverFollowsARefusedLinkAndCreatesOnlyWhatItPlaced) {
   const std::string top = dir_.path();
   Link("board/screens/menu.bbs", top + "/root/secret", kBoard);
-  EXPECT_EQ(host::OpenPath(top + "/board/screens/menu.bbs", host::LastPart::kFollow, O_RDONLY, 0), -1);
+  host::RefusedLink refused;
+  EXPECT_EQ(host::OpenPath(top + "/board/screens/menu.bbs", host::LastPart::kFollow, O_RDONLY, 0, refused), -1);
   EXPECT_EQ(errno, EACCES);
-  EXPECT_EQ(host::OpenPath(top + "/board/screens/menu.bbs", host::LastPart::kKeep, O_WRONLY | O_CREAT | O_EXCL, 0600),
+  EXPECT_EQ(refused.path, top + "/board/screens/menu.bbs");
+  EXPECT_EQ(host::OpenPath(top + "/board/screens/menu.bbs", host::LastPart::kKeep, O_WRONLY | O_CREAT | O_EXCL, 0600,
+                           refused),
             -1);
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(host::OpenPath(top + "/board/screens/none.bbs", host::LastPart::kFollow, O_RDONLY, 0), -1);
+  EXPECT_EQ(host::OpenPath(top + "/board/screens/none.bbs", host::LastPart::kFollow, O_RDONLY, 0, refused), -1);
   EXPECT_EQ(errno, ENOENT);
-  const int fd = host::OpenPath(top + "/board/screens/own.bbs", host::LastPart::kFollow, O_RDONLY, 0);
+  const int fd = host::OpenPath(top + "/board/screens/own.bbs", host::LastPart::kFollow, O_RDONLY, 0, refused);
   ASSERT_GE(fd, 0);
   char bytes[16] = {};
   EXPECT_EQ(read(fd, bytes, sizeof bytes), 7);

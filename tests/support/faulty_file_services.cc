@@ -143,6 +143,8 @@ DosStatus FaultyFileServices::ListDirectory(const std::string& path, std::vector
   return real_.ListDirectory(path, names);
 }
 
+bool FaultyFileServices::TakeRefusedLink(host::RefusedLink& link) { return real_.TakeRefusedLink(link); }
+
 DosStatus FaultyFileServices::CurrentDirectory(std::string& path) {
   KESTRUNE_REFUSE(FileCall::kCurrentDirectory);
   return real_.CurrentDirectory(path);

@@ -270,6 +270,8 @@ host::DosStatus MemoryFileServices::ListDirectory(const std::string& path, std::
   return {};
 }
 
+bool MemoryFileServices::TakeRefusedLink(host::RefusedLink&) { return false; }  // the tree has no links
+
 host::DosStatus MemoryFileServices::CurrentDirectory(std::string& path) {
   path = currentDirectory_;
   return {};

@@ -74,6 +74,7 @@ class MemoryFileServices final : public host::FileServices {
   host::DosStatus Rename(const std::string& from, const std::string& to) override;
   host::DosStatus Remove(const std::string& path) override;
   host::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  bool TakeRefusedLink(host::RefusedLink& link) override;
   host::DosStatus CurrentDirectory(std::string& path) override;
 
  private:
