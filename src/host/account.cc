@@ -34,6 +34,8 @@ bool Groups(uid_t user, gid_t& primary, std::vector<gid_t>& groups) {
 
 bool RunsAsRoot() { return geteuid() == 0; }
 
+uid_t EffectiveUser() { return geteuid(); }
+
 std::string TakeOnAccount(uid_t user, gid_t group) {
   gid_t primary = group;
   std::vector<gid_t> groups;

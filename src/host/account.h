@@ -9,6 +9,8 @@ namespace host {
 
 /// True while the process's effective user is root.
 bool RunsAsRoot();
+/// The process's effective user.
+uid_t EffectiveUser();
 
 /// Takes on, for good, the identity of account `user`: its primary group
 /// and its supplementary groups from the account database, or, for a user

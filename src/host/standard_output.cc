@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "host/retry.h"
 
@@ -37,6 +38,14 @@ void FlushStandardOutput() {
 }
 
 void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+
+void WriteProgramError(std::string_view line) {
+  std::string text = program_invocation_short_name;
+  text += ": ";
+  text += line;
+  text += '\n';
+  WriteAll(STDERR_FILENO, text);
+}
 
 void WriteStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {

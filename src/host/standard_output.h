@@ -23,5 +23,8 @@ void FlushStandardOutput();
 
 /// Writes bytes to standard error at once, unbuffered.
 void WriteStandardError(std::string_view bytes);
+/// Writes `line` to standard error as one line after the running program's
+/// name and a colon ("kestrune: ...", "kestrune-check: ...").
+void WriteProgramError(std::string_view line);
 
 }  // namespace host
