@@ -9,7 +9,7 @@
 namespace {
 
 [[noreturn]] void Refuse(std::string_view path, const std::string& why) {
-  host::WriteStandardError("kestrune: " + std::string(path) + ": list refused: " + why + "\n");
+  host::WriteProgramError(std::string(path) + ": list refused: " + why);
   RaiseFailure(kPathFileAccessError);
 }
 
