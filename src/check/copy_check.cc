@@ -1,6 +1,7 @@
 #include "check/copy_check.h"
 
 #include "dos/dos_names.h"
+#include "host/account.h"
 #include "host/file_services.h"
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
@@ -12,6 +13,7 @@ struct Context {
   const std::string& workingDirectory;
   Findings& findings;
   bool relativeNoted = false;
+  bool ownerWarned = false;
 
   std::string Shown(const std::string& path) const { return ShownHostPath(path, workingDirectory); }
 };
@@ -103,20 +105,38 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A screen of another account's, met by a run as root: once a check.
+void WarnOfOwner(const FileState& state, const std::string& who, uint32_t line, Context& context) {
+  if (context.ownerWarned || !host::RunsAsRoot() || state.identity.owner == 0) return;
+  context.ownerWarned = true;
+  context.findings.Add(line, Severity::kWarning,
+                       who + context.Shown(state.path) + " belongs to user " + std::to_string(state.identity.owner) +
+                           ": a run as root replaces it with root's rights; run the rotation as that account "
+                           "(the unit's User=, that account's crontab)");
+}
+
 FileState CheckTarget(const std::string& name, uint32_t line, Context& context) {
   FileState state;
   const std::string who = "target " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
+  (void)RefusedLinkText(context.workingDirectory);  // one met before is no concern of this name
   try {
     std::string named;
     const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kCreate, named);
     if (!resolved.ok()) {
-      context.findings.Add(line, Severity::kError, who + Refusal(resolved) + LookedFor(name, context));
+      const std::string link = RefusedLinkText(context.workingDirectory);
+      context.findings.Add(line, Severity::kError,
+                           who + (link.empty() ? Refusal(resolved) + LookedFor(name, context) : link));
       return state;
     }
     state.path = LinkTarget(named);
     state.exists = host::Files().IdentifyPath(state.path, state.identity).ok();
+    if (std::string link = RefusedLinkText(context.workingDirectory); !link.empty()) {
+      context.findings.Add(line, Severity::kError, who + link);
+      return state;
+    }
     const std::string shown = context.Shown(state.path);
+    if (state.exists) WarnOfOwner(state, who, line, context);
     if (state.exists && state.identity.directory) {
       context.findings.Add(line, Severity::kError, who + shown + " is a directory");
       return state;
@@ -150,16 +170,20 @@ FileState CheckSource(const std::string& name, int entry, uint32_t line, Context
   FileState state;
   const std::string who = "entry " + std::to_string(entry) + ": " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
+  (void)RefusedLinkText(context.workingDirectory);  // one met before is no concern of this name
   try {
     const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, state.path);
     if (!resolved.ok()) {
-      context.findings.Add(line, Severity::kError, who + Refusal(resolved) + LookedFor(name, context));
+      const std::string link = RefusedLinkText(context.workingDirectory);
+      context.findings.Add(line, Severity::kError,
+                           who + (link.empty() ? Refusal(resolved) + LookedFor(name, context) : link));
       return state;
     }
     const std::string shown = context.Shown(state.path);
     state.exists = host::Files().IdentifyPath(state.path, state.identity).ok();
     if (!state.exists) {
-      context.findings.Add(line, Severity::kError, who + shown + " cannot be looked at");
+      const std::string link = RefusedLinkText(context.workingDirectory);
+      context.findings.Add(line, Severity::kError, who + (link.empty() ? shown + " cannot be looked at" : link));
       return state;
     }
     if (state.identity.directory) {
@@ -175,7 +199,8 @@ FileState CheckSource(const std::string& name, int entry, uint32_t line, Context
     }
     host::Handle handle = host::kNoHandle;
     if (!host::Files().OpenRead(state.path, handle).ok()) {
-      context.findings.Add(line, Severity::kError, who + shown + " may not be read by this user");
+      const std::string link = RefusedLinkText(context.workingDirectory);
+      context.findings.Add(line, Severity::kError, who + (link.empty() ? shown + " may not be read by this user" : link));
       return state;
     }
     (void)host::Files().Close(handle);

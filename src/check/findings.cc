@@ -51,3 +51,12 @@ std::string ShownHostPath(std::string_view path, std::string_view workingDirecto
   if (rest.front() == '/') return std::string(rest.substr(1));
   return std::string(path);
 }
+
+std::string RefusedLinkText(std::string_view workingDirectory) {
+  host::RefusedLink link;
+  if (!host::Files().TakeRefusedLink(link)) return {};
+  std::string text = ShownHostPath(link.path, workingDirectory) + " is a link of user " + std::to_string(link.owner) +
+                     "'s";
+  if (link.holder != link.owner) text += " in a directory of user " + std::to_string(link.holder) + "'s";
+  return text + " to " + link.pointsTo + ": a run as root will not follow it";
+}

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_services.h"
+
 enum class Severity {
   kError,    ///< a copy fails, or a run reports a failure or copies nothing
   kWarning,  ///< a run goes well, but perhaps not as meant
@@ -45,3 +47,9 @@ std::string ShownDosName(std::string_view name);
 /// Host path `path` as a sysop reads it: relative to working directory
 /// `workingDirectory` when it lies below it, else as it stands.
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory);
+
+/// The link that the host's latest refused call met, if it met one, said
+/// as a finding: "LINK is a link of user N's ... to TARGET: a run as root
+/// will not follow it" (paths shown as ShownHostPath shows them); empty
+/// when the refusal met no such link.
+std::string RefusedLinkText(std::string_view workingDirectory);

@@ -7,6 +7,7 @@
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
 #include "ground/real_conversion.h"
+#include "host/account.h"
 #include "list/field_reader.h"
 #include "list/list_file.h"
 #include "rotate/rotate_screens.h"
@@ -205,19 +206,30 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
   std::vector<uint32_t> extras;
   std::vector<FieldPlace> fields;
   std::optional<FieldPlace> failed;
+  const bool root = host::RunsAsRoot();
+  (void)RefusedLinkText(workingDirectory);  // one met before is no concern of the list
   try {
     const ListOutcome outcome =
         ReadRotationList(listFileName, asTyped, checked.list, [&] { extras = ReadOn(); });
     checked.loaded = outcome == ListOutcome::kLoaded;
   } catch (const Failure& failure) {
     std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
-    if (failure.location().Offset == static_cast<uint16_t>(CallSite::kLoadOpen))
-      text += " (a name without a drive is looked for from the working directory, " + workingDirectory + ")";
+    if (failure.location().Offset == static_cast<uint16_t>(CallSite::kLoadOpen)) {
+      const std::string link = RefusedLinkText(workingDirectory);
+      text += link.empty() ? " (a name without a drive is looked for from the working directory, " + workingDirectory + ")"
+                           : ": " + link;
+    }
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
     // The field that failed may itself have run over LF line ends.
     if (ListFile && failure.code() != kInputPastEndOfFile) failed = ListFile->LastField;
   }
   CloseListFileQuietly();
+  // The loader took on the list owner's identity, as a run as root does.
+  if (root && !host::RunsAsRoot())
+    findings.Add(0, Severity::kWarning,
+                 "the list belongs to user " + std::to_string(host::EffectiveUser()) +
+                     ": a run as root reads it, and makes its copies, as that account, and so was it checked; run "
+                     "the rotation as that account (the unit's User=, that account's crontab)");
   checked.entriesRead = EntriesRead(checked.list);
   for (const FieldPlace& place : checked.list.Places)
     if (place.line != 0) fields.push_back(place);
