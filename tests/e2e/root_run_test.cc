@@ -313,6 +313,37 @@ TEST_F(RootRun, AListOfRootsThatAnotherAccountMayWriteIsRefused) {
   EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n");
 }
 
+// kestrune-check, as root, names each link a run as root refuses, with its
+// owner and where it points, as an error; a list of another account's is
+// checked as that account, with a warning to run the rotation as it.
+TEST_F(RootRun, TheCheckerNamesEachRefusedLinkAndTheListsAccount) {
+  const auto check = [&](const std::string& list) {
+    return test::RunProgram({.args = {list}, .workingDirectory = dir_ / "board", .program = KESTRUNE_CHECK_BINARY});
+  };
+  Link("board/screens/menu.bbs", dir_ / "root/secret");
+  Link("board/screens/e1.scr", "../../root/dir/menu.scr");
+  test::RunResult run = check("rot.lst");
+  EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+  EXPECT_NE(run.output.find("rot.lst:3: target SCREENS\\MENU.bbs: screens/menu.bbs is a link of user 64001's to " +
+                            dir_ / "root/secret" + ": a run as root will not follow it\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("rot.lst:4: entry 1: SCREENS\\E1.scr: screens/e1.scr is a link of user 64001's to "
+                            "../../root/dir/menu.scr: a run as root will not follow it\n"),
+            std::string::npos)
+      << run.output;
+
+  MakeBoard();
+  GiveAll("board", kBoard);
+  run = check("rot.lst");
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("rot.lst: warning: the list belongs to user 64001: a run as root reads it, and makes its "
+                            "copies, as that account"),
+            std::string::npos)
+      << run.output;
+  ExpectContained("checked");
+}
+
 // Every open, creation, stamp and rename of a root run is made relative to
 // a directory's handle, without following a link at the last part.
 TEST_F(RootRun, EveryFileCallIsRelativeToADirectoryHandle) {
