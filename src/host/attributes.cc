@@ -1,5 +1,6 @@
 #include "host/attributes.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -61,15 +62,24 @@ uint32_t Read32(const std::string& bytes, size_t at) {
 }  // namespace
 
 int GiveAttributes(int from, int to) {
-  // A handle opened only to name its file is read through the kernel's link to it.
+  // A handle opened only to name its file (O_PATH) is read through the
+  // kernel's link to it; any other on itself.
+  const int status = fcntl(from, F_GETFL);
+  if (status < 0) return errno;
+  const bool named = (status & O_PATH) != 0;
   const std::string source = "/proc/self/fd/" + std::to_string(from);
   std::string list;
-  if (int err = ReadWhole([&](char* b, size_t n) { return listxattr(source.c_str(), b, n); }, list); err != 0)
+  if (int err = ReadWhole([&](char* b, size_t n) { return named ? listxattr(source.c_str(), b, n)
+                                                                : flistxattr(from, b, n); },
+                          list);
+      err != 0)
     return err == ENOTSUP ? 0 : err;
   const std::vector<std::string> names = SplitNames(list);
   for (const std::string& name : names) {
     std::string value, present;
-    if (int err = ReadWhole([&](char* b, size_t n) { return getxattr(source.c_str(), name.c_str(), b, n); }, value);
+    if (int err = ReadWhole([&](char* b, size_t n) { return named ? getxattr(source.c_str(), name.c_str(), b, n)
+                                                                  : fgetxattr(from, name.c_str(), b, n); },
+                            value);
         err != 0)
       return err;
     if (ReadWhole([&](char* b, size_t n) { return fgetxattr(to, name.c_str(), b, n); }, present) == 0 &&

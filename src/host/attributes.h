@@ -8,9 +8,10 @@
 
 namespace host {
 
-/// Gives open file `to` every extended attribute of the file that O_PATH
-/// handle `from` holds (its access control list, system.posix_acl_access,
-/// among them), each unless it has that value already, and removes from
+/// Gives open file `to` every extended attribute of the file that handle
+/// `from` holds (read on the handle; one that only names its file, O_PATH,
+/// through the kernel's link to it in /proc), its access control list,
+/// system.posix_acl_access, among them, each unless it has that value already, and removes from
 /// `to` those that `from` lacks.  Returns 0, or the errno of the first
 /// attribute that could not be read, given or removed (ENOTSUP, EPERM,
 /// E2BIG, ENOSPC ...).  A file system that keeps no attributes for `from`

@@ -143,7 +143,15 @@ class RealFileServices final : public FileServices {
   DosStatus CopyAttributes(const std::string& from, Handle to) override {
     PathPlace place;
     if (const DosStatus placed = PlaceExisting(from, LastPart::kFollow, place, false); !placed.ok()) return placed;
-    if (GiveAttributes(place.file.get(), to) != 0) return {kAccessDenied, kOtherRefusal};
+    // Read on a handle of its own where this user may read the file, else
+    // through the handle that names it.
+    UniqueFd readable(place.name.empty() ? -1
+                                         : openat(place.directory.get(), place.name.c_str(),
+                                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    const bool same = readable.valid() && fstat(readable.get(), &st) == 0 && st.st_dev == place.status.st_dev &&
+                      st.st_ino == place.status.st_ino;
+    if (GiveAttributes(same ? readable.get() : place.file.get(), to) != 0) return {kAccessDenied, kOtherRefusal};
     return {};
   }
 
