@@ -391,8 +391,15 @@ TEST_F(RootRun, EveryFileCallIsRelativeToADirectoryHandle) {
       EXPECT_NE(line.find(", NULL, "), std::string::npos) << line;  // the open file's own
       ++stamps;
     }
-    for (const char* pathCall : {" open(", " stat(", " lstat(", " access(\"/tmp", " chmod(", " chown(", " unlink("})
-      EXPECT_EQ(line.find(pathCall), std::string::npos) << line;
+    // A call by name alone names an absolute path, never one below the board
+    // (above): the system's own files (libraries, /proc for the sanitizers).
+    for (const char* byName : {" open(\"", " stat(\"", " lstat(\"", " access(\"", " chmod(\"", " chown(\"",
+                               " unlink(\"", " rename(\"", "(AT_FDCWD, \""}) {
+      const size_t at = line.find(byName);
+      if (at != std::string::npos) {
+        EXPECT_EQ(line[at + std::string_view(byName).size()], '/') << line;
+      }
+    }
   }
   EXPECT_GT(relative, 10);
   EXPECT_EQ(creations, 2);
