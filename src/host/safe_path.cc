@@ -100,7 +100,6 @@ class Walk {
                  LastPart last, PathPlace& place);
 
   int links_ = 0;
-  const uid_t follower_ = geteuid();
 };
 
 // The place a path ending in a directory of its own stands for.
@@ -131,6 +130,17 @@ int Walk::Run(Cursor cursor, const std::string& text, LastPart last, PathPlace& 
       if (!cursor.parts.empty()) cursor.parts.pop_back();
       if (lastPart) return PlaceDirectory(cursor, place);
       continue;
+    }
+    if (!lastPart) {
+      // A directory on the way, in one call; a link, or no directory, is
+      // looked at below.
+      UniqueFd directory = OpenHandle(cursor.directory.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY);
+      if (directory.valid()) {
+        cursor.directory = std::move(directory);
+        cursor.parts.push_back(part);
+        continue;
+      }
+      if (errno != ENOTDIR) return errno;
     }
     UniqueFd file = OpenHandle(cursor.directory.get(), part.c_str(), O_PATH | O_NOFOLLOW);
     struct stat status {};
@@ -192,7 +202,7 @@ int Walk::FollowLink(Cursor& cursor, const std::string& name, UniqueFd link, con
   struct stat made {};
   if (!place.exists && fstat(place.directory.get(), &made) != 0) return errno;
   const uid_t endOwner = place.exists ? place.status.st_uid : made.st_uid;
-  if (!MayFollowLink(follower_, linkStatus, holder, endOwner, Shared(holder) && KernelProtectsLinks())) {
+  if (!MayFollowLink(geteuid(), linkStatus, holder, endOwner, Shared(holder) && KernelProtectsLinks())) {
     std::vector<std::string> at = cursor.parts;
     at.push_back(name);
     place = {};
