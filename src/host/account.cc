@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -25,7 +26,11 @@ bool Groups(uid_t user, gid_t& primary, std::vector<gid_t>& groups) {
   primary = entry.pw_gid;
   int count = 32;
   groups.resize(static_cast<size_t>(count));
-  while (getgrouplist(entry.pw_name, primary, groups.data(), &count) < 0) groups.resize(static_cast<size_t>(count));
+  // Too small a list gives the count it needs; the room offered grows each time.
+  while (getgrouplist(entry.pw_name, primary, groups.data(), &count) < 0) {
+    groups.resize(std::max(static_cast<size_t>(count), 2 * groups.size()));
+    count = static_cast<int>(groups.size());
+  }
   groups.resize(static_cast<size_t>(count));
   return true;
 }
