@@ -276,6 +276,21 @@ TEST_F(RootRun, AListOfAnotherAccountIsReadAsThatAccount) {
   ExpectContained("lists of other accounts");
 }
 
+// A run that cannot become the list's owner (root without the capability
+// to change its user and groups) refuses the list; it never goes on as root.
+TEST_F(RootRun, AListWhoseOwnerTheRunCannotBecomeIsRefused) {
+  GiveAll("board", kBoard);
+  const test::RunResult run = test::RunProgram({.args = {"--bounding-set=-setuid,-setgid", KESTRUNE_BINARY, "rot.lst"},
+                                                .workingDirectory = dir_ / "board",
+                                                .program = "/usr/bin/setpriv"});
+  EXPECT_EQ(After(run), kAccessReport);
+  EXPECT_EQ(run.errors, "kestrune: " + dir_ / "board/rot.lst" +
+                            ": list refused: the identity of its owner (user 64001) cannot be taken on (setgroups: "
+                            "Operation not permitted)\n");
+  EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n");
+  ExpectContained("no identity");
+}
+
 TEST_F(RootRun, AListOfRootsThatAnotherAccountMayWriteIsRefused) {
   struct {
     const char* what;
