@@ -58,6 +58,14 @@ struct FileIdentity {
   FileStamp stamp;    ///< the file's date and time
 };
 
+/// A symbolic link that a run as root will not follow, as the host met it.
+struct RefusedLink {
+  std::string path;      ///< the link itself, every link before it followed
+  uint32_t owner = 0;    ///< the link's owner
+  uint32_t holder = 0;   ///< the owner of the directory that holds it
+  std::string pointsTo;  ///< what the link reads
+};
+
 class FileServices {
  public:
   virtual ~FileServices() = default;
@@ -103,6 +111,18 @@ class FileServices {
   /// file or device stays as it is.  A terminal of which the process is a
   /// job in the background is not touched: a read fault.
   virtual DosStatus SetRawMode(Handle handle) = 0;
+  /// Gives the open file `to` the access control list and the extended
+  /// attributes of the existing file `from`, and takes from it those that
+  /// `from` lacks, so that it carries what `from` does.  ok() once it does
+  /// (a file system that keeps none has none to give); a refusal, with
+  /// extended code kOtherRefusal, when one cannot be given or taken (the
+  /// file system of `to` keeps no such attribute, the process may not set
+  /// it, it is too large), with `to` then carrying part of them.
+  virtual DosStatus CopyAttributes(const std::string& from, Handle to) = 0;
+  /// Sets `others` when an account other than the open file's owner may
+  /// write it: a write bit for its group or for all, or an entry of its
+  /// access control list that grants write.
+  virtual DosStatus WritableByOthers(Handle handle, bool& others) = 0;
 
   /// Identity of `path`, following symbolic links; `link` tells whether
   /// `path` itself is one.  A link that leads nowhere is kFileNotFound.
@@ -128,6 +148,10 @@ class FileServices {
   /// The names in directory `path`, in no set order, without "." and "..".
   /// A directory that does not exist, or is no directory, is kPathNotFound.
   virtual DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  /// The link that a call refused since the last TakeRefusedLink met (a
+  /// link that a run as root will not follow: dos-names.md), if any; it is
+  /// then forgotten.
+  virtual bool TakeRefusedLink(RefusedLink& link) = 0;
   /// The process's working directory as the host spells it.  The host's
   /// services read it once and keep it (the program never changes it):
   /// whoever changes it calls ForgetWorkingDirectory.
