@@ -14,7 +14,10 @@
 //   - a name that does not exist, or whose directory does not: kFileNotFound
 //     (ListDirectory, whose path names a directory: kPathNotFound);
 //   - a part on the way that is no directory: kPathNotFound;
-//   - a directory where a file is wanted: kAccessDenied, extended kOtherRefusal.
+//   - a directory where a file is wanted: kAccessDenied, extended kOtherRefusal;
+//   - a symbolic link on the way that a run as root will not follow
+//     (docs/dos-names.md): kAccessDenied, as for a directory that may not be
+//     searched, with the link kept for TakeRefusedLink.
 // A handle that is not open, or not open for the transfer asked, gives
 // kInvalidHandle.  The contract cases: tests/host/file_services_contract_test.cc.
 #pragma once

@@ -194,7 +194,9 @@ class RealFileServices final : public FileServices {
     struct stat st {};
     const bool same = readable.valid() && fstat(readable.get(), &st) == 0 && st.st_dev == place.status.st_dev &&
                       st.st_ino == place.status.st_ino;
-    if (GiveAttributes(same ? readable.get() : place.file.get(), to) != 0) return {kAccessDenied, kOtherRefusal};
+    const int err = GiveAttributes(same ? readable.get() : place.file.get(), to);
+    if (err == EBADF) return RefusalOrThrow(err, true, true);  // `to` is not open
+    if (err != 0) return {kAccessDenied, kOtherRefusal};
     return {};
   }
 

@@ -8,7 +8,9 @@
 // host path ("/", "/a/b").  Every call answers as the host's services do
 // for the same tree, by the contract of file_services.h, which one typed
 // suite holds both to (tests/host/file_services_contract_test.cc).  The tree
-// has no symbolic links, and the process may write every file in it.  The
+// has no symbolic links (so no call refuses one) and no access control
+// lists; its files carry extended attributes, which a test may make the
+// tree refuse to give, and the process may write every file in it.  The
 // one CriticalError thrown is the host's too: a serial port opened on what
 // is no terminal.
 #pragma once
