@@ -347,6 +347,17 @@ TEST_F(RootRun, TheCheckerNamesEachRefusedLinkAndTheListsAccount) {
                             "../../root/dir/menu.scr: a run as root will not follow it\n"),
             std::string::npos)
       << run.output;
+  EXPECT_NE(run.output.find("rot.lst:3: warning: target SCREENS\\MENU.scr: screens/menu.scr belongs to user 64001: "
+                            "a run as root replaces it with root's rights"),
+            std::string::npos)
+      << run.output;
+  Link("board/planted.lst", dir_ / "root/secret");
+  run = check("planted.lst");
+  EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+  EXPECT_NE(run.output.find(": planted.lst is a link of user 64001's to " + dir_ / "root/secret" +
+                            ": a run as root will not follow it\n"),
+            std::string::npos)
+      << run.output;
 
   MakeBoard();
   GiveAll("board", kBoard);
