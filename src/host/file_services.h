@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,10 @@ void ForgetWorkingDirectory();
 /// The file services the program uses: the host's, unless a test has put
 /// others in their place.
 FileServices& Files();
+
+/// The active services' TakeRefusedLink as a value: the link their refused
+/// calls met since it was last taken, if any; it is then forgotten.
+std::optional<RefusedLink> LinkRefused();
 
 /// Puts `services` in place of the active file services for its lifetime.
 class ScopedFileServices {

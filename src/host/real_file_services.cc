@@ -356,6 +356,12 @@ void ForgetWorkingDirectory() { WorkingDirectory = {}; }
 
 FileServices& Files() { return active != nullptr ? *active : RealFiles(); }
 
+std::optional<RefusedLink> LinkRefused() {
+  RefusedLink link;
+  if (!Files().TakeRefusedLink(link)) return std::nullopt;
+  return link;
+}
+
 ScopedFileServices::ScopedFileServices(FileServices& services) : previous_(active) {
   active = &services;
 }

@@ -199,12 +199,11 @@ std::string TextValue(const ScannedField& field) {
 void OpenListFile(std::string_view name, std::string_view asTyped, std::optional<host::RefusedLink>* refused) {
   if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(*device, name);
-  host::RefusedLink link;
-  (void)host::Files().TakeRefusedLink(link);  // one met before is no concern of the list
+  (void)host::LinkRefused();  // one met before is no concern of the list
   try {
     OpenPath(name, asTyped);
   } catch (const Failure&) {
-    if (host::Files().TakeRefusedLink(link) && refused) *refused = std::move(link);
+    if (refused) *refused = host::LinkRefused();
     throw;
   }
 }

@@ -32,14 +32,12 @@ host::DosStatus OpenSource(std::string_view name, host::Handle& handle) {
 
 SourceOpening ForeseeSourceOpening(std::string_view name) {
   SourceOpening opening;
-  host::RefusedLink link;
-  (void)host::Files().TakeRefusedLink(link);  // one met before is no concern of this source
+  (void)host::LinkRefused();  // one met before is no concern of this source
   try {
     Foresee(name, opening);
   } catch (const host::CriticalError& critical) {
     opening.critical = critical;
   }
-  const bool refused = !opening.resolved || !opening.identified || !opening.status.ok();
-  if (refused && host::Files().TakeRefusedLink(link)) opening.refusedLink = std::move(link);
+  if (!opening.resolved || !opening.identified || !opening.status.ok()) opening.refusedLink = host::LinkRefused();
   return opening;
 }

@@ -85,18 +85,6 @@ void Plan(std::string_view targetName, const host::FileIdentity* source, Replace
   }
 }
 
-// A link that a call refused before this plan is no concern of it.
-void ForgetRefusedLink() {
-  host::RefusedLink stale;
-  (void)host::Files().TakeRefusedLink(stale);
-}
-
-// The link that refused `plan`'s target, if a link did.
-void TakeRefusedLink(ReplacementPlan& plan) {
-  host::RefusedLink link;
-  if (host::Files().TakeRefusedLink(link)) plan.refusedLink = std::move(link);
-}
-
 // The directory part of `path`, with its final slash.
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -174,9 +162,9 @@ bool OpenInPlace(Replacement& replacement) {
 
 ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source) {
   ReplacementPlan plan;
-  ForgetRefusedLink();
+  (void)host::LinkRefused();  // one met before is no concern of this target
   Plan(targetName, source, plan);
-  if (plan.way == ReplaceWay::kRefused) TakeRefusedLink(plan);
+  if (plan.way == ReplaceWay::kRefused) plan.refusedLink = host::LinkRefused();
   return plan;
 }
 
@@ -189,7 +177,7 @@ void WithoutStandIn(ReplacementPlan& plan) {
 
 ReplacementPlan ForeseeReplacement(std::string_view targetName) {
   ReplacementPlan plan;
-  ForgetRefusedLink();
+  (void)host::LinkRefused();  // one met before is no concern of this target
   try {
     Plan(targetName, nullptr, plan);
     if (plan.way == ReplaceWay::kStandIn && !MayCreateIn(DirectoryOf(plan.path))) WithoutStandIn(plan);
@@ -197,7 +185,7 @@ ReplacementPlan ForeseeReplacement(std::string_view targetName) {
     Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
     plan.critical = critical;
   }
-  if (plan.way == ReplaceWay::kRefused) TakeRefusedLink(plan);
+  if (plan.way == ReplaceWay::kRefused) plan.refusedLink = host::LinkRefused();
   plan.othersFileAsRoot = plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew &&
                           plan.identity.owner != 0 && host::RunsAsRoot();
   return plan;
