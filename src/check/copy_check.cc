@@ -13,6 +13,7 @@ struct Context {
   const std::string& workingDirectory;
   Findings& findings;
   bool relativeNoted = false;
+  bool ownerWarned = false;
 
   std::string Shown(const std::string& path) const { return ShownHostPath(path, workingDirectory); }
 };
@@ -139,7 +140,10 @@ bool Exists(const ReplacementPlan& plan) {
 std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown, std::string_view name,
                           const Context& context) {
   if (plan.kind == TargetKind::kDirectory) return shown + " is a directory";
+  if (plan.refusedLink) return RefusedLinkText(*plan.refusedLink, context.workingDirectory);
   switch (plan.reason) {
+    case TargetReason::kNotLookedAt:
+      return shown + " cannot be looked at";
     case TargetReason::kNoWriteBit:
       return shown + " is read-only (no write permission at all), which a run never replaces, not even as root";
     case TargetReason::kNotThisUser:
@@ -151,6 +155,17 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
   }
 }
 
+// A screen of another account's, met by a run as root: once a check.
+void WarnOfOwner(const ReplacementPlan& plan, const std::string& shown, const std::string& who, uint32_t line,
+                 Context& context) {
+  if (context.ownerWarned || !plan.othersFileAsRoot) return;
+  context.ownerWarned = true;
+  context.findings.Add(line, Severity::kWarning,
+                       who + shown + " belongs to user " + std::to_string(plan.identity.owner) +
+                           ": a run as root replaces it with root's rights; run the rotation as that account "
+                           "(the unit's User=, that account's crontab)");
+}
+
 TargetState CheckTarget(const std::string& name, uint32_t line, Context& context) {
   TargetState state;
   const std::string who = "target " + Named(name) + ": ";
@@ -158,6 +173,7 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
   state.plan = ForeseeReplacement(name);
   const ReplacementPlan& plan = state.plan;
   if (!plan.path.empty()) state.shown = context.Shown(plan.path);
+  WarnOfOwner(plan, state.shown, who, line, context);
   if (plan.critical) {
     context.findings.Add(line, Severity::kError,
                          who + (state.shown.empty() ? "" : state.shown + ": ") + CriticalText(*plan.critical));
@@ -184,6 +200,8 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   const std::string shown = opening.resolved ? context.Shown(opening.path) : std::string();
   if (opening.critical) {
     context.findings.Add(line, Severity::kError, who + CriticalText(*opening.critical));
+  } else if (opening.refusedLink) {
+    context.findings.Add(line, Severity::kError, who + RefusedLinkText(*opening.refusedLink, context.workingDirectory));
   } else if (!opening.resolved) {
     context.findings.Add(line, Severity::kError, who + NotResolved(opening.status, name, context));
   } else if (!opening.identified) {

@@ -83,3 +83,10 @@ std::string ShownHostPath(std::string_view path, std::string_view workingDirecto
   if (rest.front() == '/') return ShownHostText(rest.substr(1));
   return ShownHostText(path);
 }
+
+std::string RefusedLinkText(const host::RefusedLink& link, std::string_view workingDirectory) {
+  std::string text = ShownHostPath(link.path, workingDirectory) + " is a link of user " + std::to_string(link.owner) +
+                     "'s";
+  if (link.holder != link.owner) text += " in a directory of user " + std::to_string(link.holder) + "'s";
+  return text + " to " + ShownHostText(link.pointsTo) + ": a run as root will not follow it";
+}

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_services.h"
+
 enum class Severity {
   kError,    ///< a copy fails, or a run reports a failure or copies nothing
   kWarning,  ///< a run goes well, but perhaps not as meant
@@ -54,3 +56,8 @@ std::string ShownHostText(std::string_view text);
 /// `workingDirectory` when it lies below it, else as it stands; escaped as
 /// ShownHostText escapes.
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory);
+
+/// Refused link `link` said as a finding: "LINK is a link of user N's ...
+/// to TARGET: a run as root will not follow it" (the link shown as
+/// ShownHostPath shows it, what it reads as ShownHostText does).
+std::string RefusedLinkText(const host::RefusedLink& link, std::string_view workingDirectory);

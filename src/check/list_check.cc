@@ -8,6 +8,7 @@
 #include "failure/failure_report.h"
 #include "ground/counted_string.h"
 #include "ground/real_conversion.h"
+#include "host/account.h"
 #include "list/field_reader.h"
 #include "list/list_file.h"
 #include "rotate/rotate_screens.h"
@@ -209,13 +210,16 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
   std::vector<uint32_t> extras;
   std::vector<FieldPlace> fields;
   std::optional<FieldPlace> failed;
+  const bool root = host::RunsAsRoot();
   try {
     const ListOutcome outcome =
         ReadRotationList(listFileName, asTyped, checked.list, [&] { extras = ReadOn(); });
     checked.loaded = outcome == ListOutcome::kLoaded;
   } catch (const Failure& failure) {
     std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
-    if (checked.list.Step == LoaderStep::kOpening)
+    if (checked.list.RefusedLink)
+      text += ": " + RefusedLinkText(*checked.list.RefusedLink, workingDirectory);
+    else if (checked.list.Step == LoaderStep::kOpening)
       text += " (a name without a drive is looked for from the working directory, " +
               ShownHostText(workingDirectory) + ")";
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
@@ -223,6 +227,12 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
     if (ListFile && failure.code() != FailureCode::kInputPastEndOfFile) failed = ListFile->LastField;
   }
   CloseListFileQuietly();
+  // The loader took on the list owner's identity, as a run as root does.
+  if (root && !host::RunsAsRoot())
+    findings.Add(0, Severity::kWarning,
+                 "the list belongs to user " + std::to_string(host::EffectiveUser()) +
+                     ": a run as root reads it, and makes its copies, as that account, and so was it checked; run "
+                     "the rotation as that account (the unit's User=, that account's crontab)");
   checked.entriesRead = EntriesRead(checked.list);
   for (const FieldPlace& place : checked.list.Places)
     if (place.line != 0) fields.push_back(place);

@@ -14,7 +14,10 @@
 //   - a name that does not exist, or whose directory does not: kFileNotFound
 //     (ListDirectory, whose path names a directory: kPathNotFound);
 //   - a part on the way that is no directory: kPathNotFound;
-//   - a directory where a file is wanted: kAccessDenied, extended kOtherRefusal.
+//   - a directory where a file is wanted: kAccessDenied, extended kOtherRefusal;
+//   - a symbolic link on the way that a run as root will not follow
+//     (docs/dos-names.md): kAccessDenied, as for a directory that may not be
+//     searched, with the link kept for TakeRefusedLink.
 // A handle that is not open, or not open for the transfer asked, gives
 // kInvalidHandle.  The contract cases: tests/host/file_services_contract_test.cc.
 #pragma once
@@ -22,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,14 @@ struct FileIdentity {
   uint64_t size = 0;          ///< in bytes, for a regular file
   bool link = false;  ///< the path itself is a symbolic link (IdentifyPath only)
   FileStamp stamp;    ///< the file's date and time
+};
+
+/// A symbolic link that a run as root will not follow, as the host met it.
+struct RefusedLink {
+  std::string path;      ///< the link itself, every link before it followed
+  uint32_t owner = 0;    ///< the link's owner
+  uint32_t holder = 0;   ///< the owner of the directory that holds it
+  std::string pointsTo;  ///< what the link reads
 };
 
 class FileServices {
@@ -103,6 +115,18 @@ class FileServices {
   /// file or device stays as it is.  A terminal of which the process is a
   /// job in the background is not touched: a read fault.
   virtual DosStatus SetRawMode(Handle handle) = 0;
+  /// Gives the open file `to` the access control list and the extended
+  /// attributes of the existing file `from`, and takes from it those that
+  /// `from` lacks, so that it carries what `from` does.  ok() once it does
+  /// (a file system that keeps none has none to give); a refusal, with
+  /// extended code kOtherRefusal, when one cannot be given or taken (the
+  /// file system of `to` keeps no such attribute, the process may not set
+  /// it, it is too large), with `to` then carrying part of them.
+  virtual DosStatus CopyAttributes(const std::string& from, Handle to) = 0;
+  /// Sets `others` when an account other than the open file's owner may
+  /// write it: a write bit for its group or for all, or an entry of its
+  /// access control list that grants write.
+  virtual DosStatus WritableByOthers(Handle handle, bool& others) = 0;
 
   /// Identity of `path`, following symbolic links; `link` tells whether
   /// `path` itself is one.  A link that leads nowhere is kFileNotFound.
@@ -128,6 +152,10 @@ class FileServices {
   /// The names in directory `path`, in no set order, without "." and "..".
   /// A directory that does not exist, or is no directory, is kPathNotFound.
   virtual DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  /// The link that a call refused since the last TakeRefusedLink met (a
+  /// link that a run as root will not follow: dos-names.md), if any; it is
+  /// then forgotten.
+  virtual bool TakeRefusedLink(RefusedLink& link) = 0;
   /// The process's working directory as the host spells it.  The host's
   /// services read it once and keep it (the program never changes it):
   /// whoever changes it calls ForgetWorkingDirectory.
@@ -147,6 +175,10 @@ void ForgetWorkingDirectory();
 /// The file services the program uses: the host's, unless a test has put
 /// others in their place.
 FileServices& Files();
+
+/// The active services' TakeRefusedLink as a value: the link their refused
+/// calls met since it was last taken, if any; it is then forgotten.
+std::optional<RefusedLink> LinkRefused();
 
 /// Puts `services` in place of the active file services for its lifetime.
 class ScopedFileServices {

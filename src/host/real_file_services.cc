@@ -9,9 +9,12 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
+#include "host/attributes.h"
 #include "host/file_services.h"
 #include "host/retry.h"
+#include "host/safe_path.h"
 #include "host/serial_port.h"
 #include "host/terminal_modes.h"
 
@@ -50,18 +53,6 @@ FileIdentity IdentityOf(const struct stat& st) {
   return id;
 }
 
-DosStatus OpenWith(const std::string& path, int flags, mode_t mode, bool writing, Handle& handle) {
-  handle = kNoHandle;
-  const int fd = RetryInterrupted([&] { return open(path.c_str(), flags | O_CLOEXEC, mode); });
-  if (fd < 0) {
-    int err = errno;
-    if ((flags & O_EXCL) && err == EEXIST) return {kAccessDenied, kFileExists};
-    return RefusalOrThrow(err, true, writing);
-  }
-  handle = fd;
-  return {};
-}
-
 // Sets open terminal `fd` up as serial port with `settings`; false when it
 // is no terminal or refuses the mode.
 bool SetUpSerialPort(int fd, const SerialSettings& settings) {
@@ -78,24 +69,38 @@ class RealFileServices final : public FileServices {
  public:
   DosStatus OpenRead(const std::string& path, Handle& handle) override {
     // Opened without waiting, then read as any file is, waiting for data.
-    const DosStatus status = OpenWith(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, false, handle);
+    const DosStatus status = OpenWith(path, LastPart::kFollow, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, false, handle);
     if (status.ok()) (void)fcntl(handle, F_SETFL, 0);
     return status;
   }
 
   DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) override {
-    return OpenWith(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, true, handle);
+    return OpenWith(path, LastPart::kKeep, O_WRONLY | O_CREAT | O_EXCL, mode, true, handle);
   }
 
   DosStatus CreateTruncate(const std::string& path, Handle& handle) override {
-    return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666, true, handle);
+    // Emptied only once the file opened is known to be the one placed.
+    const DosStatus opened = OpenWith(path, LastPart::kFollow, O_WRONLY | O_CREAT | O_NOCTTY, 0666, true, handle);
+    if (!opened.ok()) return opened;
+    struct stat st {};
+    if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(handle, 0) != 0) {
+      const int err = errno;
+      (void)close(handle);
+      handle = kNoHandle;
+      return RefusalOrThrow(err, true, true);
+    }
+    return opened;
   }
 
   DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings, Handle& handle) override {
     handle = kNoHandle;
-    const int fd =
-        RetryInterrupted([&] { return open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) return RefusalOrThrow(errno, false, false);
+    RefusedLink refused;
+    const int fd = OpenPath(device, LastPart::kFollow, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, refused);
+    if (fd < 0) {
+      const int err = errno;
+      Note(refused);
+      return RefusalOrThrow(err, false, false);
+    }
     if (!SetUpSerialPort(fd, settings)) {
       (void)close(fd);
       throw CriticalError{kGeneralFailure, false};
@@ -178,50 +183,86 @@ class RealFileServices final : public FileServices {
     return {};
   }
 
-  DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) override {
-    // The name itself first: only a link costs a second look-up.
+  DosStatus CopyAttributes(const std::string& from, Handle to) override {
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(from, LastPart::kFollow, place, false); !placed.ok()) return placed;
+    // Read on a handle of its own where this user may read the file, else
+    // through the handle that names it.
+    UniqueFd readable(place.name.empty() ? -1
+                                         : openat(place.directory.get(), place.name.c_str(),
+                                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && stat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
-    identity = IdentityOf(st);
-    identity.link = link;
+    const bool same = readable.valid() && fstat(readable.get(), &st) == 0 && st.st_dev == place.status.st_dev &&
+                      st.st_ino == place.status.st_ino;
+    const int err = GiveAttributes(same ? readable.get() : place.file.get(), to);
+    if (err == EBADF) return RefusalOrThrow(err, true, true);  // `to` is not open
+    if (err != 0) return {kAccessDenied, kOtherRefusal};
+    return {};
+  }
+
+  DosStatus WritableByOthers(Handle handle, bool& others) override {
+    others = false;
+    struct stat st {};
+    if (fstat(handle, &st) != 0) return RefusalOrThrow(errno, true, false);
+    bool acl = false;
+    if (const int err = AclGrantsOthersWrite(handle, st.st_uid, acl); err != 0) return RefusalOrThrow(err, true, false);
+    others = (st.st_mode & 022) != 0 || acl;
+    return {};
+  }
+
+  DosStatus IdentifyPath(const std::string& path, FileIdentity& identity) override {
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(path, LastPart::kFollow, place, false); !placed.ok()) return placed;
+    identity = IdentityOf(place.status);
+    identity.link = place.link;
     return {};
   }
 
   DosStatus MayWrite(const std::string& path) override {
-    if (access(path.c_str(), W_OK) != 0) return RefusalOrThrow(errno, true, true);
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(path, LastPart::kFollow, place, true); !placed.ok()) return placed;
+    const int allowed = place.name.empty()
+                            ? faccessat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(place.file.get())).c_str(), W_OK, 0)
+                            : faccessat(place.directory.get(), place.name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW);
+    if (allowed != 0) return RefusalOrThrow(errno, true, true);
     return {};
   }
 
   DosStatus FollowLinks(const std::string& path, std::string& resolved) override {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return RefusalOrThrow(errno, true, false);
-    if (!S_ISLNK(st.st_mode)) {
-      resolved = path;
-      return {};
-    }
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) == nullptr) return RefusalOrThrow(errno, true, false);
-    resolved = buffer;
+    PathPlace place;
+    if (const DosStatus placed = PlaceExisting(path, LastPart::kFollow, place, false); !placed.ok()) return placed;
+    resolved = place.link ? place.path : path;
     return {};
   }
 
   DosStatus Rename(const std::string& from, const std::string& to) override {
-    if (rename(from.c_str(), to.c_str()) != 0) return RefusalOrThrow(errno, true, true);
+    PathPlace source, target;
+    int err = Place(from, LastPart::kKeep, source);
+    if (err == 0) err = Place(to, LastPart::kKeep, target);
+    if (err == 0 && renameat(source.directory.get(), source.name.c_str(), target.directory.get(),
+                             target.name.c_str()) != 0)
+      err = errno;
+    if (err != 0) return RefusalOrThrow(err, true, true);
     return {};
   }
 
   DosStatus Remove(const std::string& path) override {
-    if (unlink(path.c_str()) != 0) return RefusalOrThrow(errno, true, true);
+    PathPlace place;
+    int err = Place(path, LastPart::kKeep, place);
+    if (err == 0 && unlinkat(place.directory.get(), place.name.c_str(), 0) != 0) err = errno;
+    if (err != 0) return RefusalOrThrow(err, true, true);
     return {};
   }
 
   DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override {
     names.clear();
-    DIR* dir = opendir(path.c_str());
+    RefusedLink refused;
+    const int fd = OpenPath(path, LastPart::kFollow, O_RDONLY | O_DIRECTORY, 0, refused);
+    Note(refused);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
       int err = errno;
+      if (fd >= 0) (void)close(fd);
       if (err == ENOENT) return {kPathNotFound, kPathNotFound};
       return RefusalOrThrow(err, true, false);
     }
@@ -236,6 +277,13 @@ class RealFileServices final : public FileServices {
     return {};
   }
 
+  bool TakeRefusedLink(RefusedLink& link) override {
+    if (!refused_) return false;
+    link = std::move(*refused_);
+    refused_.reset();
+    return true;
+  }
+
   DosStatus CurrentDirectory(std::string& path) override {
     if (!WorkingDirectory.known) {
       char buffer[PATH_MAX];
@@ -247,6 +295,41 @@ class RealFileServices final : public FileServices {
   }
 
  private:
+  // Every path is opened through its directory's handle, never through a
+  // link at its last part (safe_path.h).
+  DosStatus OpenWith(const std::string& path, LastPart last, int flags, mode_t mode, bool writing,
+                     Handle& handle) {
+    handle = kNoHandle;
+    RefusedLink refused;
+    const int fd = OpenPath(path, last, flags, mode, refused);
+    if (fd < 0) {
+      const int err = errno;
+      Note(refused);
+      if ((flags & O_EXCL) && err == EEXIST) return {kAccessDenied, kFileExists};
+      return RefusalOrThrow(err, true, writing);
+    }
+    handle = fd;
+    return {};
+  }
+
+  // PlacePath, keeping the link it refused, if any.
+  int Place(const std::string& path, LastPart last, PathPlace& place) {
+    const int err = PlacePath(path, last, place);
+    if (err != 0) Note(place.refused);
+    return err;
+  }
+
+  // Places `path`, whose file must exist; a refusal as DOS gives it.
+  DosStatus PlaceExisting(const std::string& path, LastPart last, PathPlace& place, bool writing) {
+    int err = Place(path, last, place);
+    if (err == 0 && !place.exists) err = ENOENT;
+    return err == 0 ? DosStatus{} : RefusalOrThrow(err, true, writing);
+  }
+
+  void Note(RefusedLink& link) {
+    if (!link.path.empty()) refused_ = std::move(link);
+  }
+
   // A terminal read as a list is put back as it was when it is closed.
   void RestoreTerminal(Handle handle) {
     auto found = saved_.find(handle);
@@ -257,6 +340,7 @@ class RealFileServices final : public FileServices {
   }
 
   std::map<Handle, termios> saved_;
+  std::optional<RefusedLink> refused_;  // until TakeRefusedLink
 };
 
 FileServices* active = nullptr;
@@ -271,6 +355,12 @@ FileServices& RealFiles() {
 void ForgetWorkingDirectory() { WorkingDirectory = {}; }
 
 FileServices& Files() { return active != nullptr ? *active : RealFiles(); }
+
+std::optional<RefusedLink> LinkRefused() {
+  RefusedLink link;
+  if (!Files().TakeRefusedLink(link)) return std::nullopt;
+  return link;
+}
 
 ScopedFileServices::ScopedFileServices(FileServices& services) : previous_(active) {
   active = &services;

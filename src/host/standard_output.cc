@@ -59,6 +59,14 @@ bool WriteAnswer(std::string_view program, std::string_view bytes) {
   return false;
 }
 
+void WriteProgramError(std::string_view line) {
+  std::string text = program_invocation_short_name;
+  text += ": ";
+  text += line;
+  text += '\n';
+  WriteAll(STDERR_FILENO, text);
+}
+
 void WriteStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     if (buffered == kBufferSize) FlushStandardOutput();

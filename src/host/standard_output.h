@@ -26,6 +26,9 @@ void FlushStandardOutput();
 
 /// Writes bytes to standard error at once, unbuffered.
 void WriteStandardError(std::string_view bytes);
+/// Writes `line` to standard error as one line after the running program's
+/// name and a colon ("kestrune: ...", "kestrune-check: ...").
+void WriteProgramError(std::string_view line);
 
 /// Writes what is queued and then `bytes` to standard output at once, as
 /// the whole answer of program `program`: true when the stream took every

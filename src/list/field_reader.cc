@@ -5,6 +5,7 @@
 #include "ground/letter_case.h"
 #include "ground/raise.h"
 #include "list/full_path.h"
+#include "list/list_owner.h"
 #include "list/list_file.h"
 #include "list/parse_number.h"
 #include "list/scan_field.h"
@@ -131,14 +132,16 @@ void RefuseUnlessList(const host::FileIdentity& identity) {
 }
 
 // A name that the host resolves to a character device is read raw, one
-// byte at a time.  The open handle is judged again, in case the name was
-// changed after its first look.
-void SetUpOpened(ListFileRecord& file) {
+// byte at a time; a file, as its owner may read it (list_owner.h).  The
+// open handle is judged again, in case the name was changed after its
+// first look.
+void SetUpOpened(ListFileRecord& file, std::string_view hostPath) {
   host::FileIdentity identity;
   const host::DosStatus status = host::Files().Identify(file.Handle, identity);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
   RefuseUnlessList(identity);
   if (identity.characterDevice) SetUpCharacterDevice(file);
+  ActForListOwner(file.Handle, identity, hostPath);
 }
 
 // The refusals that say the DOS form of a name finds no file.
@@ -173,7 +176,7 @@ void OpenPath(std::string_view name, std::string_view asTyped) {
   host::Handle handle = host::kNoHandle;
   const host::DosStatus status = host::Files().OpenRead(hostPath, handle);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
-  Adopt(handle, Record(ListFileKind::kDisk, fullPath), SetUpOpened);
+  Adopt(handle, Record(ListFileKind::kDisk, fullPath), [&](ListFileRecord& file) { SetUpOpened(file, hostPath); });
 }
 
 // An unquoted field loses its leading blanks and tabs and its trailing
@@ -193,10 +196,16 @@ std::string TextValue(const ScannedField& field) {
 
 }  // namespace
 
-void OpenListFile(std::string_view name, std::string_view asTyped) {
+void OpenListFile(std::string_view name, std::string_view asTyped, std::optional<host::RefusedLink>* refused) {
   if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(*device, name);
-  OpenPath(name, asTyped);
+  (void)host::LinkRefused();  // one met before is no concern of the list
+  try {
+    OpenPath(name, asTyped);
+  } catch (const Failure&) {
+    if (refused) *refused = host::LinkRefused();
+    throw;
+  }
 }
 
 std::string ReadStringField() { return TextValue(ScanField(ScanMode::kText)); }

@@ -58,7 +58,7 @@ void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
 ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
                              RotationListRecord& list, const std::function<void()>& afterEntries) {
   list.Step = LoaderStep::kOpening;
-  AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName, asTyped); });
+  AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName, asTyped, &list.RefusedLink); });
   StartField(list, kCountField);
   list.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
   list.Places[kCountField] = ListFile->LastField;

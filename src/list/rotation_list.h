@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,8 @@ struct RotationListRecord {
   FieldPlaces Places;        ///< where each field read stands in the file
   LoaderStep Step = LoaderStep::kOpening;  ///< where the loader is, or stopped
   int Reading = 0;           ///< kReading: the number of the field being read
+  std::optional<host::RefusedLink> RefusedLink;  ///< kOpening: the link that a run as
+                                                 ///< root will not follow that refused the file
 };
 
 /// Written once by LoadRotationList, read by the rotation.
@@ -74,7 +77,7 @@ enum class ListOutcome {
 /// upper-cased, see OpenListFile), reads it into `list` and closes it,
 /// writing nothing.  A failure of the list file raises its numbered error,
 /// with the file left open and `list.Step` and `list.Reading` saying where
-/// the loader was.  `afterEntries`, when given, runs after the
+/// the loader was (and `list.RefusedLink` the link that refused the file).  `afterEntries`, when given, runs after the
 /// last entry is read, before the close: the checker reads on from there.
 ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
                              RotationListRecord& list, const std::function<void()>& afterEntries = {});

@@ -24,6 +24,8 @@ struct SourceOpening {
   bool identified = false;       ///< the file can be looked at: `identity` holds it
   host::FileIdentity identity;   ///< links followed
   std::optional<host::CriticalError> critical;  ///< a hardware failure that ends the run
+  std::optional<host::RefusedLink> refusedLink;  ///< the link a run as root will not
+                                                 ///< follow that refused the opening
 };
 
 /// What opening `name` as a copy's source gives, found without reading it:
@@ -31,5 +33,5 @@ struct SourceOpening {
 /// it opens (it is opened and closed again).  A directory opens but cannot
 /// be read, so its copy fails; a pipe or a device is not opened here (a
 /// pipe would wait for its writer) and is copied as read.  A hardware
-/// failure is caught into `critical`.
+/// failure is caught into `critical`; a refusal that a link met names it.
 SourceOpening ForeseeSourceOpening(std::string_view name);

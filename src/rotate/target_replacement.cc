@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dos/dos_names.h"
+#include "host/account.h"
 #include "host/process.h"
 
 namespace {
@@ -24,18 +25,19 @@ void Quietly(Call call) {
 
 
 // The file that host path `named` stands for once its links are followed
-// (a name that does not exist yet stands for itself), and whether it
-// exists, with its identity.  What the resolver's look-up saw of a name
-// that is no link needs no second look.
-bool FindTarget(const std::string& named, const std::optional<host::FileIdentity>& seen,
-                std::string& path, host::FileIdentity& identity) {
+// (a name that does not exist yet stands for itself), with its identity:
+// ok() when it exists, access denied when the host refuses to look (a link
+// that a run as root may not follow among them).  What the resolver's
+// look-up saw of a name that is no link needs no second look.
+host::DosStatus FindTarget(const std::string& named, const std::optional<host::FileIdentity>& seen,
+                           std::string& path, host::FileIdentity& identity) {
   if (seen && !seen->link) {
     path = named;
     identity = *seen;
-    return true;
+    return {};
   }
   path = LinkTarget(named);
-  return host::Files().IdentifyPath(path, identity).ok();
+  return host::Files().IdentifyPath(path, identity);
 }
 
 TargetKind KindOf(const host::FileIdentity& identity) {
@@ -63,7 +65,10 @@ void Plan(std::string_view targetName, const host::FileIdentity* source, Replace
   std::optional<host::FileIdentity> seen;
   plan.resolved = dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen);
   if (!plan.resolved.ok()) return Decide(plan, ReplaceWay::kRefused, TargetReason::kUnresolved);
-  const bool exists = FindTarget(named, seen, plan.path, plan.identity);
+  const host::DosStatus found = FindTarget(named, seen, plan.path, plan.identity);
+  // Never replaced without a look.
+  if (found.code == host::kAccessDenied) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotLookedAt);
+  const bool exists = found.ok();
   plan.kind = exists ? KindOf(plan.identity) : TargetKind::kNew;
   if (!exists) return Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone);
   if (source && SameFile(plan.identity, *source)) return Decide(plan, ReplaceWay::kRefused, TargetReason::kSameFile);
@@ -157,7 +162,9 @@ bool OpenInPlace(Replacement& replacement) {
 
 ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source) {
   ReplacementPlan plan;
+  (void)host::LinkRefused();  // one met before is no concern of this target
   Plan(targetName, source, plan);
+  if (plan.way == ReplaceWay::kRefused) plan.refusedLink = host::LinkRefused();
   return plan;
 }
 
@@ -170,6 +177,7 @@ void WithoutStandIn(ReplacementPlan& plan) {
 
 ReplacementPlan ForeseeReplacement(std::string_view targetName) {
   ReplacementPlan plan;
+  (void)host::LinkRefused();  // one met before is no concern of this target
   try {
     Plan(targetName, nullptr, plan);
     if (plan.way == ReplaceWay::kStandIn && !MayCreateIn(DirectoryOf(plan.path))) WithoutStandIn(plan);
@@ -177,6 +185,9 @@ ReplacementPlan ForeseeReplacement(std::string_view targetName) {
     Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
     plan.critical = critical;
   }
+  if (plan.way == ReplaceWay::kRefused) plan.refusedLink = host::LinkRefused();
+  plan.othersFileAsRoot = plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew &&
+                          plan.identity.owner != 0 && host::RunsAsRoot();
   return plan;
 }
 
@@ -200,7 +211,11 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
   const uint32_t mode = exists ? StandInMode(plan.identity) : kNewFileMode;
   const host::DosStatus created = CreateStandIn(replacement, mode);
   if (created.ok()) {
-    if (exists) FollowOwnership(replacement, plan.identity, mode);
+    if (exists) {
+      FollowOwnership(replacement, plan.identity, mode);
+      // After the bits: an access control list's mask is the group's bits.
+      replacement.keepsFile = !host::Files().CopyAttributes(plan.path, replacement.handle).ok();
+    }
     return true;
   }
   // Any refusal but for permission (a full disk above all) would cost the
@@ -223,6 +238,7 @@ Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp)
     return Commit::kDone;
   }
   if (!closed.ok()) return Commit::kFailed;
+  if (replacement.keepsFile) return Commit::kWriteInPlace;
   const host::DosStatus renamed = host::Files().Rename(replacement.standInPath, replacement.targetPath);
   if (renamed.notSameDevice()) return Commit::kWriteInPlace;
   if (!renamed.ok()) return Commit::kFailed;

@@ -2,7 +2,8 @@
 //
 // The new content goes into a stand-in: a fresh file, created exclusively
 // under an unpredictable name in the target's own directory and given the
-// target's permission bits and, where the process may, its owner and group.
+// target's permission bits, where the process may its owner and group, and
+// its access control list and extended attributes.
 // Only once it is complete, stamped and closed is it renamed over the
 // target, so at every instant the target holds either all of its old
 // content or all of the new.  A signal that ends the run removes the
@@ -10,7 +11,8 @@
 // replaced; the link stays.  Two targets are written in place instead,
 // when the target itself may be written: one in a directory where this
 // user may not create the stand-in, and one that the host will not rename
-// over (a mount point), which gets the complete stand-in's content.
+// over (a mount point) or whose attributes the stand-in cannot carry,
+// which gets the complete stand-in's content.
 //
 // Whether and how a target is replaced is decided first, as a plan that
 // the copy carries out (OpenReplacement) and the checker reports
@@ -46,6 +48,8 @@ enum class TargetReason {
   kSameFile,          ///< it is the copy's source itself
   kNoWriteBit,        ///< it has no write bit: read-only for every user, root too
   kNotThisUser,       ///< the host does not let this user write it
+  kNotLookedAt,       ///< the host refuses to look at it (a link that a run as root
+                      ///< will not follow among them): never replaced blind
   kDirectory,         ///< it is a directory
   kDevice,            ///< a device is written in place
   kDirectoryLocked,   ///< this user may not write its directory: in place, or for a
@@ -62,15 +66,20 @@ struct ReplacementPlan {
   ReplaceWay way = ReplaceWay::kRefused;
   TargetReason reason = TargetReason::kUnresolved;
   std::optional<host::CriticalError> critical;  ///< kHardwareFailure: the failure
+  std::optional<host::RefusedLink> refusedLink;  ///< refused: the link a run as root
+                                                 ///< will not follow that refused it
+  bool othersFileAsRoot = false;  ///< a run as root meets a file of another account's
+                                  ///< (ForeseeReplacement only)
 };
 
 /// The plan for DOS name `targetName` (without its NUL), for a copy from
 /// the open source of identity `source` (none: the checker's, which asks
 /// about the target alone): refused when the name does not resolve, when
-/// the target is the source itself, may not be written, or is a directory;
-/// a device in place; anything else through a stand-in.  Checked in that
-/// order, as the copy meets them.  A medium that may not be written throws
-/// the critical error write-protected.
+/// the host refuses to look at the target, when the target is the source
+/// itself, may not be written, or is a directory; a device in place;
+/// anything else through a stand-in.  Checked in that order, as the copy
+/// meets them.  A refusal names the link it met, if a link refused it.  A
+/// medium that may not be written throws the critical error write-protected.
 ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source);
 
 /// A plan through a stand-in, where this user may not create one in the
@@ -91,13 +100,14 @@ struct Replacement {
   std::string standInPath;              ///< the stand-in while it exists, or empty
   bool inPlace = false;                 ///< the target itself is written
   bool device = false;                  ///< a device written as it stands: no stamp
+  bool keepsFile = false;               ///< the stand-in cannot carry the target's attributes
 };
 
 /// How CommitReplacement ended.
 enum class Commit {
   kDone,         ///< the target holds the new content
   kFailed,       ///< the target is as it was; the caller abandons the replacement
-  kWriteInPlace  ///< the host will not rename over the target: see ReopenInPlace
+  kWriteInPlace  ///< the target must keep its file: see ReopenInPlace
 };
 
 /// The file that host path `path` stands for once its links are followed;
@@ -118,7 +128,8 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
                      Replacement& replacement);
 
 /// Gives the new content `stamp` (a device keeps its own date), closes it
-/// and puts it in the target's place.  Written in place, a stand-in that
+/// and puts it in the target's place, or, for a target that keeps its
+/// file, asks for it to be written in place.  Written in place, a stand-in that
 /// served as the source is removed; a refused removal leaves it behind.
 Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp);
 

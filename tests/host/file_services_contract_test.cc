@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 
@@ -29,9 +31,24 @@ constexpr host::DosStatus kOk{};
 constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
 constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
 constexpr host::DosStatus kIsDirectory{host::kAccessDenied, host::kOtherRefusal};
+constexpr host::DosStatus kNotCarried{host::kAccessDenied, host::kOtherRefusal};
+constexpr host::DosStatus kDenied{host::kAccessDenied, host::kAccessDenied};
 constexpr host::DosStatus kTaken{host::kAccessDenied, host::kFileExists};
 constexpr host::DosStatus kBadHandle{host::kInvalidHandle, host::kInvalidHandle};
 constexpr host::Handle kNeverOpened = 1 << 20;
+
+using AttributeMap = std::map<std::string, std::string>;
+
+// The user.* attributes of `names`, as listed and read by `get`.
+template <class Get>
+AttributeMap UserAttributes(const std::string& names, Get get) {
+  AttributeMap attributes;
+  for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const std::string name = names.c_str() + at;
+    if (name.rfind("user.", 0) == 0) attributes[name] = get(name);
+  }
+  return attributes;
+}
 
 // The host's services on a scratch directory.
 class RealTree {
@@ -73,6 +90,24 @@ class RealTree {
     std::filesystem::create_symlink(target, Path(name));
     return Path(name);
   }
+  // False where the file system keeps no user attributes.
+  bool SetAttribute(const std::string& path, const std::string& name, std::string_view value) {
+    return setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+  }
+  AttributeMap Attributes(const std::string& path) {
+    std::string names(4096, '\0');
+    const ssize_t size = listxattr(path.c_str(), names.data(), names.size());
+    names.resize(size < 0 ? 0 : static_cast<size_t>(size));
+    return UserAttributes(names, [&](const std::string& name) {
+      std::string value(4096, '\0');
+      const ssize_t got = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+      value.resize(got < 0 ? 0 : static_cast<size_t>(got));
+      return value;
+    });
+  }
+  // The host refuses an attribute by its file systems and rights, never on
+  // demand: the cases for a refusal are the in-memory tree's.
+  bool RefuseAttribute(const std::string&) { return false; }
 
  private:
   test::ScratchDir dir_;
@@ -107,6 +142,15 @@ class MemoryTree {
   void Feed(std::string_view bytes) { files_.SetContent(Path("tty"), bytes); }
   void ChangeDirectory(std::string_view name) { files_.SetCurrentDirectory(Path(name)); }
   std::string Link(std::string_view, const std::string&) { return {}; }
+  bool SetAttribute(const std::string& path, const std::string& name, std::string_view value) {
+    files_.SetAttribute(path, name, value);
+    return true;
+  }
+  AttributeMap Attributes(const std::string& path) { return files_.Attributes(path); }
+  bool RefuseAttribute(const std::string& name) {
+    files_.RefuseAttribute(name);
+    return true;
+  }
 
  private:
   test::MemoryFileServices files_;
@@ -441,6 +485,93 @@ TYPED_TEST(FileServicesContract, FollowLinksGivesTheFileANameReaches) {
   EXPECT_EQ(this->files.CreateNew(dangling, 0600, handle), kTaken);
   EXPECT_EQ(this->files.Remove(link), kOk);
   EXPECT_EQ(this->Content(file), "x");
+}
+
+// The attributes given are those the source carries, no more: the target's
+// own go.  A source without any has none to give.
+TYPED_TEST(FileServicesContract, CopyAttributesMakesTheFileCarryTheSources) {
+  const std::string from = this->tree.File("from", "x"), to = this->tree.File("to", "y");
+  if (!this->tree.SetAttribute(from, "user.board", "menu")) GTEST_SKIP() << "no user attributes on this file system";
+  ASSERT_TRUE(this->tree.SetAttribute(from, "user.theme", "xmas"));
+  ASSERT_TRUE(this->tree.SetAttribute(to, "user.stale", "old"));
+  const host::Handle handle = this->Open(to);
+  EXPECT_EQ(this->files.CopyAttributes(from, handle), kOk);
+  EXPECT_EQ(this->tree.Attributes(to), (AttributeMap{{"user.board", "menu"}, {"user.theme", "xmas"}}));
+  EXPECT_EQ(this->files.CopyAttributes(this->tree.File("plain", ""), handle), kOk);
+  EXPECT_EQ(this->tree.Attributes(to), AttributeMap{});
+
+  EXPECT_EQ(this->files.CopyAttributes(this->tree.Path("missing"), handle), kNoFile);
+  EXPECT_EQ(this->files.CopyAttributes(from, kNeverOpened), kBadHandle);
+  if (this->tree.RefuseAttribute("user.theme")) {
+    EXPECT_EQ(this->files.CopyAttributes(from, handle), kNotCarried);
+  }
+  EXPECT_EQ(this->files.Close(handle), kOk);
+  EXPECT_EQ(this->Content(to), "y");
+}
+
+// Another account may write a file with a write bit for its group or for
+// all; the host also reads its access control list, through the mask.
+TYPED_TEST(FileServicesContract, WritableByOthersReadsTheWriteBits) {
+  struct Bits {
+    uint32_t mode;
+    bool others;
+  };
+  int made = 0;
+  for (const Bits& bits : {Bits{0600, false}, Bits{0644, false}, Bits{0620, true}, Bits{0602, true}}) {
+    const std::string path = this->tree.Path("w" + std::to_string(made++));
+    const host::Handle handle = this->Create(path, 0600);
+    host::FileIdentity identity = this->Identity(path);
+    identity.mode = 0100000 | bits.mode;
+    EXPECT_EQ(this->files.SetOwnership(handle, identity), kOk);
+    bool others = !bits.others;
+    EXPECT_EQ(this->files.WritableByOthers(handle, others), kOk);
+    EXPECT_EQ(others, bits.others) << std::oct << bits.mode;
+    EXPECT_EQ(this->files.Close(handle), kOk);
+  }
+  bool others = true;
+  EXPECT_EQ(this->files.WritableByOthers(kNeverOpened, others), kBadHandle);
+  if constexpr (!TypeParam::kHasLinks) return;  // the tree has no access control lists either
+
+  // An entry that grants write counts only through the mask.
+  const std::string path = this->tree.File("acl", "x");
+  struct Acl {
+    std::string entries;
+    bool others;
+  };
+  for (const Acl& acl : {Acl{"u:64001:rw,m::r", false}, Acl{"u:64001:rw,m::rw", true}}) {
+    ASSERT_EQ(std::system(("setfacl -m " + acl.entries + " " + path).c_str()), 0) << "needs setfacl (package acl)";
+    const host::Handle handle = this->Open(path);
+    EXPECT_EQ(this->files.WritableByOthers(handle, others), kOk);
+    EXPECT_EQ(others, acl.others) << acl.entries;
+    EXPECT_EQ(this->files.Close(handle), kOk);
+  }
+}
+
+// A refusal names the link it met, once; any other refusal names none.
+// Only a run as root refuses a link that no sticky directory holds.
+TYPED_TEST(FileServicesContract, TakeRefusedLinkNamesTheLinkARefusalMet) {
+  host::RefusedLink link;
+  (void)this->files.TakeRefusedLink(link);  // one an earlier case left
+  host::Handle handle = host::kNoHandle;
+  EXPECT_EQ(this->files.OpenRead(this->tree.Path("missing"), handle), kNoFile);
+  EXPECT_FALSE(this->files.TakeRefusedLink(link));
+  if constexpr (!TypeParam::kHasLinks) return;
+  if (geteuid() != 0) GTEST_SKIP() << "only a run as root refuses these links";
+
+  const std::string secret = this->tree.File("secret", "root's");
+  const std::string planted = this->tree.Link("planted", secret);
+  ASSERT_EQ(lchown(planted.c_str(), 64001, 64001), 0);
+  host::FileIdentity identity;
+  EXPECT_EQ(this->files.OpenRead(planted, handle), kDenied);
+  EXPECT_EQ(handle, host::kNoHandle);
+  ASSERT_TRUE(this->files.TakeRefusedLink(link));
+  EXPECT_EQ(link.path, planted);
+  EXPECT_EQ(link.owner, 64001u);
+  EXPECT_EQ(link.holder, 0u);
+  EXPECT_EQ(link.pointsTo, secret);
+  EXPECT_FALSE(this->files.TakeRefusedLink(link));
+  EXPECT_EQ(this->files.IdentifyPath(this->tree.Path("planted/../secret"), identity), kDenied);
+  EXPECT_TRUE(this->files.TakeRefusedLink(link));
 }
 
 // Only the host's terminals have modes to put back.

@@ -1,6 +1,7 @@
 // The decisions a copy and the checker share: what opening a source gives,
 // and the plan of a target's replacement, case by case.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,35 @@ TEST_F(CopyDecision, ASourcesOpening) {
       EXPECT_EQ(opened.code, c.status) << c.name;
     }
   }
+}
+
+// A link of another account's that leads to root's file refuses a run as
+// root the target and the source; each decision names the link, and only
+// the refusal that met it does.
+TEST_F(CopyDecision, ALinkThatARunAsRootRefusesIsNamedByTheRefusal) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a run as root refuses these links";
+  std::filesystem::create_symlink(dir_ / "screen.bbs", dir_ / "planted.bbs");
+  ASSERT_EQ(lchown((dir_ / "planted.bbs").c_str(), 64001, 64001), 0);
+  for (const ReplacementPlan& plan : {PlanReplacement("PLANTED.BBS", nullptr), ForeseeReplacement("PLANTED.BBS")}) {
+    EXPECT_EQ(plan.way, ReplaceWay::kRefused);
+    ASSERT_TRUE(plan.refusedLink);
+    EXPECT_EQ(plan.refusedLink->path, dir_ / "planted.bbs");
+    EXPECT_EQ(plan.refusedLink->owner, 64001u);
+    EXPECT_EQ(plan.refusedLink->pointsTo, dir_ / "screen.bbs");
+  }
+  const SourceOpening opening = ForeseeSourceOpening("PLANTED.BBS");
+  ASSERT_TRUE(opening.refusedLink);
+  EXPECT_EQ(opening.refusedLink->path, dir_ / "planted.bbs");
+  host::Handle handle = host::kNoHandle;
+  EXPECT_EQ(OpenSource("PLANTED.BBS", handle).code, host::kAccessDenied);
+  EXPECT_FALSE(ForeseeSourceOpening("NOSUCH.BBS").refusedLink);
+  EXPECT_EQ(OpenSource("PLANTED.BBS", handle).code, host::kAccessDenied);
+  EXPECT_FALSE(ForeseeReplacement("NOSUCH\\SCREEN.BBS").refusedLink);
+
+  // A run as root is told of a screen of another account's.
+  EXPECT_FALSE(ForeseeReplacement("SCREEN.BBS").othersFileAsRoot);
+  ASSERT_EQ(chown((dir_ / "screen.bbs").c_str(), 64001, 64001), 0);
+  EXPECT_TRUE(ForeseeReplacement("SCREEN.BBS").othersFileAsRoot);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "rotate/copy_file.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "copy_fixture.h"
 #include "support/faulty_file_services.h"
@@ -282,6 +285,44 @@ TEST_F(CopyFixture, ARenameRefusedAcrossDevicesWritesTheTargetInPlace) {
     EXPECT_EQ(Copy(source, target), -1);
     EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
   }
+}
+
+// The new target carries the old one's access control list and attributes,
+// the bits read through the ACL's mask as before; a target whose attributes
+// the stand-in cannot carry keeps its file, and them, and gets the new bytes.
+TEST_F(CopyFixture, TheTargetKeepsItsAclAndAttributes) {
+  const std::string bytes = Pattern(2 * 4096 + 3, 4);
+  const std::string source = MakeSource(bytes);
+  const std::string target = MakeFile("screen.bbs", "old");
+  chmod(target.c_str(), 0640);
+  ASSERT_EQ(std::system(("setfacl -m u:64001:r " + target).c_str()), 0) << "needs setfacl (package acl)";
+  ASSERT_EQ(setxattr(target.c_str(), "user.board", "menu", 4, 0), 0);
+  char acl[256], attribute[16];
+  const ssize_t aclSize = getxattr(target.c_str(), "system.posix_acl_access", acl, sizeof acl);
+  ASSERT_GT(aclSize, 0);
+  auto expectKept = [&] {
+    char now[256];
+    EXPECT_EQ(getxattr(target.c_str(), "system.posix_acl_access", now, sizeof now), aclSize);
+    EXPECT_EQ(std::string(now, static_cast<size_t>(aclSize)), std::string(acl, static_cast<size_t>(aclSize)));
+    EXPECT_EQ(getxattr(target.c_str(), "user.board", attribute, sizeof attribute), 4);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
+    EXPECT_EQ(Take(target), Copied(bytes));
+    EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+  };
+  const ino_t inode = StatOf(target).st_ino;
+  EXPECT_EQ(Copy(source, target), 0);
+  EXPECT_NE(StatOf(target).st_ino, inode);
+  expectKept();
+
+  MakeFile("screen.bbs", "old");
+  const ino_t kept = StatOf(target).st_ino;
+  FaultyFileServices faulty;
+  faulty.Fail(FileCall::kCopyAttributes, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal));
+  host::ScopedFileServices scope(faulty);
+  EXPECT_EQ(Copy(source, target), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kRename), 0);
+  EXPECT_EQ(StatOf(target).st_ino, kept);
+  expectKept();
 }
 
 // Written in place, a failed write leaves what was written so far, as it

@@ -109,6 +109,16 @@ DosStatus FaultyFileServices::SetRawMode(Handle handle) {
   return real_.SetRawMode(handle);
 }
 
+DosStatus FaultyFileServices::CopyAttributes(const std::string& from, Handle to) {
+  KESTRUNE_REFUSE(FileCall::kCopyAttributes);
+  return real_.CopyAttributes(from, to);
+}
+
+DosStatus FaultyFileServices::WritableByOthers(Handle handle, bool& others) {
+  KESTRUNE_REFUSE(FileCall::kWritableByOthers);
+  return real_.WritableByOthers(handle, others);
+}
+
 DosStatus FaultyFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
   KESTRUNE_REFUSE(FileCall::kIdentifyPath);
   return real_.IdentifyPath(path, identity);
@@ -138,6 +148,8 @@ DosStatus FaultyFileServices::ListDirectory(const std::string& path, std::vector
   KESTRUNE_REFUSE(FileCall::kListDirectory);
   return real_.ListDirectory(path, names);
 }
+
+bool FaultyFileServices::TakeRefusedLink(host::RefusedLink& link) { return real_.TakeRefusedLink(link); }
 
 DosStatus FaultyFileServices::CurrentDirectory(std::string& path) {
   KESTRUNE_REFUSE(FileCall::kCurrentDirectory);

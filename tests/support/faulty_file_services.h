@@ -11,7 +11,8 @@ namespace test {
 
 enum class FileCall {
   kOpenRead, kCreateNew, kCreateTruncate, kOpenSerialPort, kRead, kWrite, kClose, kSetStamp,
-  kIdentify, kSetOwnership, kSetRawMode, kIdentifyPath, kMayWrite, kFollowLinks, kRename,
+  kIdentify, kSetOwnership, kSetRawMode, kCopyAttributes, kWritableByOthers, kIdentifyPath, kMayWrite,
+  kFollowLinks, kRename,
   kRemove, kListDirectory, kCurrentDirectory,
 };
 
@@ -52,12 +53,15 @@ class FaultyFileServices : public host::FileServices {
   host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
   host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
   host::DosStatus SetRawMode(host::Handle handle) override;
+  host::DosStatus CopyAttributes(const std::string& from, host::Handle to) override;
+  host::DosStatus WritableByOthers(host::Handle handle, bool& others) override;
   host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
   host::DosStatus MayWrite(const std::string& path) override;
   host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
   host::DosStatus Rename(const std::string& from, const std::string& to) override;
   host::DosStatus Remove(const std::string& path) override;
   host::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  bool TakeRefusedLink(host::RefusedLink& link) override;
   host::DosStatus CurrentDirectory(std::string& path) override;
 
  private:

@@ -65,6 +65,16 @@ void MemoryFileServices::SetContent(const std::string& path, std::string_view co
     if (file.path == path) file.position = 0;
 }
 
+void MemoryFileServices::SetAttribute(const std::string& path, const std::string& name, std::string_view value) {
+  auto found = nodes_.find(path);
+  if (found != nodes_.end()) found->second.attributes[name] = std::string(value);
+}
+
+std::map<std::string, std::string> MemoryFileServices::Attributes(const std::string& path) const {
+  auto found = nodes_.find(path);
+  return found == nodes_.end() ? std::map<std::string, std::string>{} : found->second.attributes;
+}
+
 void MemoryFileServices::SetCurrentDirectory(const std::string& path) {
   AddDirectory(path);
   currentDirectory_ = path;
@@ -218,6 +228,27 @@ host::DosStatus MemoryFileServices::SetRawMode(host::Handle handle) {
   return {};
 }
 
+host::DosStatus MemoryFileServices::CopyAttributes(const std::string& from, host::Handle to) {
+  auto source = nodes_.find(from);
+  if (source == nodes_.end()) return Missing(from);
+  Node* target = NodeOf(to);
+  if (target == nullptr) return kBadHandle;
+  target->attributes.clear();
+  for (const auto& [name, value] : source->second.attributes) {
+    if (std::find(refusedAttributes_.begin(), refusedAttributes_.end(), name) != refusedAttributes_.end())
+      return {host::kAccessDenied, host::kOtherRefusal};
+    target->attributes[name] = value;
+  }
+  return {};
+}
+
+host::DosStatus MemoryFileServices::WritableByOthers(host::Handle handle, bool& others) {
+  host::FileIdentity identity;
+  if (host::DosStatus status = Identify(handle, identity); !status.ok()) return status;
+  others = (identity.mode & 022) != 0;
+  return {};
+}
+
 host::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
   auto found = nodes_.find(path);
   if (found == nodes_.end()) return Missing(path);
@@ -278,6 +309,8 @@ host::DosStatus MemoryFileServices::ListDirectory(const std::string& path, std::
   }
   return {};
 }
+
+bool MemoryFileServices::TakeRefusedLink(host::RefusedLink&) { return false; }  // the tree has no links
 
 host::DosStatus MemoryFileServices::CurrentDirectory(std::string& path) {
   path = currentDirectory_;

@@ -8,7 +8,9 @@
 // host path ("/", "/a/b").  Every call answers as the host's services do
 // for the same tree, by the contract of file_services.h, which one typed
 // suite holds both to (tests/host/file_services_contract_test.cc).  The tree
-// has no symbolic links, and the process may write every file in it.  The
+// has no symbolic links (so no call refuses one) and no access control
+// lists; its files carry extended attributes, which a test may make the
+// tree refuse to give, and the process may write every file in it.  The
 // one CriticalError thrown is the host's too: a serial port opened on what
 // is no terminal.
 #pragma once
@@ -39,6 +41,13 @@ class MemoryFileServices final : public host::FileServices {
   void AddTerminal(const std::string& path, std::string_view content);
   /// Replaces the content of file or device `path` and rewinds it.
   void SetContent(const std::string& path, std::string_view content);
+  /// Gives file `path` extended attribute `name` with `value`.
+  void SetAttribute(const std::string& path, const std::string& name, std::string_view value);
+  /// The extended attributes of `path`, by name.
+  std::map<std::string, std::string> Attributes(const std::string& path) const;
+  /// Makes the tree refuse to carry attribute `name` on any file it gives
+  /// it to (as a file system without it does).
+  void RefuseAttribute(const std::string& name) { refusedAttributes_.push_back(name); }
   /// Makes directory `path` the working directory.
   void SetCurrentDirectory(const std::string& path);
   /// Empties the tree down to its root, closing every handle.
@@ -69,12 +78,15 @@ class MemoryFileServices final : public host::FileServices {
   host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
   host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
   host::DosStatus SetRawMode(host::Handle handle) override;
+  host::DosStatus CopyAttributes(const std::string& from, host::Handle to) override;
+  host::DosStatus WritableByOthers(host::Handle handle, bool& others) override;
   host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
   host::DosStatus MayWrite(const std::string& path) override;
   host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
   host::DosStatus Rename(const std::string& from, const std::string& to) override;
   host::DosStatus Remove(const std::string& path) override;
   host::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  bool TakeRefusedLink(host::RefusedLink& link) override;
   host::DosStatus CurrentDirectory(std::string& path) override;
 
  private:
@@ -88,6 +100,7 @@ class MemoryFileServices final : public host::FileServices {
     uint32_t owner = 0;
     uint32_t group = 0;
     bool terminal = false;
+    std::map<std::string, std::string> attributes;
   };
   struct OpenFile {
     std::string path;
@@ -110,6 +123,7 @@ class MemoryFileServices final : public host::FileServices {
   std::string currentDirectory_ = "/";
   int rawModes_ = 0;
   std::map<std::string, host::SerialSettings> serialSettings_;
+  std::vector<std::string> refusedAttributes_;
 };
 
 }  // namespace test
