@@ -44,6 +44,29 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CopyBlocks,
                                            BlockCase{4097, 2, 2}, BlockCase{3 * 4096, 4, 3},
                                            BlockCase{3 * 4096 + 100, 4, 4}));
 
+// Reads handed out in pieces: a regular file is read on until its size at
+// the open is copied, each piece once; a device's first short read is its
+// end, as it always was.
+TEST_F(CopyFixture, AShortReadEndsOnlyADeviceOrAFileCopiedToItsSize) {
+  const std::string bytes = Pattern(3 * 4096 + 100, 1);
+  const std::string target = MakeFile("screen.bbs", "old");
+  {
+    FaultyFileServices faulty;
+    for (int read : {1, 3}) faulty.Fail(FileCall::kRead, read, Fault::ShortTransfer());
+    host::ScopedFileServices scope(faulty);
+    EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
+    EXPECT_EQ(faulty.Count(FileCall::kRead), 5);  // 2048, 4096, 2048, 4096, 100
+  }
+  EXPECT_EQ(Take(target), Copied(bytes));
+
+  FaultyFileServices faulty;
+  faulty.Fail(FileCall::kRead, 2, Fault::ShortTransfer());
+  host::ScopedFileServices scope(faulty);
+  EXPECT_EQ(Copy("/dev/zero", target), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kRead), 2);
+  EXPECT_EQ(ReadFile(target), std::string(4096 + 2048, '\0'));
+}
+
 TEST_F(CopyFixture, EmptySourceMakesAnEmptyNewTarget) {
   const mode_t mask = umask(022);
   umask(mask);
