@@ -1,6 +1,7 @@
 #include "rotate/target_replacement.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "dos/dos_names.h"
@@ -13,6 +14,10 @@ constexpr uint32_t kPrivateMode = 0600;  // until the target's own bits are give
 constexpr uint32_t kModeBits = 07777;    // permission bits and the three special ones
 constexpr int kNameAttempts = 8;
 constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
+// How long the ending signals wait for a screen written in place to be
+// whole again: well below the 90 s that a service manager gives a stopping
+// service before SIGKILL.  A screen that takes longer is ended torn.
+constexpr std::chrono::seconds kTornScreenWait{5};
 
 template <class Call>
 void Quietly(Call call) {
@@ -148,8 +153,13 @@ void FollowOwnership(const Replacement& replacement, const host::FileIdentity& t
   (void)host::Files().SetOwnership(replacement.handle, target);
 }
 
+// Written in place, the target is torn until the commit: the ending
+// signals wait for it, and leave a stand-in that is copied in, the one
+// whole copy of the new content, where it is.
 bool OpenInPlace(Replacement& replacement) {
   replacement.inPlace = true;
+  host::HoldEndSignals(kTornScreenWait);
+  host::RemoveOnEndSignal({});
   return host::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
 }
 
@@ -220,6 +230,7 @@ Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp)
       Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
       SetStandIn(replacement, {});
     }
+    host::LetEndSignalsThrough();
     return Commit::kDone;
   }
   if (!closed.ok()) return Commit::kFailed;
@@ -240,5 +251,6 @@ void AbandonReplacement(Replacement& replacement) {
   if (!replacement.standInPath.empty())
     Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
   SetStandIn(replacement, {});
+  host::LetEndSignalsThrough();
   replacement = {};
 }

@@ -10,7 +10,9 @@
 // replaced; the link stays.  Two targets are written in place instead,
 // when the target itself may be written: one in a directory where this
 // user may not create the stand-in, and one that the host will not rename
-// over (a mount point), which gets the complete stand-in's content.
+// over (a mount point), which gets the complete stand-in's content.  A
+// target written in place is torn until it is whole again: the ending
+// signals wait for that, a few seconds at most, and then act.
 //
 // Whether and how a target is replaced is decided first, as a plan that
 // the copy carries out (OpenReplacement) and the checker reports
@@ -119,7 +121,8 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
 
 /// Gives the new content `stamp` (a device keeps its own date), closes it
 /// and puts it in the target's place.  Written in place, a stand-in that
-/// served as the source is removed; a refused removal leaves it behind.
+/// served as the source is removed (a refused removal leaves it behind),
+/// and then an ending signal that waited acts.
 Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp);
 
 /// After Commit::kWriteInPlace: opens the complete stand-in for reading as
@@ -129,6 +132,7 @@ Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp)
 bool ReopenInPlace(Replacement& replacement, host::Handle& standIn);
 
 /// Closes whatever is still open and removes the stand-in, so that the
-/// target stays as it was (written in place: as far as it got).  Never
-/// throws: a hardware failure while cleaning up is ignored.
+/// target stays as it was (written in place: as far as it got, and then an
+/// ending signal that waited acts).  Never throws: a hardware failure while
+/// cleaning up is ignored.
 void AbandonReplacement(Replacement& replacement);
