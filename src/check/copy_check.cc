@@ -165,6 +165,12 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
     context.findings.Add(line, Severity::kError, who + TargetRefusal(plan, state.shown, name, context));
   } else if (plan.kind == TargetKind::kNew) {
     context.findings.Add(line, Severity::kWarning, who + "no such file yet: a run creates " + state.shown);
+  } else if (plan.reason == TargetReason::kSharedDirectory) {
+    context.findings.Add(line, Severity::kWarning,
+                         who + state.shown +
+                             " is another account's, in a shared sticky directory, which a run may not rename over: "
+                             "it writes the new screen into it in place, from a complete copy beside it, and the "
+                             "screen keeps its owner but gets the time of the run, not the source's");
   }
   return state;
 }

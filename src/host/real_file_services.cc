@@ -87,8 +87,13 @@ class RealFileServices final : public FileServices {
     return OpenWith(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, true, handle);
   }
 
-  DosStatus CreateTruncate(const std::string& path, Handle& handle) override {
-    return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666, true, handle);
+  DosStatus OpenTruncate(const std::string& path, Handle& handle) override {
+    // Without O_CREAT, which the kernel's protected_regular refuses for
+    // another account's file in a shared sticky directory; opened without
+    // waiting, then written as any file is.
+    const DosStatus status = OpenWith(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK, 0, true, handle);
+    if (status.ok()) (void)fcntl(handle, F_SETFL, 0);
+    return status;
   }
 
   DosStatus OpenSerialPort(const std::string& device, const SerialSettings& settings, Handle& handle) override {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dos/dos_names.h"
+#include "host/account.h"
 #include "host/process.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 constexpr uint32_t kNewFileMode = 0666;  // less the umask: what a created file gets
 constexpr uint32_t kPrivateMode = 0600;  // until the target's own bits are given
 constexpr uint32_t kModeBits = 07777;    // permission bits and the three special ones
+constexpr uint32_t kStickyBit = 01000;   // a directory whose files only their owners may rename over
 constexpr int kNameAttempts = 8;
 constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
 // How long the ending signals wait for a screen written in place to be
@@ -61,6 +63,20 @@ void Decide(ReplacementPlan& plan, ReplaceWay way, TargetReason reason) {
   plan.reason = reason;
 }
 
+std::string DirectoryOf(const std::string& path);
+
+// True when the host will not let this user rename over the target, which
+// it may write: the target lies in a sticky directory (mode 1777, a board
+// directory shared by several accounts), and neither it nor the directory
+// is this user's, who is not root either (EPERM).
+bool InSharedDirectory(const ReplacementPlan& plan) {
+  if (host::RunsAsRoot() || plan.identity.owner == host::EffectiveUser()) return false;
+  const std::string directory = DirectoryOf(plan.path);
+  host::FileIdentity holder;
+  return host::Files().IdentifyPath(directory.empty() ? "." : directory, holder).ok() &&
+         (holder.mode & kStickyBit) != 0 && holder.owner != host::EffectiveUser();
+}
+
 // Fills `plan` step by step, so that a hardware failure leaves in it what
 // was found before.
 void Plan(std::string_view targetName, const host::FileIdentity* source, ReplacementPlan& plan) {
@@ -81,7 +97,8 @@ void Plan(std::string_view targetName, const host::FileIdentity* source, Replace
       // Only a regular file is replaced by renaming; a device is written as it stands.
       return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDevice);
     default:
-      return Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone);
+      return Decide(plan, ReplaceWay::kStandIn,
+                    InSharedDirectory(plan) ? TargetReason::kSharedDirectory : TargetReason::kNone);
   }
 }
 
@@ -160,7 +177,7 @@ bool OpenInPlace(Replacement& replacement) {
   replacement.inPlace = true;
   host::HoldEndSignals(kTornScreenWait);
   host::RemoveOnEndSignal({});
-  return host::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
+  return host::Files().OpenTruncate(replacement.targetPath, replacement.handle).ok();
 }
 
 }  // namespace
@@ -204,6 +221,7 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
   ReplacementPlan plan = PlanReplacement(targetName, &source);
   replacement.targetPath = plan.path;
   replacement.device = plan.kind == TargetKind::kDevice;
+  replacement.shared = plan.reason == TargetReason::kSharedDirectory;
   if (plan.way == ReplaceWay::kRefused) return false;
   if (plan.way == ReplaceWay::kInPlace) return OpenInPlace(replacement);
   const bool exists = plan.kind != TargetKind::kNew;
@@ -235,7 +253,9 @@ Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp)
   }
   if (!closed.ok()) return Commit::kFailed;
   const host::DosStatus renamed = host::Files().Rename(replacement.standInPath, replacement.targetPath);
-  if (renamed.notSameDevice()) return Commit::kWriteInPlace;
+  // A mount point, and another account's file in a shared sticky
+  // directory, keep their file.
+  if (renamed.notSameDevice() || (replacement.shared && renamed.permission())) return Commit::kWriteInPlace;
   if (!renamed.ok()) return Commit::kFailed;
   SetStandIn(replacement, {});
   return Commit::kDone;

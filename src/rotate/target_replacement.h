@@ -10,7 +10,8 @@
 // replaced; the link stays.  Two targets are written in place instead,
 // when the target itself may be written: one in a directory where this
 // user may not create the stand-in, and one that the host will not rename
-// over (a mount point), which gets the complete stand-in's content.  A
+// over (a mount point, another account's file in a shared sticky
+// directory), which gets the complete stand-in's content.  A
 // target written in place is torn until it is whole again: the ending
 // signals wait for that, a few seconds at most, and then act.
 //
@@ -52,6 +53,9 @@ enum class TargetReason {
   kDevice,            ///< a device is written in place
   kDirectoryLocked,   ///< this user may not write its directory: in place, or for a
                       ///< new target refused
+  kSharedDirectory,   ///< another account's file in a sticky directory not this user's
+                      ///< either, which the host lets it write but not rename over: a
+                      ///< complete stand-in is written into it in place
   kHardwareFailure,   ///< a hardware failure ends the run (ForeseeReplacement only)
 };
 
@@ -70,7 +74,9 @@ struct ReplacementPlan {
 /// the open source of identity `source` (none: the checker's, which asks
 /// about the target alone): refused when the name does not resolve, when
 /// the target is the source itself, may not be written, or is a directory;
-/// a device in place; anything else through a stand-in.  Checked in that
+/// a device in place; anything else through a stand-in (for another
+/// account's file in a shared sticky directory, one then written into it in
+/// place).  Checked in that
 /// order, as the copy meets them.  A medium that may not be written throws
 /// the critical error write-protected.
 ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source);
@@ -93,6 +99,7 @@ struct Replacement {
   std::string standInPath;              ///< the stand-in while it exists, or empty
   bool inPlace = false;                 ///< the target itself is written
   bool device = false;                  ///< a device written as it stands: no stamp
+  bool shared = false;                  ///< TargetReason::kSharedDirectory
 };
 
 /// How CommitReplacement ended.

@@ -104,7 +104,7 @@ TEST_F(CopyFixture, OpenRefusalsComeBackAsTheirCode) {
     faulty.Fail(FileCall::kOpenRead, 1, Fault::Refusal(code));
     host::ScopedFileServices scope(faulty);
     EXPECT_EQ(Copy(source, dir / "screen.bbs"), code);
-    EXPECT_EQ(faulty.Count(FileCall::kCreateNew) + faulty.Count(FileCall::kCreateTruncate), 0);
+    EXPECT_EQ(faulty.Count(FileCall::kCreateNew) + faulty.Count(FileCall::kOpenTruncate), 0);
   }
   EXPECT_FALSE(Exists(dir / "screen.bbs"));
 }
@@ -251,7 +251,7 @@ TEST_F(CopyFixture, TakenStandInNameIsRetried) {
   host::ScopedFileServices scope(faulty);
   EXPECT_EQ(Copy(MakeSource("new"), target), 0);
   EXPECT_EQ(faulty.Count(FileCall::kCreateNew), 2);
-  EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 0);
   EXPECT_EQ(ReadFile(target), "new");
 }
 
@@ -267,10 +267,10 @@ TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(StatOf(target).st_ino, inode);
-  EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
+  EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 1);
 
   // A missing target that cannot be created in place either: -1, nothing made.
-  faulty.FailFrom(FileCall::kCreateTruncate, 1, Fault::Refusal(host::kAccessDenied));
+  faulty.FailFrom(FileCall::kOpenTruncate, 1, Fault::Refusal(host::kAccessDenied));
   EXPECT_EQ(Copy(dir / "new.bbs", dir / "other.bbs"), -1);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
@@ -289,14 +289,14 @@ TEST_F(CopyFixture, ARenameRefusedAcrossDevicesWritesTheTargetInPlace) {
     faulty.Fail(FileCall::kRename, 1, acrossDevices);
     host::ScopedFileServices scope(faulty);
     EXPECT_EQ(Copy(source, target), 0);
-    EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
+    EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 1);
     EXPECT_EQ(faulty.Count(FileCall::kRemove), 1);
   }
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(StatOf(target).st_ino, inode);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 
-  for (const FileCall failing : {FileCall::kOpenRead, FileCall::kCreateTruncate, FileCall::kWrite}) {
+  for (const FileCall failing : {FileCall::kOpenRead, FileCall::kOpenTruncate, FileCall::kWrite}) {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kRename, 1, acrossDevices);
     faulty.Fail(failing, failing == FileCall::kWrite ? 6 : failing == FileCall::kOpenRead ? 2 : 1,
@@ -334,7 +334,7 @@ TEST_F(CopyFixture, DeviceAsTargetIsWrittenWithoutAStamp) {
   EXPECT_EQ(Copy(MakeSource(Pattern(5000, 6)), "/dev/null"), 0);
   EXPECT_EQ(counting.Count(FileCall::kSetStamp), 0);
   EXPECT_EQ(counting.Count(FileCall::kCreateNew), 0);
-  EXPECT_EQ(counting.Count(FileCall::kCreateTruncate), 1);
+  EXPECT_EQ(counting.Count(FileCall::kOpenTruncate), 1);
 }
 
 }  // namespace
