@@ -133,12 +133,19 @@ bool Exists(const ReplacementPlan& plan) {
   return plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew;
 }
 
+// " is a named pipe ...": what a run does with a file that may wait for ever.
+std::string PipeOrSocket(const host::FileIdentity& identity) {
+  return std::string(identity.fifo ? " is a named pipe" : " is a socket") +
+         ", which a run never opens, as it could wait for ever: the copy fails";
+}
+
 // Why the plan refuses a target; a directory is said to be one, whatever
 // refused it first.  (The checker's plan knows no source, so no target is
 // refused as the source itself; a hardware failure is said apart.)
 std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown, std::string_view name,
                           const Context& context) {
   if (plan.kind == TargetKind::kDirectory) return shown + " is a directory";
+  if (plan.kind == TargetKind::kPipe) return shown + PipeOrSocket(plan.identity);
   switch (plan.reason) {
     case TargetReason::kNoWriteBit:
       return shown + " is read-only (no write permission at all), which a run never replaces, not even as root";
@@ -196,6 +203,8 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
     context.findings.Add(line, Severity::kError, who + shown + " cannot be looked at");
   } else if (opening.identity.directory) {
     context.findings.Add(line, Severity::kError, who + shown + " is a directory");
+  } else if (MayWaitForEver(opening.identity)) {
+    context.findings.Add(line, Severity::kError, who + shown + PipeOrSocket(opening.identity));
   } else if (!opening.identity.regular) {
     context.findings.Add(line, Severity::kWarning,
                          who + shown + " is not a regular file: a run copies what it reads from it");

@@ -66,7 +66,8 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
   host::FileIdentity source;
   if (!host::Files().Identify(copy.source, source).ok()) return Failed(copy);
   SavedStamp = source.stamp;
-  if (BeyondFileSizeLimit(source)) return Failed(copy);
+  // Judged again on the handle, in case the name changed after its look.
+  if (MayWaitForEver(source) || BeyondFileSizeLimit(source)) return Failed(copy);
   if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
   uint64_t copied = 0;
   if (!TransferBlocks(copy.source, copy.target.handle, source.size, copied)) return Failed(copy);
@@ -95,6 +96,10 @@ void CopyFile(const std::string& source, const std::string& target, int16_t& res
   const host::DosStatus opened = OpenSource(source, copy.source);
   if (!opened.ok()) {
     result = static_cast<int16_t>(opened.code);
+    return;
+  }
+  if (copy.source == host::kNoHandle) {  // a named pipe or a socket, never opened
+    result = -1;
     return;
   }
   try {

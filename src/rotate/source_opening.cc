@@ -10,10 +10,17 @@ host::DosStatus Resolve(std::string_view name, std::string& path) {
 
 }  // namespace
 
+bool MayWaitForEver(const host::FileIdentity& identity) { return identity.fifo || identity.socket; }
+
 host::DosStatus OpenSource(std::string_view name, host::Handle& handle) {
+  handle = host::kNoHandle;
   std::string path;
   const host::DosStatus resolved = Resolve(name, path);
   if (!resolved.ok()) return resolved;
+  // Looked at before it is opened: a socket cannot be opened at all, and a
+  // pipe's writer would be let through.  The copy judges the open handle again.
+  host::FileIdentity seen;
+  if (host::Files().IdentifyPath(path, seen).ok() && MayWaitForEver(seen)) return {};
   return host::Files().OpenRead(path, handle);
 }
 

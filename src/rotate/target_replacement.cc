@@ -7,6 +7,7 @@
 #include "dos/dos_names.h"
 #include "host/account.h"
 #include "host/process.h"
+#include "rotate/source_opening.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool FindTarget(const std::string& named, const std::optional<host::FileIdentity
 
 TargetKind KindOf(const host::FileIdentity& identity) {
   if (identity.regular) return TargetKind::kRegular;
+  if (MayWaitForEver(identity)) return TargetKind::kPipe;
   return identity.directory ? TargetKind::kDirectory : TargetKind::kDevice;
 }
 
@@ -93,6 +95,8 @@ void Plan(std::string_view targetName, const host::FileIdentity* source, Replace
   switch (plan.kind) {
     case TargetKind::kDirectory:
       return Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectory);
+    case TargetKind::kPipe:
+      return Decide(plan, ReplaceWay::kRefused, TargetReason::kPipe);
     case TargetKind::kDevice:
       // Only a regular file is replaced by renaming; a device is written as it stands.
       return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDevice);
@@ -177,7 +181,10 @@ bool OpenInPlace(Replacement& replacement) {
   replacement.inPlace = true;
   host::HoldEndSignals(kTornScreenWait);
   host::RemoveOnEndSignal({});
-  return host::Files().OpenTruncate(replacement.targetPath, replacement.handle).ok();
+  if (!host::Files().OpenTruncate(replacement.targetPath, replacement.handle).ok()) return false;
+  // Judged again on the handle, in case the name changed since the plan.
+  host::FileIdentity opened;
+  return host::Files().Identify(replacement.handle, opened).ok() && !MayWaitForEver(opened);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ enum class TargetKind {
   kNew,         ///< no such file yet: the copy creates it
   kRegular,
   kDirectory,
-  kDevice,  ///< anything else that exists: a device, a pipe, a socket
+  kDevice,  ///< anything else that exists but a pipe or a socket: a device
+  kPipe,    ///< a named pipe or a socket, never opened (MayWaitForEver)
 };
 
 /// How a target is replaced.
@@ -50,6 +51,7 @@ enum class TargetReason {
   kNoWriteBit,        ///< it has no write bit: read-only for every user, root too
   kNotThisUser,       ///< the host does not let this user write it
   kDirectory,         ///< it is a directory
+  kPipe,              ///< it is a named pipe or a socket
   kDevice,            ///< a device is written in place
   kDirectoryLocked,   ///< this user may not write its directory: in place, or for a
                       ///< new target refused
@@ -73,7 +75,8 @@ struct ReplacementPlan {
 /// The plan for DOS name `targetName` (without its NUL), for a copy from
 /// the open source of identity `source` (none: the checker's, which asks
 /// about the target alone): refused when the name does not resolve, when
-/// the target is the source itself, may not be written, or is a directory;
+/// the target is the source itself, may not be written, or is a directory,
+/// a named pipe or a socket;
 /// a device in place; anything else through a stand-in (for another
 /// account's file in a shared sticky directory, one then written into it in
 /// place).  Checked in that

@@ -126,6 +126,21 @@ TEST_F(CopyFixture, ReadOnlyTargetIsRefused) {
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
 
+// A named pipe is never opened, as source or as target: it could wait for
+// ever for its other end.
+TEST_F(CopyFixture, APipeIsNeverOpened) {
+  const std::string pipe = dir / "pipe.bbs";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  const std::string target = MakeFile("screen.bbs", "old");
+  FaultyFileServices counting;
+  host::ScopedFileServices scope(counting);
+  EXPECT_EQ(Copy(pipe, target), -1);
+  EXPECT_EQ(Copy(target, pipe), -1);
+  EXPECT_EQ(counting.Count(FileCall::kOpenRead), 1);  // the second copy's source
+  EXPECT_EQ(counting.Count(FileCall::kCreateNew) + counting.Count(FileCall::kOpenTruncate), 0);
+  EXPECT_EQ(ReadFile(target), "old");
+}
+
 TEST_F(CopyFixture, TargetInAMissingDirectoryIsRefused) {
   EXPECT_EQ(Copy(MakeSource("new"), dir / "nodir/screen.bbs"), -1);
   EXPECT_EQ(Names(dir.path()), NameList{"new.bbs"});
