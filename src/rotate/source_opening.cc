@@ -15,12 +15,16 @@ bool MayWaitForEver(const host::FileIdentity& identity) { return identity.fifo |
 host::DosStatus OpenSource(std::string_view name, host::Handle& handle) {
   handle = host::kNoHandle;
   std::string path;
-  const host::DosStatus resolved = Resolve(name, path);
+  std::optional<host::FileIdentity> seen;
+  const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, path, seen);
   if (!resolved.ok()) return resolved;
-  // Looked at before it is opened: a socket cannot be opened at all, and a
-  // pipe's writer would be let through.  The copy judges the open handle again.
-  host::FileIdentity seen;
-  if (host::Files().IdentifyPath(path, seen).ok() && MayWaitForEver(seen)) return {};
+  // Looked at before it is opened (by the resolver, where it looked): a
+  // socket cannot be opened at all, and a pipe's writer would be let
+  // through.  The copy judges the open handle again.
+  host::FileIdentity identity;
+  if (seen) identity = *seen;
+  else if (!host::Files().IdentifyPath(path, identity).ok()) identity = {};
+  if (MayWaitForEver(identity)) return {};
   return host::Files().OpenRead(path, handle);
 }
 
