@@ -182,11 +182,9 @@ void HoldEndSignals(std::chrono::milliseconds bound) {
   tick.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&tick.sa_mask);
   sigaction(EndSignalHold::kTick, &tick, &hold.tickBefore);
-  sigset_t ending;
-  sigemptyset(&ending);
-  ForEachEndSignal([&](int signal) { sigaddset(&ending, signal); });
-  sigprocmask(SIG_BLOCK, &ending, &hold.before);
-  hold.holding = ending;
+  sigemptyset(&hold.holding);
+  ForEachEndSignal([&](int signal) { sigaddset(&hold.holding, signal); });
+  sigprocmask(SIG_BLOCK, &hold.holding, &hold.before);
   ForEachEndSignal([&](int signal) {
     if (sigismember(&hold.before, signal) == 1) sigdelset(&hold.holding, signal);  // blocked already: stays so
   });
