@@ -134,6 +134,12 @@ bool Exists(const ReplacementPlan& plan) {
   return plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew;
 }
 
+// " is a named pipe ...": what a run does with a file that may wait for ever.
+std::string PipeOrSocket(const host::FileIdentity& identity) {
+  return std::string(identity.fifo ? " is a named pipe" : " is a socket") +
+         ", which a run never opens, as it could wait for ever: the copy fails";
+}
+
 // Why the plan refuses a target; a directory is said to be one, whatever
 // refused it first.  (The checker's plan knows no source, so no target is
 // refused as the source itself; a hardware failure is said apart.)
@@ -141,6 +147,7 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
                           const Context& context) {
   if (plan.kind == TargetKind::kDirectory) return shown + " is a directory";
   if (plan.refusedLink) return RefusedLinkText(*plan.refusedLink, context.workingDirectory);
+  if (plan.kind == TargetKind::kPipe) return shown + PipeOrSocket(plan.identity);
   switch (plan.reason) {
     case TargetReason::kNotLookedAt:
       return shown + " cannot be looked at";
@@ -181,6 +188,12 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
     context.findings.Add(line, Severity::kError, who + TargetRefusal(plan, state.shown, name, context));
   } else if (plan.kind == TargetKind::kNew) {
     context.findings.Add(line, Severity::kWarning, who + "no such file yet: a run creates " + state.shown);
+  } else if (plan.reason == TargetReason::kSharedDirectory) {
+    context.findings.Add(line, Severity::kWarning,
+                         who + state.shown +
+                             " is another account's, in a shared sticky directory, which a run may not rename over: "
+                             "it writes the new screen into it in place, from a complete copy beside it, and the "
+                             "screen keeps its owner but gets the time of the run, not the source's");
   }
   return state;
 }
@@ -208,6 +221,8 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
     context.findings.Add(line, Severity::kError, who + shown + " cannot be looked at");
   } else if (opening.identity.directory) {
     context.findings.Add(line, Severity::kError, who + shown + " is a directory");
+  } else if (MayWaitForEver(opening.identity)) {
+    context.findings.Add(line, Severity::kError, who + shown + PipeOrSocket(opening.identity));
   } else if (!opening.identity.regular) {
     context.findings.Add(line, Severity::kWarning,
                          who + shown + " is not a regular file: a run copies what it reads from it");

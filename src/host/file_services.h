@@ -83,8 +83,10 @@ class FileServices {
   /// symbolic link that leads nowhere, gives kAccessDenied with extended
   /// code kFileExists.
   virtual DosStatus CreateNew(const std::string& path, uint32_t mode, Handle& handle) = 0;
-  /// Opens `path` for writing and truncates it, creating it when missing.
-  virtual DosStatus CreateTruncate(const std::string& path, Handle& handle) = 0;
+  /// Opens the existing file or device `path` for writing and truncates
+  /// it, without creating it (a missing one is refused as OpenRead refuses
+  /// it) and without waiting for a named pipe's reader.
+  virtual DosStatus OpenTruncate(const std::string& path, Handle& handle) = 0;
   /// Opens terminal `device` (a serial port) for reading and sets it up raw
   /// with `settings`: no echo, no line editing, no translation, one byte at
   /// a time, modem lines ignored, no wait for a carrier.  A refusal of the

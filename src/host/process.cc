@@ -2,9 +2,11 @@
 
 #include <sys/random.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +73,37 @@ void CatchEndSignal(int signal, struct sigaction& found) {
   if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
 }
 
+// A hold of the ending signals while a screen is torn.  Its timer ticks
+// once the bound has passed, and each tick lets a waiting ending signal
+// act.  The tick is SIGURG, which no one sends a run and whose default is
+// to be ignored, so one that comes after the hold is lost.
+struct EndSignalHold {
+  static constexpr int kTick = SIGURG;
+  static constexpr long kTickNanoseconds = 50'000'000;
+  bool held = false;
+  sigset_t before{};   ///< the mask that the hold found
+  sigset_t holding{};  ///< the ending signals it blocked, not blocked before
+  timer_t timer{};
+  struct sigaction tickBefore {};
+};
+
+EndSignalHold endSignalHold;
+
+void OnHoldTick(int, siginfo_t* info, void*) {
+  if (info->si_code != SI_TIMER) return;
+  const int saved = errno;
+  sigset_t pending;
+  if (sigpending(&pending) == 0) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (sigismember(&pending, signal) != 1 || sigismember(&endSignalHold.holding, signal) != 1) continue;
+      // The signal acts at once, here, and ends the run.
+      sigprocmask(SIG_UNBLOCK, &endSignalHold.holding, nullptr);
+      break;
+    }
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 std::string CommandTail(int argc, const char* const* argv) {
@@ -135,6 +168,42 @@ void RemoveOnEndSignal(const std::string& path) {
   const int spare = endSignal.armed.load(std::memory_order_relaxed) == 1 ? 2 : 1;
   std::memcpy(endSignal.paths[spare - 1], path.c_str(), path.size() + 1);
   endSignal.armed.store(spare, std::memory_order_release);
+}
+
+void HoldEndSignals(std::chrono::milliseconds bound) {
+  EndSignalHold& hold = endSignalHold;
+  if (hold.held) return;
+  sigevent event {};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = EndSignalHold::kTick;
+  if (timer_create(CLOCK_MONOTONIC, &event, &hold.timer) != 0) return;
+  struct sigaction tick {};
+  tick.sa_sigaction = OnHoldTick;
+  tick.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&tick.sa_mask);
+  sigaction(EndSignalHold::kTick, &tick, &hold.tickBefore);
+  sigemptyset(&hold.holding);
+  ForEachEndSignal([&](int signal) { sigaddset(&hold.holding, signal); });
+  sigprocmask(SIG_BLOCK, &hold.holding, &hold.before);
+  ForEachEndSignal([&](int signal) {
+    if (sigismember(&hold.before, signal) == 1) sigdelset(&hold.holding, signal);  // blocked already: stays so
+  });
+  hold.held = true;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound);
+  itimerspec when {};
+  when.it_value = {seconds.count(), static_cast<long>(std::chrono::nanoseconds(bound - seconds).count())};
+  if (when.it_value.tv_sec <= 0 && when.it_value.tv_nsec <= 0) when.it_value = {0, 1};  // 0 would never start it
+  when.it_interval = {0, EndSignalHold::kTickNanoseconds};
+  if (timer_settime(hold.timer, 0, &when, nullptr) != 0) LetEndSignalsThrough();
+}
+
+void LetEndSignalsThrough() {
+  EndSignalHold& hold = endSignalHold;
+  if (!hold.held) return;
+  hold.held = false;
+  (void)timer_delete(hold.timer);
+  sigaction(EndSignalHold::kTick, &hold.tickBefore, nullptr);
+  sigprocmask(SIG_SETMASK, &hold.before, nullptr);  // a signal that waited acts here
 }
 
 }  // namespace host

@@ -1,10 +1,12 @@
 // The process's side of DOS: its command tail, its environment, the break
-// keys and the signals that end a run, and what the host limits or names
-// of the process (its file-size limit, its working directory).
+// keys and the signals that end a run (held while a screen is torn), and
+// what the host limits or names of the process (its file-size limit, its
+// working directory).
 #pragma once
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,5 +55,14 @@ uint64_t FileSizeLimit();
 /// Names the file that an ending signal removes (a copy's stand-in while it
 /// exists); an empty `path` names none.
 void RemoveOnEndSignal(const std::string& path);
+
+/// Makes the ending signals wait, blocked, while a screen is torn (written
+/// where it stands), until LetEndSignalsThrough; once `bound` has passed
+/// they are let through, each within a twentieth of a second of coming.
+/// Where no timer can bound the hold, nothing is held.
+void HoldEndSignals(std::chrono::milliseconds bound);
+
+/// Ends the hold, if there is one: an ending signal that waited acts now.
+void LetEndSignalsThrough();
 
 }  // namespace host

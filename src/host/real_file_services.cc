@@ -78,9 +78,12 @@ class RealFileServices final : public FileServices {
     return OpenWith(path, LastPart::kKeep, O_WRONLY | O_CREAT | O_EXCL, mode, true, handle);
   }
 
-  DosStatus CreateTruncate(const std::string& path, Handle& handle) override {
-    // Emptied only once the file opened is known to be the one placed.
-    const DosStatus opened = OpenWith(path, LastPart::kFollow, O_WRONLY | O_CREAT | O_NOCTTY, 0666, true, handle);
+  DosStatus OpenTruncate(const std::string& path, Handle& handle) override {
+    // Without O_CREAT, which the kernel's protected_regular refuses for
+    // another account's file in a shared sticky directory, and without
+    // waiting; emptied only once the file opened is known to be the one
+    // placed, then written as any file is.
+    const DosStatus opened = OpenWith(path, LastPart::kFollow, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0, true, handle);
     if (!opened.ok()) return opened;
     struct stat st {};
     if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(handle, 0) != 0) {
@@ -89,6 +92,7 @@ class RealFileServices final : public FileServices {
       handle = kNoHandle;
       return RefusalOrThrow(err, true, true);
     }
+    (void)fcntl(handle, F_SETFL, 0);
     return opened;
   }
 

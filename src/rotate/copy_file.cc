@@ -23,16 +23,22 @@ struct OpenCopy {
   Replacement target;
 };
 
-// Reads blocks until a short one and writes each whole; false when a read
-// fails or a write is refused or short.
-bool TransferBlocks(host::Handle from, host::Handle to) {
+// Reads blocks and writes each whole, until a read gives nothing or, once
+// `whole` bytes are copied, gives less than a block: `whole` is a regular
+// file's size when it was opened, since a file system may hand out any read
+// in pieces, and 0 for a device, whose first short read is its end.
+// `copied` counts the bytes; false when a read fails or a write is refused
+// or short.
+bool TransferBlocks(host::Handle from, host::Handle to, uint64_t whole, uint64_t& copied) {
+  copied = 0;
   for (;;) {
     size_t got = 0;
     if (!host::Files().Read(from, CopyBuffer.data(), kCopyBlockSize, got).ok()) return false;
     if (got == 0) return true;
     size_t put = 0;
     if (!host::Files().Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
-    if (got < kCopyBlockSize) return true;
+    copied += got;
+    if (got < kCopyBlockSize && copied >= whole) return true;
   }
 }
 
@@ -60,9 +66,11 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
   host::FileIdentity source;
   if (!host::Files().Identify(copy.source, source).ok()) return Failed(copy);
   SavedStamp = source.stamp;
-  if (BeyondFileSizeLimit(source)) return Failed(copy);
+  // Judged again on the handle, in case the name changed after its look.
+  if (MayWaitForEver(source) || BeyondFileSizeLimit(source)) return Failed(copy);
   if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
-  if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
+  uint64_t copied = 0;
+  if (!TransferBlocks(copy.source, copy.target.handle, source.size, copied)) return Failed(copy);
   CloseSource(copy);
   switch (CommitReplacement(copy.target, SavedStamp)) {
     case Commit::kDone:
@@ -75,7 +83,8 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
   // The target may not be renamed over: the complete stand-in is copied
   // into it, block by block in the same way.
   if (!ReopenInPlace(copy.target, copy.source)) return Failed(copy);
-  if (!TransferBlocks(copy.source, copy.target.handle)) return Failed(copy);
+  uint64_t rewritten = 0;
+  if (!TransferBlocks(copy.source, copy.target.handle, copied, rewritten)) return Failed(copy);
   CloseSource(copy);
   return CommitReplacement(copy.target, SavedStamp) == Commit::kDone ? 0 : Failed(copy);
 }
@@ -87,6 +96,10 @@ void CopyFile(const std::string& source, const std::string& target, int16_t& res
   const host::DosStatus opened = OpenSource(source, copy.source);
   if (!opened.ok()) {
     result = static_cast<int16_t>(opened.code);
+    return;
+  }
+  if (copy.source == host::kNoHandle) {  // a named pipe or a socket, never opened
+    result = -1;
     return;
   }
   try {

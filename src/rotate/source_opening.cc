@@ -23,10 +23,21 @@ void Foresee(std::string_view name, SourceOpening& opening) {
 
 }  // namespace
 
+bool MayWaitForEver(const host::FileIdentity& identity) { return identity.fifo || identity.socket; }
+
 host::DosStatus OpenSource(std::string_view name, host::Handle& handle) {
+  handle = host::kNoHandle;
   std::string path;
-  const host::DosStatus resolved = Resolve(name, path);
+  std::optional<host::FileIdentity> seen;
+  const host::DosStatus resolved = dos::ResolveDosName(name, dos::NameUse::kExisting, path, seen);
   if (!resolved.ok()) return resolved;
+  // Looked at before it is opened (by the resolver, where it looked): a
+  // socket cannot be opened at all, and a pipe's writer would be let
+  // through.  The copy judges the open handle again.
+  host::FileIdentity identity;
+  if (seen) identity = *seen;
+  else if (!host::Files().IdentifyPath(path, identity).ok()) identity = {};
+  if (MayWaitForEver(identity)) return {};
   return host::Files().OpenRead(path, handle);
 }
 

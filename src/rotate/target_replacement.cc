@@ -1,19 +1,26 @@
 #include "rotate/target_replacement.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "dos/dos_names.h"
 #include "host/account.h"
 #include "host/process.h"
+#include "rotate/source_opening.h"
 
 namespace {
 
 constexpr uint32_t kNewFileMode = 0666;  // less the umask: what a created file gets
 constexpr uint32_t kPrivateMode = 0600;  // until the target's own bits are given
 constexpr uint32_t kModeBits = 07777;    // permission bits and the three special ones
+constexpr uint32_t kStickyBit = 01000;   // a directory whose files only their owners may rename over
 constexpr int kNameAttempts = 8;
 constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
+// How long the ending signals wait for a screen written in place to be
+// whole again: well below the 90 s that a service manager gives a stopping
+// service before SIGKILL.  A screen that takes longer is ended torn.
+constexpr std::chrono::seconds kTornScreenWait{5};
 
 template <class Call>
 void Quietly(Call call) {
@@ -42,6 +49,7 @@ host::DosStatus FindTarget(const std::string& named, const std::optional<host::F
 
 TargetKind KindOf(const host::FileIdentity& identity) {
   if (identity.regular) return TargetKind::kRegular;
+  if (MayWaitForEver(identity)) return TargetKind::kPipe;
   return identity.directory ? TargetKind::kDirectory : TargetKind::kDevice;
 }
 
@@ -56,6 +64,20 @@ TargetReason WriteRefusal(const ReplacementPlan& plan) {
 void Decide(ReplacementPlan& plan, ReplaceWay way, TargetReason reason) {
   plan.way = way;
   plan.reason = reason;
+}
+
+std::string DirectoryOf(const std::string& path);
+
+// True when the host will not let this user rename over the target, which
+// it may write: the target lies in a sticky directory (mode 1777, a board
+// directory shared by several accounts), and neither it nor the directory
+// is this user's, who is not root either (EPERM).
+bool InSharedDirectory(const ReplacementPlan& plan) {
+  if (host::RunsAsRoot() || plan.identity.owner == host::EffectiveUser()) return false;
+  const std::string directory = DirectoryOf(plan.path);
+  host::FileIdentity holder;
+  return host::Files().IdentifyPath(directory.empty() ? "." : directory, holder).ok() &&
+         (holder.mode & kStickyBit) != 0 && holder.owner != host::EffectiveUser();
 }
 
 // Fills `plan` step by step, so that a hardware failure leaves in it what
@@ -77,11 +99,14 @@ void Plan(std::string_view targetName, const host::FileIdentity* source, Replace
   switch (plan.kind) {
     case TargetKind::kDirectory:
       return Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectory);
+    case TargetKind::kPipe:
+      return Decide(plan, ReplaceWay::kRefused, TargetReason::kPipe);
     case TargetKind::kDevice:
       // Only a regular file is replaced by renaming; a device is written as it stands.
       return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDevice);
     default:
-      return Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone);
+      return Decide(plan, ReplaceWay::kStandIn,
+                    InSharedDirectory(plan) ? TargetReason::kSharedDirectory : TargetReason::kNone);
   }
 }
 
@@ -153,9 +178,17 @@ void FollowOwnership(const Replacement& replacement, const host::FileIdentity& t
   (void)host::Files().SetOwnership(replacement.handle, target);
 }
 
+// Written in place, the target is torn until the commit: the ending
+// signals wait for it, and leave a stand-in that is copied in, the one
+// whole copy of the new content, where it is.
 bool OpenInPlace(Replacement& replacement) {
   replacement.inPlace = true;
-  return host::Files().CreateTruncate(replacement.targetPath, replacement.handle).ok();
+  host::HoldEndSignals(kTornScreenWait);
+  host::RemoveOnEndSignal({});
+  if (!host::Files().OpenTruncate(replacement.targetPath, replacement.handle).ok()) return false;
+  // Judged again on the handle, in case the name changed since the plan.
+  host::FileIdentity opened;
+  return host::Files().Identify(replacement.handle, opened).ok() && !MayWaitForEver(opened);
 }
 
 }  // namespace
@@ -205,6 +238,7 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
   ReplacementPlan plan = PlanReplacement(targetName, &source);
   replacement.targetPath = plan.path;
   replacement.device = plan.kind == TargetKind::kDevice;
+  replacement.shared = plan.reason == TargetReason::kSharedDirectory;
   if (plan.way == ReplaceWay::kRefused) return false;
   if (plan.way == ReplaceWay::kInPlace) return OpenInPlace(replacement);
   const bool exists = plan.kind != TargetKind::kNew;
@@ -235,12 +269,15 @@ Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp)
       Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
       SetStandIn(replacement, {});
     }
+    host::LetEndSignalsThrough();
     return Commit::kDone;
   }
   if (!closed.ok()) return Commit::kFailed;
   if (replacement.keepsFile) return Commit::kWriteInPlace;
   const host::DosStatus renamed = host::Files().Rename(replacement.standInPath, replacement.targetPath);
-  if (renamed.notSameDevice()) return Commit::kWriteInPlace;
+  // A mount point, and another account's file in a shared sticky
+  // directory, keep their file.
+  if (renamed.notSameDevice() || (replacement.shared && renamed.permission())) return Commit::kWriteInPlace;
   if (!renamed.ok()) return Commit::kFailed;
   SetStandIn(replacement, {});
   return Commit::kDone;
@@ -256,5 +293,6 @@ void AbandonReplacement(Replacement& replacement) {
   if (!replacement.standInPath.empty())
     Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
   SetStandIn(replacement, {});
+  host::LetEndSignalsThrough();
   replacement = {};
 }

@@ -11,8 +11,11 @@
 // replaced; the link stays.  Two targets are written in place instead,
 // when the target itself may be written: one in a directory where this
 // user may not create the stand-in, and one that the host will not rename
-// over (a mount point) or whose attributes the stand-in cannot carry,
-// which gets the complete stand-in's content.
+// over (a mount point, another account's file in a shared sticky
+// directory) or whose attributes the stand-in cannot carry, which gets the
+// complete stand-in's content.  A target written in place is torn until it
+// is whole again: the ending signals wait for that, a few seconds at most,
+// and then act.
 //
 // Whether and how a target is replaced is decided first, as a plan that
 // the copy carries out (OpenReplacement) and the checker reports
@@ -31,7 +34,8 @@ enum class TargetKind {
   kNew,         ///< no such file yet: the copy creates it
   kRegular,
   kDirectory,
-  kDevice,  ///< anything else that exists: a device, a pipe, a socket
+  kDevice,  ///< anything else that exists but a pipe or a socket: a device
+  kPipe,    ///< a named pipe or a socket, never opened (MayWaitForEver)
 };
 
 /// How a target is replaced.
@@ -51,9 +55,13 @@ enum class TargetReason {
   kNotLookedAt,       ///< the host refuses to look at it (a link that a run as root
                       ///< will not follow among them): never replaced blind
   kDirectory,         ///< it is a directory
+  kPipe,              ///< it is a named pipe or a socket
   kDevice,            ///< a device is written in place
   kDirectoryLocked,   ///< this user may not write its directory: in place, or for a
                       ///< new target refused
+  kSharedDirectory,   ///< another account's file in a sticky directory not this user's
+                      ///< either, which the host lets it write but not rename over: a
+                      ///< complete stand-in is written into it in place
   kHardwareFailure,   ///< a hardware failure ends the run (ForeseeReplacement only)
 };
 
@@ -76,10 +84,12 @@ struct ReplacementPlan {
 /// the open source of identity `source` (none: the checker's, which asks
 /// about the target alone): refused when the name does not resolve, when
 /// the host refuses to look at the target, when the target is the source
-/// itself, may not be written, or is a directory; a device in place;
-/// anything else through a stand-in.  Checked in that order, as the copy
-/// meets them.  A refusal names the link it met, if a link refused it.  A
-/// medium that may not be written throws the critical error write-protected.
+/// itself, may not be written, or is a directory, a named pipe or a
+/// socket; a device in place; anything else through a stand-in (for
+/// another account's file in a shared sticky directory, one then written
+/// into it in place).  Checked in that order, as the copy meets them.  A
+/// refusal names the link it met, if a link refused it.  A medium that may
+/// not be written throws the critical error write-protected.
 ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source);
 
 /// A plan through a stand-in, where this user may not create one in the
@@ -101,6 +111,7 @@ struct Replacement {
   bool inPlace = false;                 ///< the target itself is written
   bool device = false;                  ///< a device written as it stands: no stamp
   bool keepsFile = false;               ///< the stand-in cannot carry the target's attributes
+  bool shared = false;                  ///< TargetReason::kSharedDirectory
 };
 
 /// How CommitReplacement ended.
@@ -129,8 +140,9 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
 
 /// Gives the new content `stamp` (a device keeps its own date), closes it
 /// and puts it in the target's place, or, for a target that keeps its
-/// file, asks for it to be written in place.  Written in place, a stand-in that
-/// served as the source is removed; a refused removal leaves it behind.
+/// file, asks for it to be written in place.  Written in place, a stand-in
+/// that served as the source is removed (a refused removal leaves it
+/// behind), and then an ending signal that waited acts.
 Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp);
 
 /// After Commit::kWriteInPlace: opens the complete stand-in for reading as
@@ -140,6 +152,7 @@ Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp)
 bool ReopenInPlace(Replacement& replacement, host::Handle& standIn);
 
 /// Closes whatever is still open and removes the stand-in, so that the
-/// target stays as it was (written in place: as far as it got).  Never
-/// throws: a hardware failure while cleaning up is ignored.
+/// target stays as it was (written in place: as far as it got, and then an
+/// ending signal that waited acts).  Never throws: a hardware failure while
+/// cleaning up is ignored.
 void AbandonReplacement(Replacement& replacement);

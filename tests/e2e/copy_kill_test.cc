@@ -1,6 +1,7 @@
 // A run killed at any instant of a copy leaves its target whole: all of its
 // old content or all of the new, never anything between.  A signal that
-// can be caught also takes the copy's stand-in with it.
+// can be caught also takes the copy's stand-in with it, and one that comes
+// while a target is written in place waits until it is whole.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -12,32 +13,41 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "rotate/copy_fixture.h"
+#include "support/private_tmpfs.h"
+#include "support/run_program.h"
 
 namespace test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The built program, in `dir`, on the list `list` (which names one screen
-// to copy over screen.bbs); nothing on its standard streams, or its
-// standard output to `output`.
-pid_t StartRun(const ScratchDir& dir, const char* list, int output = -1) {
-  std::string program = KESTRUNE_BINARY;
-  std::vector<char*> argv = {program.data(), const_cast<char*>(list), nullptr};
+// `command` (the built program, or a command that runs it) in `dir` on the
+// list `list` (which names one screen to copy over screen.bbs); nothing on
+// its standard streams, or its standard output to `output`.
+pid_t StartRun(const std::string& dir, std::vector<std::string> command, const char* list, int output = -1) {
+  command.push_back(list);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int stream : {0, 1, 2})
     posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
   if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t child = 0;
-  EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   return child;
+}
+
+pid_t StartRun(const ScratchDir& dir, const char* list, int output = -1) {
+  return StartRun(dir.path(), {KESTRUNE_BINARY}, list, output);
 }
 
 int Wait(pid_t child) {
@@ -71,19 +81,19 @@ bool Kept(const std::string& name) {
   return false;
 }
 
-// True when a stand-in lies beside the screens.
-bool StandInPresent(const ScratchDir& dir) {
-  for (const std::string& name : Names(dir.path()))
+// True when a stand-in lies beside the screens in `dir`.
+bool StandInPresent(const std::string& dir) {
+  for (const std::string& name : Names(dir))
     if (!Kept(name)) return true;
   return false;
 }
 
 // Removes whatever a killed copy left beside the screens; true if anything.
-bool RemoveLeftovers(const ScratchDir& dir) {
+bool RemoveLeftovers(const std::string& dir) {
   bool any = false;
-  for (const std::string& name : Names(dir.path())) {
+  for (const std::string& name : Names(dir)) {
     if (Kept(name)) continue;
-    std::remove((dir / name).c_str());
+    std::remove((dir + "/" + name).c_str());
     any = true;
   }
   return any;
@@ -94,36 +104,100 @@ std::string SignalName(int signal) {
   return sigabbrev_np(signal);
 }
 
+// How a run's copy reaches the target.
+enum class Way {
+  kStandIn,          ///< a stand-in renamed over it
+  kLockedDirectory,  ///< in place: run as an account that may write the screen, not its directory
+  kMountPoint,       ///< in place, from the complete stand-in: the screen is a file mounted over another
+};
+
+const char* WayName(Way way) {
+  return way == Way::kStandIn ? "through a stand-in" : way == Way::kLockedDirectory ? "in place" : "through a mount";
+}
+
 struct KillCounts {
   int kills = 0;
-  int midCopy = 0;    ///< kills that landed while a stand-in was there
+  int midCopy = 0;    ///< kills that landed while a stand-in was there or the target was part written
+  int waited = 0;     ///< of those, kills that came while the target was part written
   int torn = 0;       ///< targets left holding neither screen whole
   int standIns = 0;   ///< stand-ins left behind
 };
 
-// Copies screens of about `screenSize` bytes back and forth, ending `kills`
-// runs by `signal`, each at a random moment from the start to a quarter
-// beyond the time a whole run takes.
-KillCounts KillCopies(int signal, size_t screenSize, int kills) {
+// Where the kills run: a scratch directory, or one on a tmpfs of its own
+// whose screen.bbs is another file mounted over it; and the command that
+// starts the built program there.
+struct KillKit {
+  std::optional<ScratchDir> scratch, programs;
+  std::optional<PrivateTmpfs> disk;
+  std::string dir;
+  std::vector<std::string> command = {KESTRUNE_BINARY};
+  std::string unavailable;  ///< why the way cannot be had here
+
+  KillKit(Way way, size_t screenSize) {
+    if (way == Way::kMountPoint) {
+      disk.emplace(8 * screenSize, 64);
+      unavailable = disk->unavailable();
+      dir = disk->dir() / "kit";
+      if (unavailable.empty()) {
+        EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
+      }
+      return;
+    }
+    scratch.emplace();
+    dir = scratch->path();
+    if (way != Way::kLockedDirectory) return;
+    unavailable = CannotRunAsNobody();
+    // The account may enter the directory and write the screen, not create a file beside it.
+    chmod(dir.c_str(), 0755);
+    programs.emplace();
+    chmod(programs->path().c_str(), 0755);
+    const std::string copy = *programs / "kestrune";
+    const std::string program = ReadFile(KESTRUNE_BINARY);
+    programs->Write("kestrune", program);
+    chmod(copy.c_str(), 0755);
+    command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy};
+  }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = dir + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr) return path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    return path;
+  }
+};
+
+// Copies screens of about `screenSize` bytes back and forth, the way `way`
+// says, ending `kills` runs by `signal`, each at a random moment from the
+// start to a quarter beyond the time a whole run takes.
+KillCounts KillCopies(int signal, size_t screenSize, int kills, Way way = Way::kStandIn) {
   const bool caught = signal != SIGKILL;
   const rlimit noCore{0, 0};  // SIGQUIT and others would dump the run's core
   EXPECT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
-  ScratchDir dir;
+  KillCounts counts;
+  KillKit kit(way, screenSize);
+  if (!kit.unavailable.empty()) {
+    [&] { GTEST_SKIP() << kit.unavailable; }();
+    return counts;
+  }
   // Two screens that differ in every byte and in length; each run puts the
   // one over the target that it does not hold.
   const std::string a = Pattern(screenSize, 1);
   const std::string b = Pattern(screenSize - 4095, 2);
-  const std::string target = dir.Write("screen.bbs", b);
-  dir.Write("a.bbs", a);
-  dir.Write("b.bbs", b);
-  dir.Write("a.lst", "1\r\nALL\r\nSCREEN.BBS\r\nA.BBS\r\n");
-  dir.Write("b.lst", "1\r\nALL\r\nSCREEN.BBS\r\nB.BBS\r\n");
+  const std::string target = kit.Write("screen.bbs", b);
+  kit.Write("a.bbs", a);
+  kit.Write("b.bbs", b);
+  kit.Write("a.lst", "1\r\nALL\r\nSCREEN.BBS\r\nA.BBS\r\n");
+  kit.Write("b.lst", "1\r\nALL\r\nSCREEN.BBS\r\nB.BBS\r\n");
+  if (way == Way::kLockedDirectory) chmod(target.c_str(), 0666);
+  if (way == Way::kMountPoint) kit.disk->Bind(kit.disk->dir().Write("shown.bbs", b), target);
 
-  KillCounts counts;
   const auto started = Clock::now();
-  EXPECT_TRUE(WIFEXITED(Wait(StartRun(dir, "a.lst"))));
+  EXPECT_TRUE(WIFEXITED(Wait(StartRun(kit.dir, kit.command, "a.lst"))));
   const auto whole = Clock::now() - started;
   EXPECT_EQ(Holds(target, {&a, &b}), &a);
+  EXPECT_FALSE(StandInPresent(kit.dir));
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -132,9 +206,11 @@ KillCounts KillCopies(int signal, size_t screenSize, int kills) {
   std::uniform_int_distribution<long> moment(0, span);
   bool holdsA = true;
   for (int round = 0; round < kills; ++round) {
-    const pid_t child = StartRun(dir, holdsA ? "b.lst" : "a.lst");
+    const pid_t child = StartRun(kit.dir, kit.command, holdsA ? "b.lst" : "a.lst");
     std::this_thread::sleep_for(std::chrono::microseconds(moment(chance)));
-    if (StandInPresent(dir)) ++counts.midCopy;
+    const auto size = static_cast<size_t>(StatOf(target).st_size);
+    const bool partWritten = size != a.size() && size != b.size();
+    if (StandInPresent(kit.dir) || partWritten) ++counts.midCopy;
     kill(child, signal);
     const int status = Wait(child);
     ++counts.kills;
@@ -145,17 +221,27 @@ KillCounts KillCopies(int signal, size_t screenSize, int kills) {
       ADD_FAILURE() << "kill " << round << " left " << StatOf(target).st_size << " bytes";
       break;
     }
+    if (partWritten && caught) {
+      // The signal waited for the screen to be whole, then ended the run.
+      ++counts.waited;
+      EXPECT_EQ(held, holdsA ? &b : &a) << "round " << round;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "round " << round;
+    }
     holdsA = held == &a;
-    if (StandInPresent(dir)) {
+    if (StandInPresent(kit.dir)) {
       ++counts.standIns;
       EXPECT_FALSE(caught) << "round " << round << " left its stand-in";
     }
-    RemoveLeftovers(dir);
+    RemoveLeftovers(kit.dir);
   }
   // The kills did land while copies were under way.
   EXPECT_GT(counts.midCopy, 0);
-  std::printf("%s: %d kills, %d during a copy, %d torn, %d stand-ins left\n", SignalName(signal).c_str(),
-              counts.kills, counts.midCopy, counts.torn, counts.standIns);
+  if (way != Way::kStandIn) {
+    EXPECT_GT(counts.waited, 0);
+  }
+  std::printf("%s, %s: %d kills, %d during a copy, %d while written in place, %d torn, %d stand-ins left\n",
+              SignalName(signal).c_str(), WayName(way), counts.kills, counts.midCopy, counts.waited, counts.torn,
+              counts.standIns);
   return counts;
 }
 
@@ -174,6 +260,33 @@ std::vector<int> OtherEndingSignals() {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
   return signals;
 }
+
+struct InPlaceCase {
+  Way way;
+  int signal;
+};
+
+std::string CaseName(const InPlaceCase& c) {
+  return std::string(c.way == Way::kLockedDirectory ? "LockedDirectory" : "MountPoint") + SignalName(c.signal);
+}
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << CaseName(c); }
+
+class InPlaceKill : public ::testing::TestWithParam<InPlaceCase> {};
+
+// Written in place, the screen is whole again before the signal acts: a
+// kill that lands while it is part written ends the run once it holds the
+// new screen.
+TEST_P(InPlaceKill, TheSignalWaitsUntilTheScreenIsWhole) { KillCopies(GetParam().signal, 32u << 20, 40, GetParam().way); }
+
+INSTANTIATE_TEST_SUITE_P(InPlace, InPlaceKill,
+                         ::testing::Values(InPlaceCase{Way::kLockedDirectory, SIGTERM},
+                                           InPlaceCase{Way::kLockedDirectory, SIGHUP},
+                                           InPlaceCase{Way::kLockedDirectory, SIGUSR2},
+                                           InPlaceCase{Way::kMountPoint, SIGTERM},
+                                           InPlaceCase{Way::kMountPoint, SIGHUP},
+                                           InPlaceCase{Way::kMountPoint, SIGALRM}),
+                         [](const auto& test) { return CaseName(test.param); });
 
 class EveryEndingSignal : public ::testing::TestWithParam<int> {};
 

@@ -251,10 +251,11 @@ TYPED_TEST(FileServicesContract, MissingNamesAndPaths) {
     EXPECT_EQ(this->files.FollowLinks(path, resolved), m.refusal) << m.name;
     EXPECT_EQ(this->files.Remove(path), m.refusal) << m.name;
     EXPECT_EQ(this->files.Rename(path, this->tree.Path("to")), m.refusal) << m.name;
+    EXPECT_EQ(this->files.OpenTruncate(path, handle), m.refusal) << m.name;
+    EXPECT_EQ(handle, host::kNoHandle);
     if (std::string_view(m.name) == "missing") continue;  // created below
     EXPECT_EQ(this->files.CreateNew(path, 0600, handle), m.refusal) << m.name;
     EXPECT_EQ(handle, host::kNoHandle);
-    EXPECT_EQ(this->files.CreateTruncate(path, handle), m.refusal) << m.name;
     EXPECT_EQ(this->files.Rename(this->tree.Path("file"), path), m.refusal) << m.name;
   }
 }
@@ -269,7 +270,7 @@ TYPED_TEST(FileServicesContract, ADirectoryWhereAFileIsWanted) {
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(this->files.Close(handle), kOk);
   host::Handle other = 7;
-  EXPECT_EQ(this->files.CreateTruncate(dir, other), kIsDirectory);
+  EXPECT_EQ(this->files.OpenTruncate(dir, other), kIsDirectory);
   EXPECT_EQ(this->files.CreateNew(dir, 0600, other), kTaken);
   EXPECT_EQ(this->files.Remove(dir), kIsDirectory);
   EXPECT_EQ(this->files.Rename(file, dir), kIsDirectory);
@@ -293,22 +294,22 @@ TYPED_TEST(FileServicesContract, CreateNewMakesANewFileOnly) {
   EXPECT_EQ(this->Content(path), "xyz12");
 }
 
-TYPED_TEST(FileServicesContract, CreateTruncateEmptiesOrCreates) {
+// Emptied and written where it stands; a missing file is not created
+// (MissingNamesAndPaths).
+TYPED_TEST(FileServicesContract, OpenTruncateEmptiesAnExistingFileOnly) {
   const std::string old = this->tree.File("old", "a long old content");
-  for (const std::string& path : {old, this->tree.Path("fresh")}) {
-    host::Handle handle = host::kNoHandle;
-    ASSERT_EQ(this->files.CreateTruncate(path, handle), kOk);
-    this->Write(handle, "new");
-    EXPECT_EQ(this->files.Close(handle), kOk);
-    EXPECT_EQ(this->Content(path), "new") << path;
-  }
+  host::Handle handle = host::kNoHandle;
+  ASSERT_EQ(this->files.OpenTruncate(old, handle), kOk);
+  this->Write(handle, "new");
+  EXPECT_EQ(this->files.Close(handle), kOk);
+  EXPECT_EQ(this->Content(old), "new");
 }
 
 TYPED_TEST(FileServicesContract, TransfersNeedAHandleOpenForThem) {
   const std::string path = this->tree.File("f", "abc");
   const host::Handle reading = this->Open(path);
   host::Handle writing = host::kNoHandle;
-  ASSERT_EQ(this->files.CreateTruncate(this->tree.Path("g"), writing), kOk);
+  ASSERT_EQ(this->files.OpenTruncate(this->tree.File("g", ""), writing), kOk);
   char buffer[4];
   size_t moved = 9;
   EXPECT_EQ(this->files.Read(writing, buffer, 4, moved), kBadHandle);

@@ -22,6 +22,7 @@ class CopyDecision : public ::testing::Test {
     dir_.Write("locked.bbs", "locked\r\n");
     ASSERT_EQ(chmod((dir_ / "locked.bbs").c_str(), 0444), 0);
     std::filesystem::create_directory(dir_ / "folder.bbs");
+    ASSERT_EQ(mkfifo((dir_ / "pipe.bbs").c_str(), 0666), 0);
   }
 
   test::ScratchDir dir_;
@@ -43,6 +44,7 @@ TEST_F(CopyDecision, ATargetsPlan) {
       {"LOCKED.BBS", TargetKind::kRegular, ReplaceWay::kRefused, TargetReason::kNoWriteBit},
       {"FOLDER.BBS", TargetKind::kDirectory, ReplaceWay::kRefused, TargetReason::kDirectory},
       {"NUL", TargetKind::kDevice, ReplaceWay::kInPlace, TargetReason::kDevice},
+      {"PIPE.BBS", TargetKind::kPipe, ReplaceWay::kRefused, TargetReason::kPipe},
       {"menua.bbs", TargetKind::kRegular, ReplaceWay::kRefused, TargetReason::kSameFile},
   };
   for (const auto& c : cases) {

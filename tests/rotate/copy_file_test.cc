@@ -47,6 +47,29 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CopyBlocks,
                                            BlockCase{4097, 2, 2}, BlockCase{3 * 4096, 4, 3},
                                            BlockCase{3 * 4096 + 100, 4, 4}));
 
+// Reads handed out in pieces: a regular file is read on until its size at
+// the open is copied, each piece once; a device's first short read is its
+// end, as it always was.
+TEST_F(CopyFixture, AShortReadEndsOnlyADeviceOrAFileCopiedToItsSize) {
+  const std::string bytes = Pattern(3 * 4096 + 100, 1);
+  const std::string target = MakeFile("screen.bbs", "old");
+  {
+    FaultyFileServices faulty;
+    for (int read : {1, 3}) faulty.Fail(FileCall::kRead, read, Fault::ShortTransfer());
+    host::ScopedFileServices scope(faulty);
+    EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
+    EXPECT_EQ(faulty.Count(FileCall::kRead), 5);  // 2048, 4096, 2048, 4096, 100
+  }
+  EXPECT_EQ(Take(target), Copied(bytes));
+
+  FaultyFileServices faulty;
+  faulty.Fail(FileCall::kRead, 2, Fault::ShortTransfer());
+  host::ScopedFileServices scope(faulty);
+  EXPECT_EQ(Copy("/dev/zero", target), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kRead), 2);
+  EXPECT_EQ(ReadFile(target), std::string(4096 + 2048, '\0'));
+}
+
 TEST_F(CopyFixture, EmptySourceMakesAnEmptyNewTarget) {
   const mode_t mask = umask(022);
   umask(mask);
@@ -84,7 +107,7 @@ TEST_F(CopyFixture, OpenRefusalsComeBackAsTheirCode) {
     faulty.Fail(FileCall::kOpenRead, 1, Fault::Refusal(code));
     host::ScopedFileServices scope(faulty);
     EXPECT_EQ(Copy(source, dir / "screen.bbs"), code);
-    EXPECT_EQ(faulty.Count(FileCall::kCreateNew) + faulty.Count(FileCall::kCreateTruncate), 0);
+    EXPECT_EQ(faulty.Count(FileCall::kCreateNew) + faulty.Count(FileCall::kOpenTruncate), 0);
   }
   EXPECT_FALSE(Exists(dir / "screen.bbs"));
 }
@@ -104,6 +127,21 @@ TEST_F(CopyFixture, ReadOnlyTargetIsRefused) {
   EXPECT_EQ(counting.Count(FileCall::kOpenRead), 1);
   EXPECT_EQ(counting.Count(FileCall::kClose), 1);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+}
+
+// A named pipe is never opened, as source or as target: it could wait for
+// ever for its other end.
+TEST_F(CopyFixture, APipeIsNeverOpened) {
+  const std::string pipe = dir / "pipe.bbs";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  const std::string target = MakeFile("screen.bbs", "old");
+  FaultyFileServices counting;
+  host::ScopedFileServices scope(counting);
+  EXPECT_EQ(Copy(pipe, target), -1);
+  EXPECT_EQ(Copy(target, pipe), -1);
+  EXPECT_EQ(counting.Count(FileCall::kOpenRead), 1);  // the second copy's source
+  EXPECT_EQ(counting.Count(FileCall::kCreateNew) + counting.Count(FileCall::kOpenTruncate), 0);
+  EXPECT_EQ(ReadFile(target), "old");
 }
 
 TEST_F(CopyFixture, TargetInAMissingDirectoryIsRefused) {
@@ -231,7 +269,7 @@ TEST_F(CopyFixture, TakenStandInNameIsRetried) {
   host::ScopedFileServices scope(faulty);
   EXPECT_EQ(Copy(MakeSource("new"), target), 0);
   EXPECT_EQ(faulty.Count(FileCall::kCreateNew), 2);
-  EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 0);
   EXPECT_EQ(ReadFile(target), "new");
 }
 
@@ -247,10 +285,10 @@ TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(StatOf(target).st_ino, inode);
-  EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
+  EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 1);
 
   // A missing target that cannot be created in place either: -1, nothing made.
-  faulty.FailFrom(FileCall::kCreateTruncate, 1, Fault::Refusal(host::kAccessDenied));
+  faulty.FailFrom(FileCall::kOpenTruncate, 1, Fault::Refusal(host::kAccessDenied));
   EXPECT_EQ(Copy(dir / "new.bbs", dir / "other.bbs"), -1);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
@@ -269,14 +307,14 @@ TEST_F(CopyFixture, ARenameRefusedAcrossDevicesWritesTheTargetInPlace) {
     faulty.Fail(FileCall::kRename, 1, acrossDevices);
     host::ScopedFileServices scope(faulty);
     EXPECT_EQ(Copy(source, target), 0);
-    EXPECT_EQ(faulty.Count(FileCall::kCreateTruncate), 1);
+    EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 1);
     EXPECT_EQ(faulty.Count(FileCall::kRemove), 1);
   }
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(StatOf(target).st_ino, inode);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 
-  for (const FileCall failing : {FileCall::kOpenRead, FileCall::kCreateTruncate, FileCall::kWrite}) {
+  for (const FileCall failing : {FileCall::kOpenRead, FileCall::kOpenTruncate, FileCall::kWrite}) {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kRename, 1, acrossDevices);
     faulty.Fail(failing, failing == FileCall::kWrite ? 6 : failing == FileCall::kOpenRead ? 2 : 1,
@@ -352,7 +390,7 @@ TEST_F(CopyFixture, DeviceAsTargetIsWrittenWithoutAStamp) {
   EXPECT_EQ(Copy(MakeSource(Pattern(5000, 6)), "/dev/null"), 0);
   EXPECT_EQ(counting.Count(FileCall::kSetStamp), 0);
   EXPECT_EQ(counting.Count(FileCall::kCreateNew), 0);
-  EXPECT_EQ(counting.Count(FileCall::kCreateTruncate), 1);
+  EXPECT_EQ(counting.Count(FileCall::kOpenTruncate), 1);
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ DosStatus FaultyFileServices::CreateNew(const std::string& path, uint32_t mode, 
   return real_.CreateNew(path, mode, handle);
 }
 
-DosStatus FaultyFileServices::CreateTruncate(const std::string& path, Handle& handle) {
-  KESTRUNE_REFUSE(FileCall::kCreateTruncate);
-  return real_.CreateTruncate(path, handle);
+DosStatus FaultyFileServices::OpenTruncate(const std::string& path, Handle& handle) {
+  KESTRUNE_REFUSE(FileCall::kOpenTruncate);
+  return real_.OpenTruncate(path, handle);
 }
 
 DosStatus FaultyFileServices::OpenSerialPort(const std::string& device, const host::SerialSettings& settings,

@@ -10,7 +10,7 @@
 namespace test {
 
 enum class FileCall {
-  kOpenRead, kCreateNew, kCreateTruncate, kOpenSerialPort, kRead, kWrite, kClose, kSetStamp,
+  kOpenRead, kCreateNew, kOpenTruncate, kOpenSerialPort, kRead, kWrite, kClose, kSetStamp,
   kIdentify, kSetOwnership, kSetRawMode, kCopyAttributes, kWritableByOthers, kIdentifyPath, kMayWrite,
   kFollowLinks, kRename,
   kRemove, kListDirectory, kCurrentDirectory,
@@ -43,7 +43,7 @@ class FaultyFileServices : public host::FileServices {
 
   host::DosStatus OpenRead(const std::string& path, host::Handle& handle) override;
   host::DosStatus CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) override;
-  host::DosStatus CreateTruncate(const std::string& path, host::Handle& handle) override;
+  host::DosStatus OpenTruncate(const std::string& path, host::Handle& handle) override;
   host::DosStatus OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
                                  host::Handle& handle) override;
   host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;

@@ -155,7 +155,9 @@ host::DosStatus MemoryFileServices::CreateNew(const std::string& path, uint32_t 
   return Create(path, true, mode & 0777 & ~uint32_t{022}, handle);
 }
 
-host::DosStatus MemoryFileServices::CreateTruncate(const std::string& path, host::Handle& handle) {
+host::DosStatus MemoryFileServices::OpenTruncate(const std::string& path, host::Handle& handle) {
+  handle = host::kNoHandle;
+  if (!Exists(path)) return Missing(path);
   return Create(path, false, kFileBits, handle);
 }
 

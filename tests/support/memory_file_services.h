@@ -68,7 +68,7 @@ class MemoryFileServices final : public host::FileServices {
 
   host::DosStatus OpenRead(const std::string& path, host::Handle& handle) override;
   host::DosStatus CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) override;
-  host::DosStatus CreateTruncate(const std::string& path, host::Handle& handle) override;
+  host::DosStatus OpenTruncate(const std::string& path, host::Handle& handle) override;
   host::DosStatus OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
                                  host::Handle& handle) override;
   host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
