@@ -130,10 +130,6 @@ struct TargetState {
   std::string shown;  ///< the host file as shown, or empty where the name does not resolve
 };
 
-bool Exists(const ReplacementPlan& plan) {
-  return plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew;
-}
-
 // " is a named pipe ...": what a run does with a file that may wait for ever.
 std::string PipeOrSocket(const host::FileIdentity& identity) {
   return std::string(identity.fifo ? " is a named pipe" : " is a socket") +
@@ -244,7 +240,7 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
   const SourceOpening& opening = sourceState.opening;
   plan.sourceFile = opening.resolved ? context.Shown(opening.path) : ShownDosName(source);
   plan.targetFile = targetState.shown.empty() ? ShownDosName(target) : targetState.shown;
-  if (sourceState.usable && Exists(targetState.plan) && SameFile(opening.identity, targetState.plan.identity)) {
+  if (sourceState.usable && targetState.plan.exists() && SameFile(opening.identity, targetState.plan.identity)) {
     context.findings.Add(line, Severity::kError,
                          "entry " + std::to_string(entry) + ": " + ShownDosName(source) + " is the target " +
                              ShownDosName(target) + " itself (" + plan.targetFile + "): the copy fails");

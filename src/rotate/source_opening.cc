@@ -4,14 +4,10 @@
 
 namespace {
 
-host::DosStatus Resolve(std::string_view name, std::string& path) {
-  return dos::ResolveDosName(name, dos::NameUse::kExisting, path);
-}
-
 // Fills `opening` step by step, so that a hardware failure leaves in it
 // what was found before.
 void Foresee(std::string_view name, SourceOpening& opening) {
-  opening.status = Resolve(name, opening.path);
+  opening.status = dos::ResolveDosName(name, dos::NameUse::kExisting, opening.path);
   opening.resolved = opening.status.ok();
   if (!opening.resolved) return;
   opening.identified = host::Files().IdentifyPath(opening.path, opening.identity).ok();

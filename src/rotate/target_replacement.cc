@@ -30,7 +30,6 @@ void Quietly(Call call) {
   }
 }
 
-
 // The file that host path `named` stands for once its links are followed
 // (a name that does not exist yet stands for itself), with its identity:
 // ok() when it exists, access denied when the host refuses to look (a link
@@ -66,7 +65,11 @@ void Decide(ReplacementPlan& plan, ReplaceWay way, TargetReason reason) {
   plan.reason = reason;
 }
 
-std::string DirectoryOf(const std::string& path);
+// The directory part of `path`, with its final slash.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 // True when the host will not let this user rename over the target, which
 // it may write: the target lies in a sticky directory (mode 1777, a board
@@ -108,12 +111,6 @@ void Plan(std::string_view targetName, const host::FileIdentity* source, Replace
       return Decide(plan, ReplaceWay::kStandIn,
                     InSharedDirectory(plan) ? TargetReason::kSharedDirectory : TargetReason::kNone);
   }
-}
-
-// The directory part of `path`, with its final slash.
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // True when this user may create a file in `directory` (empty: the
@@ -219,8 +216,7 @@ ReplacementPlan ForeseeReplacement(std::string_view targetName) {
     plan.critical = critical;
   }
   if (plan.way == ReplaceWay::kRefused) plan.refusedLink = host::LinkRefused();
-  plan.othersFileAsRoot = plan.kind != TargetKind::kUnresolved && plan.kind != TargetKind::kNew &&
-                          plan.identity.owner != 0 && host::RunsAsRoot();
+  plan.othersFileAsRoot = plan.exists() && plan.identity.owner != 0 && host::RunsAsRoot();
   return plan;
 }
 
@@ -241,7 +237,7 @@ bool OpenReplacement(std::string_view targetName, const host::FileIdentity& sour
   replacement.shared = plan.reason == TargetReason::kSharedDirectory;
   if (plan.way == ReplaceWay::kRefused) return false;
   if (plan.way == ReplaceWay::kInPlace) return OpenInPlace(replacement);
-  const bool exists = plan.kind != TargetKind::kNew;
+  const bool exists = plan.exists();
   const uint32_t mode = exists ? StandInMode(plan.identity) : kNewFileMode;
   const host::DosStatus created = CreateStandIn(replacement, mode);
   if (created.ok()) {

@@ -78,6 +78,9 @@ struct ReplacementPlan {
                                                  ///< will not follow that refused it
   bool othersFileAsRoot = false;  ///< a run as root meets a file of another account's
                                   ///< (ForeseeReplacement only)
+
+  /// The name resolves to a file that is there: `identity` holds it.
+  bool exists() const { return kind != TargetKind::kUnresolved && kind != TargetKind::kNew; }
 };
 
 /// The plan for DOS name `targetName` (without its NUL), for a copy from
