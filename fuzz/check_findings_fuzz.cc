@@ -67,7 +67,6 @@ void CheckFindings(std::string_view text, uint64_t lines, int status) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.commandTail = kListName;
   options.at.push_back({static_cast<uint8_t>(size % 24), static_cast<uint8_t>(size % 60),
                         static_cast<uint8_t>(size / 60 % 60), static_cast<uint8_t>(size % 100)});
-  const CheckReport report = CheckList(options);
+  const CheckReport report = CheckList(Files(), options);
   uint64_t lines = 1;
   for (const char byte : list) lines += byte == '\n';
   CheckFindings(report.text, lines, report.status);

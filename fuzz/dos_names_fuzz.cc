@@ -94,12 +94,14 @@ std::string Parent(const std::string& path) {
 }
 
 void CheckResolved(std::string_view name) {
-  std::string existing, created;
+  host::Place existingPlace, createdPlace;
   host::DosStatus found, made;
   const int outcome = fuzz::Outcome([&] {
-    found = dos::ResolveDosName(name, dos::NameUse::kExisting, existing);
-    made = dos::ResolveDosName(name, dos::NameUse::kCreate, created);
+    found = dos::ResolveDosName(Files(), name, dos::NameUse::kExisting, existingPlace);
+    made = dos::ResolveDosName(Files(), name, dos::NameUse::kCreate, createdPlace);
   });
+  const std::string& existing = existingPlace.path;
+  const std::string& created = createdPlace.path;
   fuzz::Expect(outcome == 0, "the resolver raises nothing");
   if (found.ok()) {
     fuzz::Expect(IsDevicePath(existing) || Files().Exists(existing), "a name found exists");
@@ -111,7 +113,7 @@ void CheckResolved(std::string_view name) {
 }
 
 void CheckOpen(std::string_view name) {
-  fuzz::Outcome([&] { OpenListFile(name); });
+  fuzz::Outcome([&] { OpenListFile(Files(), name); });
   CloseListFileQuietly();
   fuzz::Expect(Files().OpenHandles() == 0, "an open leaves no handle behind but the list file's");
 }
@@ -120,7 +122,6 @@ void CheckOpen(std::string_view name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   AddTree();
-  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 
@@ -129,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Files().SetCurrentDirectory(kWorkingDirectories[data[0] % std::size(kWorkingDirectories)]);
   const std::string_view name(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string full;
-  if (fuzz::Outcome([&] { full = MakeFullPath(name); }) == 0) {
+  if (fuzz::Outcome([&] { full = MakeFullPath(Files(), name); }) == 0) {
     CheckFullPath(full);
     CheckResolved(full);
   }

@@ -95,8 +95,8 @@ void CheckResolved(std::string_view name) {
   dos::DriveFault fault = dos::DriveFault::kNone;
   char current = 0;
   const int outcome = fuzz::Outcome([&] {
-    found = dos::ResolveDosName(name, dos::NameUse::kExisting, existing);
-    made = dos::ResolveDosName(name, dos::NameUse::kCreate, created);
+    found = dos::ResolveDosName(Files(), name, dos::NameUse::kExisting, existingPlace);
+    made = dos::ResolveDosName(Files(), name, dos::NameUse::kCreate, createdPlace);
     fault = dos::DriveFaultOf(name);
     current = dos::CurrentDrive();
   });
@@ -125,7 +125,6 @@ void CheckResolved(std::string_view name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   AddTree();
-  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 
@@ -133,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t end = std::min(input.find('\0'), input.size());
   const std::string_view value = input.substr(0, end);
-  const std::string refusal = dos::ParseDriveMap(value, dos::DriveMap.drives);
+  const std::string refusal = dos::ParseDriveMap(Files(), value, dos::DriveMap.drives);
   if (refusal.empty())
     CheckAccepted(value, dos::DriveMap.drives);
   else

@@ -55,7 +55,7 @@ std::string Bits(float value) {
 
 Reading ReadLikeALoader(const char* name) {
   Reading reading;
-  fuzz::Expect(fuzz::Outcome([&] { OpenListFile(name); }) == 0, "the list file opens");
+  fuzz::Expect(fuzz::Outcome([&] { OpenListFile(Files(), name); }) == 0, "the list file opens");
   reading.outcome = fuzz::Outcome([&] {
     const float count = ReadNumberField();
     fuzz::Expect(std::isfinite(count), "a number field is finite");
@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   dos::HostDevice("CON", keyboard);
   Files().AddDevice(keyboard, "");
   Files().SetCurrentDirectory("/fuzz");
-  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Files().DropPlaces();
   Files().SetContent("/fuzz/LIST.TXT", bytes);
   Files().SetContent("/fuzz/DEVICE.TXT", bytes);
   std::string keyboard;

@@ -40,8 +40,8 @@ test::MemoryFileServices& Files() {
 }
 
 std::string Resolved(const std::string& name, dos::NameUse use) {
-  std::string path;
-  return dos::ResolveDosName(name, use, path).ok() ? path : std::string();
+  host::Place place;
+  return dos::ResolveDosName(Files(), name, use, place).ok() ? place.path : std::string();
 }
 
 struct Extensions {
@@ -97,7 +97,7 @@ void CheckRotation(size_t seed) {
   ResetRandomState();
   SeedRandom(static_cast<double>(seed % 86400));
   NextRandom(1.0f);
-  fuzz::Outcome([] { RotateScreens(); });
+  fuzz::Outcome([] { RotateScreens(Files()); });
   fuzz::Expect(Files().OpenHandles() == 0, "the copies close every handle");
   const std::map<std::string, std::string> after = Files().Contents();
   for (const auto& [path, content] : before) fuzz::Expect(after.count(path) != 0, "no file disappears");
@@ -116,14 +116,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The limit line goes to standard output, which nobody reads here.
   const int quiet = open("/dev/null", O_WRONLY);
   if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
-  static host::ScopedFileServices scoped(Files());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::MakeScreenKit(Files(), std::string_view(reinterpret_cast<const char*>(data), size));
   ResetRotationList();
-  const int outcome = fuzz::Outcome([] { LoadRotationList("LIST.TXT"); });
+  const int outcome = fuzz::Outcome([] { LoadRotationList(Files(), "LIST.TXT"); });
   if (outcome == 0) {
     CheckLoaded();
     CheckRotation(size);

@@ -23,14 +23,14 @@ void WriteUsageError(const std::string& error) {
 
 }  // namespace
 
-CheckReport CheckList(const CheckOptions& options) {
+CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   const std::string listName = ListFileNameAsTyped(options.commandTail);
-  const std::string workingDirectory = dos::WorkingDirectory();
+  const std::string workingDirectory = dos::WorkingDirectory(files);
   Findings findings;
   const CheckedList checked =
-      CheckListFile(ListFileName(options.commandTail), listName, workingDirectory, findings);
+      CheckListFile(files, ListFileName(options.commandTail), listName, workingDirectory, findings);
   EntryPlans plans;
-  if (checked.loaded) plans = CheckCopies(checked.list, checked.entriesRead, workingDirectory, findings);
+  if (checked.loaded) plans = CheckCopies(files, checked.list, checked.entriesRead, workingDirectory, findings);
   CheckReport report;
   if (options.quiet)
     std::erase_if(findings.items, [](const Finding& finding) { return finding.severity != Severity::kError; });
@@ -43,7 +43,7 @@ CheckReport CheckList(const CheckOptions& options) {
   return report;
 }
 
-int RunCheck(const std::vector<std::string>& args) {
+int RunCheck(host::FileServices& files, const std::vector<std::string>& args) {
   CheckOptions options;
   const std::string error = ParseCheckArguments(args, options);
   if (options.help || options.version)
@@ -53,12 +53,12 @@ int RunCheck(const std::vector<std::string>& args) {
     WriteUsageError(error);
     return kCheckUsage;
   }
-  if (const std::string fault = dos::LoadDriveMap(); !fault.empty()) {
+  if (const std::string fault = dos::LoadDriveMap(files); !fault.empty()) {
     host::WriteStandardError(std::string(kProgram) + ": " + fault + "\n");
     return kCheckUsage;
   }
   options.notesAlone = host::StandardOutputIsConsole();
   host::CatchEndSignals();  // a list read from a terminal gets its modes back
-  const CheckReport report = CheckList(options);
+  const CheckReport report = CheckList(files, options);
   return host::WriteAnswer(kProgram, report.text) ? report.status : kCheckUsage;
 }

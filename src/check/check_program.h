@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/check_options.h"
+#include "host/file_services.h"
 
 /// Exit statuses.
 constexpr int kCheckClean = 0;    ///< a run would rotate every entry cleanly
@@ -18,11 +19,12 @@ struct CheckReport {
   int status = kCheckClean;
 };
 
-/// Checks the list that `options` names, from the current directory.
-CheckReport CheckList(const CheckOptions& options);
+/// Checks the list that `options` names, from the current directory, on
+/// the files of `files`.
+CheckReport CheckList(host::FileServices& files, const CheckOptions& options);
 
 /// The whole program for arguments `args` (those after its name): prints
 /// to standard output (a usage error, a malformed KESTRUNE_DRIVES and a
 /// write error to standard error) and returns the exit status; --help and
 /// --version that cannot be written end with status 1.
-int RunCheck(const std::vector<std::string>& args);
+int RunCheck(host::FileServices& files, const std::vector<std::string>& args);

@@ -4,12 +4,13 @@
 #include "dos/drive_map.h"
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
-#include "rotate/source_opening.h"
+#include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
 
 namespace {
 
 struct Context {
+  host::FileServices& files;
   const std::string& workingDirectory;
   Findings& findings;
   bool relativeNoted = false;
@@ -20,16 +21,16 @@ struct Context {
 
 // A name a run takes from the working directory: no drive, or the current
 // one, and no separator first.
-bool TakenFromWorkingDirectory(std::string_view name) {
+bool TakenFromWorkingDirectory(host::FileServices& files, std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') {
-    if (dos::NamedDrive(name[0]) != dos::CurrentDrive()) return false;
+    if (dos::NamedDrive(name[0]) != dos::CurrentDrive(files)) return false;
     name.remove_prefix(2);
   }
   return !name.empty() && !dos::IsDosSeparator(name.front());
 }
 
 void NoteWorkingDirectory(std::string_view name, uint32_t line, Context& context) {
-  if (context.relativeNoted || !TakenFromWorkingDirectory(name)) return;
+  if (context.relativeNoted || !TakenFromWorkingDirectory(context.files, name)) return;
   context.relativeNoted = true;
   context.findings.Add(line, Severity::kNote,
                        "names without a drive or a leading \\ are taken from the working directory, " +
@@ -63,26 +64,28 @@ std::string Lacks(const std::string& directory, std::string_view rest, const Con
 // Where the resolver looked for `name`: the file it would create, or the
 // deepest directory on the way that exists and the part it lacks.
 std::string LookedFor(std::string_view name, const Context& context) {
-  std::string path;
-  if (dos::ResolveDosName(name, dos::NameUse::kCreate, path).ok())
-    return " (looked for " + context.Shown(path) + ")";
+  host::Place place;
+  const auto resolves = [&](std::string_view dosName, dos::NameUse use) {
+    return dos::ResolveDosName(context.files, dosName, use, place).ok();
+  };
+  if (resolves(name, dos::NameUse::kCreate)) return " (looked for " + context.Shown(place.path) + ")";
   const size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
   for (size_t end = name.size(); end-- > start;) {
     if (!dos::IsDosSeparator(name[end])) continue;
     // The root is named by its separator and ".".
     const std::string directory = end == start ? std::string(name.substr(0, end + 1)) + "." : std::string(name.substr(0, end));
-    if (dos::ResolveDosName(directory, dos::NameUse::kExisting, path).ok()) return Lacks(path, name.substr(end + 1), context);
+    if (resolves(directory, dos::NameUse::kExisting)) return Lacks(place.path, name.substr(end + 1), context);
   }
   // The first part is missing from the drive's current directory.
-  if (start < name.size() && dos::ResolveDosName(std::string(name.substr(0, start)) + ".", dos::NameUse::kExisting, path).ok())
-    return Lacks(path, name.substr(start), context);
+  if (start < name.size() && resolves(std::string(name.substr(0, start)) + ".", dos::NameUse::kExisting))
+    return Lacks(place.path, name.substr(start), context);
   return {};
 }
 
 // Why a run finds `name` on no drive, by the resolver's own rule; empty
 // when it is on one.
 std::string NoDrive(std::string_view name, const Context& context) {
-  switch (dos::DriveFaultOf(name)) {
+  switch (dos::DriveFaultOf(context.files, name)) {
     case dos::DriveFault::kNone:
       return {};
     case dos::DriveFault::kNoSuchDrive:
@@ -142,8 +145,8 @@ std::string PipeOrSocket(const host::FileIdentity& identity) {
 std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown, std::string_view name,
                           const Context& context) {
   if (plan.kind == TargetKind::kDirectory) return shown + " is a directory";
-  if (plan.refusedLink) return RefusedLinkText(*plan.refusedLink, context.workingDirectory);
-  if (plan.kind == TargetKind::kPipe) return shown + PipeOrSocket(plan.identity);
+  if (plan.place.refused) return RefusedLinkText(*plan.place.refused, context.workingDirectory);
+  if (plan.kind == TargetKind::kPipe) return shown + PipeOrSocket(plan.place.identity);
   switch (plan.reason) {
     case TargetReason::kNotLookedAt:
       return shown + " cannot be looked at";
@@ -161,10 +164,10 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
 // A screen of another account's, met by a run as root: once a check.
 void WarnOfOwner(const ReplacementPlan& plan, const std::string& shown, const std::string& who, uint32_t line,
                  Context& context) {
-  if (context.ownerWarned || !plan.othersFileAsRoot) return;
+  if (context.ownerWarned || !plan.othersFileAsRoot()) return;
   context.ownerWarned = true;
   context.findings.Add(line, Severity::kWarning,
-                       who + shown + " belongs to user " + std::to_string(plan.identity.owner) +
+                       who + shown + " belongs to user " + std::to_string(plan.place.identity.owner) +
                            ": a run as root replaces it with root's rights; run the rotation as that account "
                            "(the unit's User=, that account's crontab)");
 }
@@ -173,9 +176,9 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
   TargetState state;
   const std::string who = "target " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
-  state.plan = ForeseeReplacement(name);
+  state.plan = ForeseeReplacement(context.files, name);
   const ReplacementPlan& plan = state.plan;
-  if (!plan.path.empty()) state.shown = context.Shown(plan.path);
+  if (plan.resolved.ok()) state.shown = context.Shown(plan.place.path);
   WarnOfOwner(plan, state.shown, who, line, context);
   if (plan.critical) {
     context.findings.Add(line, Severity::kError,
@@ -184,6 +187,12 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
     context.findings.Add(line, Severity::kError, who + TargetRefusal(plan, state.shown, name, context));
   } else if (plan.kind == TargetKind::kNew) {
     context.findings.Add(line, Severity::kWarning, who + "no such file yet: a run creates " + state.shown);
+  } else if (plan.reason == TargetReason::kDirectoryLocked) {
+    context.findings.Add(line, Severity::kWarning,
+                         who + "this user may not write the directory of " + state.shown +
+                             ", so a run writes the new screen into it in place: a copy that fails or is killed "
+                             "there leaves it torn, and nodes that show it meanwhile show part of it; let the "
+                             "account write the directory to have it replaced whole");
   } else if (plan.reason == TargetReason::kSharedDirectory) {
     context.findings.Add(line, Severity::kWarning,
                          who + state.shown +
@@ -196,7 +205,7 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
 
 // What the checker learnt of one source: whether the copy can use it.
 struct SourceState {
-  SourceOpening opening;
+  SourcePlan plan;
   bool usable = false;
 };
 
@@ -204,27 +213,29 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   SourceState state;
   const std::string who = "entry " + std::to_string(entry) + ": " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
-  state.opening = ForeseeSourceOpening(name);
-  const SourceOpening& opening = state.opening;
-  const std::string shown = opening.resolved ? context.Shown(opening.path) : std::string();
-  if (opening.critical) {
-    context.findings.Add(line, Severity::kError, who + CriticalText(*opening.critical));
-  } else if (opening.refusedLink) {
-    context.findings.Add(line, Severity::kError, who + RefusedLinkText(*opening.refusedLink, context.workingDirectory));
-  } else if (!opening.resolved) {
-    context.findings.Add(line, Severity::kError, who + NotResolved(opening.status, name, context));
-  } else if (!opening.identified) {
-    context.findings.Add(line, Severity::kError, who + shown + " cannot be looked at");
-  } else if (opening.identity.directory) {
-    context.findings.Add(line, Severity::kError, who + shown + " is a directory");
-  } else if (MayWaitForEver(opening.identity)) {
-    context.findings.Add(line, Severity::kError, who + shown + PipeOrSocket(opening.identity));
-  } else if (!opening.identity.regular) {
+  state.plan = ForeseeSource(context.files, name);
+  const SourcePlan& plan = state.plan;
+  const std::string shown = plan.resolved.ok() ? context.Shown(plan.place.path) : std::string();
+  const auto error = [&](const std::string& text) { context.findings.Add(line, Severity::kError, who + text); };
+  if (plan.critical) {
+    error(CriticalText(*plan.critical));
+  } else if (plan.place.refused) {
+    error(RefusedLinkText(*plan.place.refused, context.workingDirectory));
+  } else if (!plan.resolved.ok()) {
+    error(NotResolved(plan.resolved, name, context));
+  } else if (plan.kind == SourceKind::kDirectory) {
+    error(shown + " is a directory");
+  } else if (plan.kind == SourceKind::kPipe) {
+    error(shown + PipeOrSocket(plan.place.identity));
+  } else if (plan.kind == SourceKind::kDevice) {
     context.findings.Add(line, Severity::kWarning,
                          who + shown + " is not a regular file: a run copies what it reads from it");
     state.usable = true;
-  } else if (!opening.status.ok()) {
-    context.findings.Add(line, Severity::kError, who + shown + " may not be read by this user");
+  } else if (plan.beyondLimit()) {
+    error(shown + " is " + std::to_string(plan.place.identity.size) + " bytes, more than the file-size limit of " +
+          std::to_string(plan.limit) + " bytes (ulimit -f, LimitFSIZE=): the copy fails, and the old screen is kept");
+  } else if (!plan.readable.ok()) {
+    error(shown + " may not be read by this user");
   } else {
     state.usable = true;
   }
@@ -237,10 +248,11 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
   plan.source = source;
   plan.target = target;
   const SourceState sourceState = CheckSource(source, entry, line, context);
-  const SourceOpening& opening = sourceState.opening;
-  plan.sourceFile = opening.resolved ? context.Shown(opening.path) : ShownDosName(source);
+  const SourcePlan& sourcePlan = sourceState.plan;
+  plan.sourceFile = sourcePlan.resolved.ok() ? context.Shown(sourcePlan.place.path) : ShownDosName(source);
   plan.targetFile = targetState.shown.empty() ? ShownDosName(target) : targetState.shown;
-  if (sourceState.usable && targetState.plan.exists() && SameFile(opening.identity, targetState.plan.identity)) {
+  if (sourceState.usable && targetState.plan.exists() &&
+      host::SameFile(sourcePlan.place.identity, targetState.plan.place.identity)) {
     context.findings.Add(line, Severity::kError,
                          "entry " + std::to_string(entry) + ": " + ShownDosName(source) + " is the target " +
                              ShownDosName(target) + " itself (" + plan.targetFile + "): the copy fails");
@@ -252,9 +264,9 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
 
 }  // namespace
 
-EntryPlans CheckCopies(const RotationListRecord& list, int entriesRead, const std::string& workingDirectory,
-                       Findings& findings) {
-  Context context{workingDirectory, findings};
+EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list, int entriesRead,
+                       const std::string& workingDirectory, Findings& findings) {
+  Context context{files, workingDirectory, findings};
   const uint32_t targetLine = list.Places[kTargetField].line;
   const TargetState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
   const TargetState secondTarget =

@@ -33,7 +33,7 @@ using EntryPlans = std::array<EntryPlan, MaxEntries + 1>;
 /// Checks the targets of `list`, and the copies of its first `entriesRead`
 /// entries, as a run from working directory `workingDirectory` would make
 /// them; adds what it finds, at the lines of the fields concerned, and one
-/// note naming the working directory when a name is taken from it.  Opens
-/// each source for reading and closes it again; writes nothing.
-EntryPlans CheckCopies(const RotationListRecord& list, int entriesRead, const std::string& workingDirectory,
-                       Findings& findings);
+/// note naming the working directory when a name is taken from it.  Asks
+/// whether each source may be read; opens nothing and writes nothing.
+EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list, int entriesRead,
+                       const std::string& workingDirectory, Findings& findings);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ground/cp437.h"
+#include "ground/shown_text.h"
 
 bool Findings::Failing() const {
   return std::any_of(items.begin(), items.end(),
@@ -31,49 +31,6 @@ std::string FormatFindings(std::string_view listName, const Findings& findings) 
   return out;
 }
 
-namespace {
-
-// A control character (C0, DEL, C1), which a terminal would act on.
-bool Control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-void AppendEscaped(std::string_view bytes, std::string& out) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (const char c : bytes) {
-    const auto byte = static_cast<uint8_t>(c);
-    out.append("\\x").append(1, kDigits[byte >> 4]).append(1, kDigits[byte & 0x0F]);
-  }
-}
-
-}  // namespace
-
-std::string ShownDosName(std::string_view name) {
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80 && Control(byte))  // from 0x80 up, code page 437 has glyphs only
-      AppendEscaped(std::string_view(&c, 1), shown);
-    else if (byte < 0x80)
-      shown += c;
-    else
-      AppendUtf8(Cp437ToUnicode(byte), shown);
-  }
-  return shown;
-}
-
-std::string ShownHostText(std::string_view text) {
-  std::string shown;
-  for (size_t at = 0; at < text.size();) {
-    const size_t start = at;
-    const char32_t c = DecodeUtf8(text, at);
-    const std::string_view bytes = text.substr(start, at - start);
-    if (c >= kStrayByte || Control(c))
-      AppendEscaped(bytes, shown);
-    else
-      shown += bytes;
-  }
-  return shown;
-}
-
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory) {
   if (workingDirectory.empty() || path.substr(0, workingDirectory.size()) != workingDirectory)
     return ShownHostText(path);
@@ -85,8 +42,13 @@ std::string ShownHostPath(std::string_view path, std::string_view workingDirecto
 }
 
 std::string RefusedLinkText(const host::RefusedLink& link, std::string_view workingDirectory) {
-  std::string text = ShownHostPath(link.path, workingDirectory) + " is a link of user " + std::to_string(link.owner) +
-                     "'s";
-  if (link.holder != link.owner) text += " in a directory of user " + std::to_string(link.holder) + "'s";
+  const std::string shown = ShownHostPath(link.path, workingDirectory);
+  const std::string holder = "user " + std::to_string(link.holder) + "'s";
+  if (link.pointsTo.empty())  // a file, perhaps a hard link to it, put in another account's directory
+    return shown + " is a file of user " + std::to_string(link.owner) + "'s in a directory of " + holder +
+           ": a run as root uses a file there only where the directory's owner owns it, as a hard link to "
+           "another's file could be any file; give it to that account (chown)";
+  std::string text = shown + " is a link of user " + std::to_string(link.owner) + "'s";
+  if (link.holder != link.owner) text += " in a directory of " + holder;
   return text + " to " + ShownHostText(link.pointsTo) + ": a run as root will not follow it";
 }

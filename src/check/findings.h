@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/shown_text.h"
 #include "host/file_services.h"
 
 enum class Severity {
@@ -40,24 +41,14 @@ struct Findings {
 /// starting with `listName` (host text, as ShownHostText shows it).
 std::string FormatFindings(std::string_view listName, const Findings& findings);
 
-/// Everything the checker echoes is safe to read at a terminal: a control
-/// character (below U+0020, U+007F, U+0080 to U+009F) is shown as \xHH for
-/// each of its bytes, and so is every byte of host text that is no UTF-8.
-
-/// DOS name `name` for a UTF-8 terminal: its code page 437 bytes from 0x80
-/// up as the characters they stand for, its control bytes escaped.
-std::string ShownDosName(std::string_view name);
-
-/// Host text (a path, the list's name as typed) for a UTF-8 terminal:
-/// valid UTF-8 as it stands, control characters and stray bytes escaped.
-std::string ShownHostText(std::string_view text);
-
 /// Host path `path` as a sysop reads it: relative to working directory
 /// `workingDirectory` when it lies below it, else as it stands; escaped as
 /// ShownHostText escapes.
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory);
 
 /// Refused link `link` said as a finding: "LINK is a link of user N's ...
-/// to TARGET: a run as root will not follow it" (the link shown as
-/// ShownHostPath shows it, what it reads as ShownHostText does).
+/// to TARGET: a run as root will not follow it", or for a file that a run
+/// as root will not use, "FILE is a file of user N's in a directory of user
+/// M's: ..." (the link shown as ShownHostPath shows it, what it reads as
+/// ShownHostText does).
 std::string RefusedLinkText(const host::RefusedLink& link, std::string_view workingDirectory);

@@ -11,6 +11,7 @@
 #include "host/account.h"
 #include "list/field_reader.h"
 #include "list/list_file.h"
+#include "list/list_owner.h"
 #include "rotate/rotate_screens.h"
 
 namespace {
@@ -204,20 +205,29 @@ void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras,
 
 }  // namespace
 
-CheckedList CheckListFile(const std::string& listFileName, const std::string& asTyped,
+CheckedList CheckListFile(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
                           const std::string& workingDirectory, Findings& findings) {
   CheckedList checked;
   std::vector<uint32_t> extras;
   std::vector<FieldPlace> fields;
   std::optional<FieldPlace> failed;
+  std::string refusal;  // why a run as root refuses the list, if it does
   const bool root = host::RunsAsRoot();
   try {
-    const ListOutcome outcome =
-        ReadRotationList(listFileName, asTyped, checked.list, [&] { extras = ReadOn(); });
+    // As a run does, whose list it is decides as whom the check goes on.
+    LoaderHooks hooks;
+    hooks.afterOpen = [&] {
+      refusal = ActForListOwner(files, *ListFile);
+      if (!refusal.empty()) RaiseFailure(FailureCode::kPathFileAccessError);
+    };
+    hooks.afterEntries = [&] { extras = ReadOn(); };
+    const ListOutcome outcome = ReadRotationList(files, listFileName, asTyped, checked.list, hooks);
     checked.loaded = outcome == ListOutcome::kLoaded;
   } catch (const Failure& failure) {
     std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
-    if (checked.list.RefusedLink)
+    if (!refusal.empty())
+      text += ": a run as root refuses it: " + refusal;
+    else if (checked.list.RefusedLink)
       text += ": " + RefusedLinkText(*checked.list.RefusedLink, workingDirectory);
     else if (checked.list.Step == LoaderStep::kOpening)
       text += " (a name without a drive is looked for from the working directory, " +
@@ -227,7 +237,7 @@ CheckedList CheckListFile(const std::string& listFileName, const std::string& as
     if (ListFile && failure.code() != FailureCode::kInputPastEndOfFile) failed = ListFile->LastField;
   }
   CloseListFileQuietly();
-  // The loader took on the list owner's identity, as a run as root does.
+  // The list owner's identity was taken on, as a run as root takes it on.
   if (root && !host::RunsAsRoot())
     findings.Add(0, Severity::kWarning,
                  "the list belongs to user " + std::to_string(host::EffectiveUser()) +

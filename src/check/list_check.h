@@ -16,8 +16,9 @@ struct CheckedList {
 };
 
 /// Reads list file `listFileName` (`asTyped`: the name as typed, see
-/// OpenListFile) with the run's loader, and adds to `findings` what a run
-/// would meet while loading, each at the line of the field concerned.
+/// OpenListFile) through `files` with the run's loader, as the account a
+/// run as root would read it as, and adds to `findings` what a run would
+/// meet while loading, each at the line of the field concerned.
 /// `workingDirectory` is named when the list file is not found.
-CheckedList CheckListFile(const std::string& listFileName, const std::string& asTyped,
+CheckedList CheckListFile(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
                           const std::string& workingDirectory, Findings& findings);

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "dos/drive_map.h"
-#include "host/file_services.h"
 #include "dos/name_match.h"
+#include "ground/host_path.h"
 #include "ground/letter_case.h"
 
 namespace dos {
@@ -34,17 +34,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string HostPathOf(const std::vector<std::string>& parts) {
-  if (parts.empty()) return "/";
-  std::string path;
-  for (const std::string& part : parts) path += "/" + part;
-  return path;
-}
-
-std::string ChildPath(const std::string& directory, const std::string& name) {
-  return directory == "/" ? "/" + name : directory + "/" + name;
-}
-
 // The parts between separators; an empty name is one empty part.
 std::vector<std::string_view> SplitParts(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -57,13 +46,11 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
   return parts;
 }
 
-// An absolute name that begins with the drive's current directory
-// `current` as the host spells it (as the list opener writes it) takes
-// those parts as they are, whatever bytes they hold.  Returns the length of
-// the name so taken, which ends before a separator; the parts are added to
-// `hostParts`.
-size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string_view name,
-                            std::vector<std::string>& hostParts) {
+// How many parts of the drive's current directory `current` (as the host
+// spells it, as the list opener writes it) an absolute name begins with,
+// whatever bytes they hold; `length` receives the length of the name so
+// taken, which ends before a separator.
+size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string_view name, size_t& length) {
   size_t at = 0, count = 0;
   for (const std::string& part : current) {
     const size_t end = at + 1 + part.size();
@@ -72,8 +59,8 @@ size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string
     at = end;
     ++count;
   }
-  hostParts.insert(hostParts.end(), current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
-  return at;
+  length = at;
+  return count;
 }
 
 bool DrivesMapped() { return !DriveMap.drives.empty(); }
@@ -92,75 +79,79 @@ bool HostRootNamed(NameSource source) { return !DrivesMapped() || source == Name
 
 bool DriveExists(char drive, NameSource source) { return drive == HostRootDrive(source) || MappedDriveOf(drive); }
 
-// The mapped drive whose directory is host directory `parts` or holds it,
-// the deepest such; `taken` receives how many of `parts` its root spans.
-// Directories are told apart by identity, so a mapping written through a
-// symbolic link still holds the working directory.
-const MappedDrive* DriveHolding(const std::vector<std::string>& parts, size_t& taken) {
-  if (DriveMap.drives.empty()) return nullptr;
-  for (size_t count = parts.size() + 1; count-- > 0;) {
-    host::FileIdentity identity;
-    const std::vector<std::string> prefix(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
-    if (!host::Files().IdentifyPath(HostPathOf(prefix), identity).ok()) continue;
-    for (const MappedDrive& drive : DriveMap.drives) {
-      if (drive.device != identity.device || drive.inode != identity.inode) continue;
-      taken = count;
-      return &drive;
-    }
-  }
-  return nullptr;
-}
-
-// Where the working directory stands: its parts, root first, as the host
-// spells them, and the drive that holds it, with how many of those parts
-// that drive's root takes.
+// Where the working directory stands: its place, its parts, root first, as
+// the host spells them, and the drive that holds it, with how many of those
+// parts that drive's root takes.
 struct WorkingPlace {
+  host::Place place;
   std::vector<std::string> parts;
   char drive = 0;
   size_t rootParts = 0;
 };
 
+// The mapped drive whose directory is the working directory or holds it,
+// the deepest such, found by identity up the working directory's parents
+// (so that a mapping written through a symbolic link still holds it).
+void FindHolder(host::FileServices& files, WorkingPlace& working, NameSource source) {
+  working.drive = HostRootDrive(source);
+  host::Place at = working.place;
+  for (size_t count = working.parts.size() + 1; DrivesMapped() && count-- > 0;) {
+    for (const MappedDrive& drive : DriveMap.drives) {
+      if (drive.device != at.identity.device || drive.inode != at.identity.inode) continue;
+      working.drive = drive.letter;
+      working.rootParts = count;
+      return;
+    }
+    host::Place up;
+    if (count == 0 || !files.Resolve(&at, "..", up).ok()) return;
+    at = up;
+  }
+}
+
 // The working place for a name from `source`, or nullopt when the host
 // cannot report the directory.
-std::optional<WorkingPlace> FindWorkingPlace(NameSource source) {
-  std::string path;
-  if (!host::Files().CurrentDirectory(path).ok() || path.empty() || path[0] != '/') return std::nullopt;
-  WorkingPlace place;
-  place.parts = HostPathParts(path);
-  const MappedDrive* holder = DriveHolding(place.parts, place.rootParts);
-  place.drive = holder ? holder->letter : HostRootDrive(source);
-  if (!holder) place.rootParts = 0;
-  return place;
+std::optional<WorkingPlace> FindWorkingPlace(host::FileServices& files, NameSource source) {
+  WorkingPlace working;
+  if (!files.Resolve(nullptr, ".", working.place).ok() || working.place.path.empty() ||
+      working.place.path[0] != '/')
+    return std::nullopt;
+  working.parts = HostPathParts(working.place.path);
+  FindHolder(files, working, source);
+  return working;
 }
 
-char CurrentDriveAt(const std::optional<WorkingPlace>& place, NameSource source) {
-  return place ? place->drive : HostRootDrive(source);
+char CurrentDriveAt(const std::optional<WorkingPlace>& working, NameSource source) {
+  return working ? working->drive : HostRootDrive(source);
 }
 
-// The current directory of `drive` with the working directory at `place`:
-// below its root for the drive that holds it; the root of any other mapped
-// letter; the whole working directory for the drive of the host's root.
-bool CurrentDirectoryAt(const std::optional<WorkingPlace>& place, char drive, std::vector<std::string>& parts,
-                        NameSource source) {
+// The current directory of `drive` with the working directory at
+// `working`, as its parts below the drive's root: for the drive that holds
+// it, its own; none for any other mapped letter (its root); the whole
+// working directory for the drive of the host's root.  False when there is
+// none.  `isWorking` tells whether it is the working directory itself.
+bool CurrentDirectoryAt(const std::optional<WorkingPlace>& working, char drive, std::vector<std::string>& parts,
+                        NameSource source, bool& isWorking) {
   parts.clear();
-  if (!place || !DriveExists(drive, source)) return false;
-  if (drive == place->drive)
-    parts.assign(place->parts.begin() + static_cast<std::ptrdiff_t>(place->rootParts), place->parts.end());
+  isWorking = false;
+  if (!working || !DriveExists(drive, source)) return false;
+  if (drive == working->drive)
+    parts.assign(working->parts.begin() + static_cast<std::ptrdiff_t>(working->rootParts), working->parts.end());
   else if (!MappedDriveOf(drive))
-    parts = place->parts;
+    parts = working->parts;
+  isWorking = drive == working->drive || !MappedDriveOf(drive);
   return true;
 }
 
-// The host parts of the root of drive `drive`, which exists.
-std::vector<std::string> DriveRoot(char drive) {
+// The place of the root of drive `drive`, which exists.
+host::DosStatus DriveRoot(host::FileServices& files, char drive, host::Place& root) {
   const MappedDrive* mapped = MappedDriveOf(drive);
-  return mapped ? mapped->root : std::vector<std::string>();
+  return files.Resolve(nullptr, mapped ? JoinHostPath(mapped->root) : std::string("/"), root);
 }
 
-// The drive that `name` is on, with the working directory at `place`;
+// The drive that `name` is on, with the working directory at `working`;
 // `name` loses the drive it names.
-char TakeDrive(const std::optional<WorkingPlace>& place, std::string_view& name, NameSource source) {
-  if (name.size() < 2 || name[1] != ':') return CurrentDriveAt(place, source);
+char TakeDrive(const std::optional<WorkingPlace>& working, std::string_view& name, NameSource source) {
+  if (name.size() < 2 || name[1] != ':') return CurrentDriveAt(working, source);
   const char drive = NamedDrive(name[0]);
   name.remove_prefix(2);
   return drive;
@@ -174,64 +165,78 @@ DriveFault FaultOn(char drive, std::string_view rest, NameSource source) {
   return DriveFault::kNone;
 }
 
-// A look-up that the host refuses (a directory on the way that may not be
-// searched) stays that refusal; any other failure is `missing`.
-host::DosStatus RefusedOr(const host::DosStatus& status, const host::DosStatus& missing) {
-  return status.code == host::kAccessDenied ? status : missing;
-}
-
-// Looks DOS name part `part` up in host directory `directory`.  The names
+// Looks DOS name part `part` up in directory place `directory`.  The names
 // most often meant are tried first, each with one look-up: the spelling as
-// written, then its small form; only then is the directory listed.  When
-// the name was found by a look-up, `identity` describes it.  Gives kNoFile
-// when no name matches, and the refusal when a look-up is refused.
-host::DosStatus FindHostName(const std::string& directory, std::string_view part, PartBytes bytes,
-                             std::string& found, std::optional<host::FileIdentity>& identity) {
-  identity.reset();
+// written, then its small form; only then is the directory listed.  Gives
+// kNoFile when no name matches, and the refusal when a look-up is refused.
+host::DosStatus FindHostName(host::FileServices& files, const host::Place& directory, std::string_view part,
+                             PartBytes bytes, host::Place& place) {
   const std::string wanted = HostSpelling(part, bytes);
   if (wanted.empty()) return kNoFile;
   if (wanted.find('\0') == std::string::npos) {
     const std::string small = SmallSpelling(wanted);
     for (const std::string* spelling : {&wanted, &small}) {
       if (spelling == &small && small == wanted) break;
-      host::FileIdentity seen;
-      const host::DosStatus status = host::Files().IdentifyPath(ChildPath(directory, *spelling), seen);
+      const host::DosStatus status = files.Resolve(&directory, *spelling, place);
       if (status.code == host::kAccessDenied) return status;
-      if (!status.ok()) continue;
-      found = *spelling;
-      identity = seen;
-      return {};
+      if (status.ok() && place.present) return {};
     }
   }
   // A directory that may be searched but not read hides its other
   // spellings: access is denied, the name is not known to be missing.
   std::vector<std::string> names;
-  const host::DosStatus listed = host::Files().ListDirectory(directory, names);
+  const host::DosStatus listed = files.List(directory, names);
   if (listed.code == host::kAccessDenied) return listed;
-  return listed.ok() && PickHostName(names, wanted, found) ? host::DosStatus{} : kNoFile;
+  std::string found;
+  if (!listed.ok() || !PickHostName(names, wanted, found)) return kNoFile;
+  const host::DosStatus status = files.Resolve(&directory, found, place);
+  if (!status.ok()) return status;
+  return place.present ? host::DosStatus{} : kNoFile;
 }
 
-// Steps from directory `hostParts` into the directory that `part` names; ".."
-// stops at the drive's root, the first `rootSize` parts.
-host::DosStatus EnterPart(std::vector<std::string>& hostParts, size_t rootSize, std::string_view part, PartBytes bytes) {
-  if (part == ".") return {};
-  if (part == "..") {
-    if (hostParts.size() <= rootSize) return kNoPath;
-    hostParts.pop_back();
+// The directories a name walks through, from where it starts: ".." steps
+// back, and stops at the drive's root, `depth` parts above the start.
+class Way {
+ public:
+  Way(host::Place start, size_t depth) : places_{std::move(start)}, depth_(depth) {}
+
+  const host::Place& here() const { return places_.back(); }
+  /// The link or file that refused the last step, if one did.
+  const std::optional<host::RefusedLink>& refused() const { return refused_; }
+
+  host::DosStatus Enter(host::FileServices& files, std::string_view part, PartBytes bytes) {
+    if (part == ".") return {};
+    if (part == "..") return Up(files);
+    host::Place next;
+    if (const host::DosStatus status = FindHostName(files, here(), part, bytes, next); !status.ok()) {
+      refused_ = next.refused;
+      return status.code == host::kAccessDenied ? status : kNoPath;
+    }
+    if (!next.identity.directory) return kNoPath;
+    places_.push_back(std::move(next));
+    ++depth_;
     return {};
   }
-  std::string found;
-  std::optional<host::FileIdentity> identity;
-  if (host::DosStatus status = FindHostName(HostPathOf(hostParts), part, bytes, found, identity); !status.ok())
-    return RefusedOr(status, kNoPath);
-  hostParts.push_back(found);
-  if (!identity) {
-    identity.emplace();
-    if (host::DosStatus status = host::Files().IdentifyPath(HostPathOf(hostParts), *identity); !status.ok())
-      return RefusedOr(status, kNoPath);
+
+ private:
+  host::DosStatus Up(host::FileServices& files) {
+    if (depth_ == 0) return kNoPath;
+    --depth_;
+    if (places_.size() > 1) {
+      places_.pop_back();
+      return {};
+    }
+    host::Place up;
+    const host::DosStatus status = files.Resolve(&places_.back(), "..", up);
+    if (!status.ok()) return status.code == host::kAccessDenied ? status : kNoPath;
+    places_.back() = std::move(up);
+    return {};
   }
-  return identity->directory ? host::DosStatus{} : kNoPath;
-}
+
+  std::vector<host::Place> places_;
+  size_t depth_;
+  std::optional<host::RefusedLink> refused_;
+};
 
 // A device name, in any directory and with any extension.
 bool DevicePart(std::string_view part, std::string& devicePath) {
@@ -240,58 +245,85 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
   return HostDevice(base, devicePath);
 }
 
-host::DosStatus ResolveLastPart(std::vector<std::string>& hostParts, size_t rootSize, std::string_view part,
-                                NameUse use, PartBytes bytes, std::string& hostPath,
-                                std::optional<host::FileIdentity>& identity) {
-  identity.reset();
+host::DosStatus ResolveLastPart(host::FileServices& files, Way& way, std::string_view part, NameUse use,
+                                PartBytes bytes, host::Place& place) {
   if (part == "." || part == "..") {
-    host::DosStatus status = EnterPart(hostParts, rootSize, part, bytes);
-    if (status.ok()) hostPath = HostPathOf(hostParts);
+    const host::DosStatus status = way.Enter(files, part, bytes);
+    if (status.ok()) place = way.here();
     return status;
   }
-  if (DevicePart(part, hostPath)) return {};
-  const std::string directory = HostPathOf(hostParts);
-  std::string found;
-  const host::DosStatus status = FindHostName(directory, part, bytes, found, identity);
-  if (status.ok()) {
-    hostPath = ChildPath(directory, found);
-    return {};
+  if (std::string device; DevicePart(part, device)) {
+    // A device the host does not have names no file.
+    const host::DosStatus status = files.Resolve(nullptr, device, place);
+    return !status.ok() || place.present ? status : kNoFile;
   }
-  if (status.code == host::kAccessDenied) return status;
+  const host::DosStatus status = FindHostName(files, way.here(), part, bytes, place);
+  if (status.ok() || status.code == host::kAccessDenied) return status;
   const std::string asWritten = HostSpelling(part, bytes);
   if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
-  hostPath = ChildPath(directory, asWritten);
+  // A new name: kept as written, where nothing is yet.
+  const host::DosStatus made = files.Resolve(&way.here(), asWritten, place);
+  return made.ok() && !place.present ? made : kNoFile;
+}
+
+// Where `name` (its drive taken) starts on `drive`: the drive's current
+// directory, or its root for a name that starts with a separator, unless
+// the name begins with that directory as the host spells it.
+host::DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPlace>& working, char drive,
+                        std::string_view& name, NameSource source, std::optional<Way>& way, host::Place& start) {
+  std::vector<std::string> current;
+  bool isWorking = false;
+  const bool hasCurrent = CurrentDirectoryAt(working, drive, current, source, isWorking);
+  size_t taken = 0;
+  const bool rooted = !name.empty() && IsDosSeparator(name[0]);
+  const size_t count = rooted ? TakeCurrentDirectory(current, name, taken) : current.size();
+  if (!rooted && !hasCurrent) return kNoPath;
+  if (rooted) name.remove_prefix(taken + 1);
+  if (hasCurrent && isWorking && count == current.size()) {
+    way.emplace(working->place, count);
+    return {};
+  }
+  host::Place root;
+  host::DosStatus status = DriveRoot(files, drive, root);
+  if (status.ok() && count > 0) {
+    const std::vector<std::string> prefix(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
+    status = files.Resolve(&root, JoinHostPath(prefix).substr(1), start);
+  } else {
+    start = root;
+  }
+  if (!status.ok()) return status;
+  if (!start.present || !start.identity.directory) return kNoPath;
+  way.emplace(start, count);
   return {};
 }
 
 // Resolves `name`, its parts read as `bytes` say.
-host::DosStatus Resolve(std::string_view name, NameUse use, PartBytes bytes, std::string& hostPath,
-                        std::optional<host::FileIdentity>& identity, NameSource source) {
-  identity.reset();
+host::DosStatus Resolve(host::FileServices& files, std::string_view name, NameUse use, PartBytes bytes,
+                        host::Place& place, NameSource source) {
+  place = {};
   // Where the working directory stands is found once for the whole name.
-  const std::optional<WorkingPlace> place = FindWorkingPlace(source);
-  const char drive = TakeDrive(place, name, source);
+  const std::optional<WorkingPlace> working = FindWorkingPlace(files, source);
+  const char drive = TakeDrive(working, name, source);
   if (FaultOn(drive, name, source) != DriveFault::kNone) return kNoPath;
-  std::vector<std::string> hostParts = DriveRoot(drive);
-  const size_t rootSize = hostParts.size();
-  std::vector<std::string> current;
-  const bool hasCurrent = CurrentDirectoryAt(place, drive, current, source);
-  if (!name.empty() && IsDosSeparator(name[0])) {
-    name.remove_prefix(TakeCurrentDirectory(current, name, hostParts) + 1);
-  } else {
-    if (!hasCurrent) return kNoPath;
-    hostParts.insert(hostParts.end(), current.begin(), current.end());
+  std::optional<Way> way;
+  if (const host::DosStatus status = StartOf(files, working, drive, name, source, way, place); !status.ok()) {
+    if (status.code != host::kAccessDenied) place = {};
+    return status.code == host::kAccessDenied ? status : kNoPath;
   }
+  place = {};
   const std::vector<std::string_view> parts = SplitParts(name);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (host::DosStatus status = EnterPart(hostParts, rootSize, parts[i], bytes); !status.ok()) return status;
-  return ResolveLastPart(hostParts, rootSize, parts.back(), use, bytes, hostPath, identity);
+    if (const host::DosStatus status = way->Enter(files, parts[i], bytes); !status.ok()) {
+      place.refused = way->refused();
+      return status;
+    }
+  return ResolveLastPart(files, *way, parts.back(), use, bytes, place);
 }
 
 }  // namespace
 
-char CurrentDrive(NameSource source) {
-  return DrivesMapped() ? CurrentDriveAt(FindWorkingPlace(source), source) : 'C';
+char CurrentDrive(host::FileServices& files, NameSource source) {
+  return DrivesMapped() ? CurrentDriveAt(FindWorkingPlace(files, source), source) : 'C';
 }
 
 char NamedDrive(char written) {
@@ -300,28 +332,24 @@ char NamedDrive(char written) {
   return drive == kHostDrive ? kNoSuchDrive : drive;
 }
 
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath, NameSource source) {
-  std::optional<host::FileIdentity> identity;
-  return ResolveDosName(name, use, hostPath, identity, source);
+host::DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameUse use, host::Place& place,
+                               NameSource source) {
+  return Resolve(files, name, use, PartBytes::kCodePage437, place, source);
 }
 
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                               std::optional<host::FileIdentity>& identity, NameSource source) {
-  return Resolve(name, use, PartBytes::kCodePage437, hostPath, identity, source);
+host::DosStatus ResolveTypedName(host::FileServices& files, std::string_view name, host::Place& place) {
+  return Resolve(files, name, NameUse::kExisting, PartBytes::kHost, place, NameSource::kCommandLine);
 }
 
-host::DosStatus ResolveTypedName(std::string_view name, std::string& hostPath) {
-  std::optional<host::FileIdentity> identity;
-  return Resolve(name, NameUse::kExisting, PartBytes::kHost, hostPath, identity, NameSource::kCommandLine);
-}
-
-DriveFault DriveFaultOf(std::string_view name, NameSource source) {
-  const char drive = TakeDrive(FindWorkingPlace(source), name, source);
+DriveFault DriveFaultOf(host::FileServices& files, std::string_view name, NameSource source) {
+  const char drive = TakeDrive(FindWorkingPlace(files, source), name, source);
   return FaultOn(drive, name, source);
 }
 
-bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts, NameSource source) {
-  return CurrentDirectoryAt(FindWorkingPlace(source), drive, parts, source);
+bool CurrentDirectoryParts(host::FileServices& files, char drive, std::vector<std::string>& parts,
+                           NameSource source) {
+  bool isWorking = false;
+  return CurrentDirectoryAt(FindWorkingPlace(files, source), drive, parts, source, isWorking);
 }
 
 bool HostDevice(std::string_view name, std::string& devicePath) {
@@ -333,12 +361,12 @@ bool HostDevice(std::string_view name, std::string& devicePath) {
   return false;
 }
 
-bool IsDosDevice(const host::FileIdentity& identity) {
+bool IsDosDevice(host::FileServices& files, const host::FileIdentity& identity) {
   if (!identity.characterDevice) return false;
   for (const HostDeviceEntry& device : kHostDevices) {
-    host::FileIdentity known;
-    if (host::Files().IdentifyPath(device.path, known).ok() && known.characterDevice &&
-        known.deviceNumber == identity.deviceNumber)
+    host::Place known;
+    if (files.Resolve(nullptr, device.path, known).ok() && known.present && known.identity.characterDevice &&
+        known.identity.deviceNumber == identity.deviceNumber)
       return true;
   }
   return false;

@@ -1,9 +1,11 @@
 // DOS path names on this host.
 //
 // One resolver maps a DOS path name (a drive, backslashes or slashes, any
-// letter case, code page 437) onto a host path.  The list opener and the
-// copy routine both use it, so a name means the same file to both.  A
-// refusal comes back as the DOS error code; a hardware failure is thrown.
+// letter case, code page 437) onto the host's files, one part at a time
+// through the places of the file services, from a kept handle (the working
+// directory, a drive's root).  The list opener and the copy routine both
+// use it, so a name means the same file to both.  A refusal comes back as
+// the DOS error code; a hardware failure is thrown.
 // With drives mapped (drive_map.h), a name from a list reaches only the
 // mapped letters and the working directory; the list's own name, which the
 // sysop typed, is resolved as without that limit.  The mapping, with its
@@ -44,7 +46,7 @@ enum class DriveFault {
 /// directory (the deepest such directory; of letters mapped onto the same
 /// one, the first listed); else the drive of the host's own tree (see
 /// NameSource).  Without a mapping, always C:.
-char CurrentDrive(NameSource source = NameSource::kList);
+char CurrentDrive(host::FileServices& files, NameSource source = NameSource::kList);
 
 /// The drive that a name names with `written` before a colon: the letter
 /// upper-cased (a-z only).  The host drive, having no letter, is never
@@ -60,35 +62,29 @@ inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 enum class NameUse { kExisting, kCreate };
 
 /// Maps DOS path name `name` (absolute or relative, with or without a
-/// drive) from `source` onto a host path.  Returns ok() with `hostPath` set, or the
-/// refusal DOS would give: kPathNotFound when a directory part does not
-/// exist or is no directory, when ".." climbs above the drive's root, or
-/// when the name is on no drive (DriveFaultOf); kFileNotFound when the last part is empty,
-/// or does not exist and `use` is kExisting; kAccessDenied when the host
-/// refuses to look a part up (a directory on the way that may not be
-/// searched), which is never taken for a missing name.  A name whose last
-/// part is "." or ".." gives that directory; a device name gives the host
-/// device.  A
+/// drive) from `source` onto the host's files: ok() with `place` where it
+/// leads (for kCreate, a name that does not exist yet is a place where
+/// nothing is), or the refusal DOS would give: kPathNotFound when a
+/// directory part does not exist or is no directory, when ".." climbs
+/// above the drive's root, or when the name is on no drive (DriveFaultOf);
+/// kFileNotFound when the last part is empty, or does not exist and `use`
+/// is kExisting; kAccessDenied when the host refuses to look a part up (a
+/// directory on the way that may not be searched), which is never taken
+/// for a missing name, and with `place.refused` set when a link, or a file
+/// a run as root will not use, refused it.  A name whose last part is "."
+/// or ".." gives that directory; a device name gives the host device.  A
 /// hardware failure while a directory is read is thrown as a CriticalError.
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                               NameSource source = NameSource::kList);
-
-/// ResolveDosName, giving in `identity` too what the resolver's own
-/// look-up of the last part saw (links followed, `link` set for a name
-/// that is one); nothing when it made none: a device, a new name, "." or
-/// "..", or a name found only by listing its directory.
-host::DosStatus ResolveDosName(std::string_view name, NameUse use, std::string& hostPath,
-                               std::optional<host::FileIdentity>& identity,
+host::DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameUse use, host::Place& place,
                                NameSource source = NameSource::kList);
 
 /// Why ResolveDosName finds name `name` from `source` on no drive, by the
 /// resolver's own rule; kNone when it is on one.
-DriveFault DriveFaultOf(std::string_view name, NameSource source = NameSource::kList);
+DriveFault DriveFaultOf(host::FileServices& files, std::string_view name, NameSource source = NameSource::kList);
 
 /// ResolveDosName for an existing file, for a name typed at the host's
 /// shell (the list file's name when its DOS form finds no file): its bytes
 /// are the host's own, UTF-8 as typed, and never read as code page 437.
-host::DosStatus ResolveTypedName(std::string_view name, std::string& hostPath);
+host::DosStatus ResolveTypedName(host::FileServices& files, std::string_view name, host::Place& place);
 
 /// The current directory of `drive` as a list of parts below the drive's
 /// root, root first, each spelt as the host spells it: for the current
@@ -97,7 +93,8 @@ host::DosStatus ResolveTypedName(std::string_view name, std::string& hostPath);
 /// is on a mapped letter, the whole working directory.  False when the
 /// drive does not exist for a name from `source` or the host cannot report
 /// the working directory.
-bool CurrentDirectoryParts(char drive, std::vector<std::string>& parts, NameSource source = NameSource::kList);
+bool CurrentDirectoryParts(host::FileServices& files, char drive, std::vector<std::string>& parts,
+                           NameSource source = NameSource::kList);
 
 /// The host device that DOS device name `name` (CON, NUL, AUX, PRN,
 /// COM1-COM4, LPT1-LPT3, in any letter case, without extension) stands
@@ -106,6 +103,6 @@ bool HostDevice(std::string_view name, std::string& devicePath);
 
 /// True when `identity` is a host device that a DOS device name stands for,
 /// by whatever path it was reached (compared by device number).
-bool IsDosDevice(const host::FileIdentity& identity);
+bool IsDosDevice(host::FileServices& files, const host::FileIdentity& identity);
 
 }  // namespace dos

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_services.h"
+
 namespace dos {
 
 /// The environment variable that holds the mapping.
@@ -44,19 +46,15 @@ void ResetDriveMap();
 /// by colons, each a letter, "=" and an absolute path of an existing
 /// directory.  An empty value maps nothing.  Returns an empty text when the
 /// value is good; else one line (without line end) that names the variable,
-/// the first entry at fault (quoted, cut short, control bytes escaped) and
+/// the first entry at fault (quoted, cut short, shown as ShownHostText shows it) and
 /// why, and says that the whole mapping is refused; `drives` is then empty.
-std::string ParseDriveMap(std::string_view value, std::vector<MappedDrive>& drives);
+std::string ParseDriveMap(host::FileServices& files, std::string_view value, std::vector<MappedDrive>& drives);
 
 /// Reads KESTRUNE_DRIVES once and puts its mapping in DriveMap.  Returns
 /// ParseDriveMap's text: not empty, the program must end before it starts.
-std::string LoadDriveMap();
+std::string LoadDriveMap(host::FileServices& files);
 
 /// The mapping of drive `letter` (upper case), or nullptr when it has none.
 const MappedDrive* MappedDriveOf(char letter);
-
-/// The parts of absolute host path `path`, root first, without empty and
-/// "." parts.
-std::vector<std::string> HostPathParts(std::string_view path);
 
 }  // namespace dos

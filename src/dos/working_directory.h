@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "host/file_services.h"
+
 namespace dos {
 
 /// The working directory as the host spells it, from which relative names
 /// are resolved.  One the host cannot report (removed, or on the way to it
 /// a directory that may not be read) is named as the host names it.
-std::string WorkingDirectory();
+std::string WorkingDirectory(host::FileServices& files);
 
 }  // namespace dos

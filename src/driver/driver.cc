@@ -4,29 +4,45 @@
 #include "driver/end_run.h"
 #include "driver/start_up.h"
 #include "failure/call_site.h"
+#include "ground/shown_text.h"
 #include "host/process.h"
+#include "host/standard_output.h"
+#include "list/list_file.h"
 #include "list/list_file_name.h"
+#include "list/list_owner.h"
 #include "list/rotation_list.h"
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
 
-void RunDriver(const std::string& listFileName, const std::string& asTyped) {
+void RunDriver(host::FileServices& files, const std::string& listFileName, const std::string& asTyped) {
   AtSite(CallSite::kDriverSeed, [] { SeedRandom(static_cast<double>(SecondsSinceMidnight())); });
   AtSite(CallSite::kDriverDiscard, [] { NextRandom(1.0f); });
   AtSite(CallSite::kDriverShowBanner, [] { ShowBanner(); });
-  AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listFileName, asTyped); });
-  AtSite(CallSite::kDriverRotate, [] { RotateScreens(); });
+  // Once the list is open, before its first byte is read: whose list it
+  // is decides as whom the run goes on.
+  LoaderHooks hooks;
+  hooks.afterOpen = [&] {
+    if (const std::string why = ActForListOwner(files, *ListFile); !why.empty()) {
+      host::WriteProgramError(ShownHostText(ListFile->Place.path) + ": list refused: " + why);
+      RaiseFailure(FailureCode::kPathFileAccessError);
+    }
+  };
+  AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(files, listFileName, asTyped, hooks); });
+  AtSite(CallSite::kDriverRotate, [&] { RotateScreens(files); });
   EndProgram();
 }
 
-int RunProgram(const std::string& commandTail) {
-  // The signals are taken over first, so that no break key ends the run and
-  // no output stream past the file-size limit kills it, from its first line on.
+int RunProgram(host::FileServices& files, const std::string& commandTail) {
+  // The standard streams are held first, so that nothing the run opens
+  // takes their place; then the signals, so that no break key ends the run
+  // and no output stream past the file-size limit kills it, from its first
+  // line on.
+  host::HoldStandardStreams();
   host::TakeOverSignals();
-  if (!LoadEnvironment()) return kMalformedEnvironment;
+  if (!LoadEnvironment(files)) return kMalformedEnvironment;
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });
-    RunDriver(ListFileName(commandTail), ListFileNameAsTyped(commandTail));
+    RunDriver(files, ListFileName(commandTail), ListFileNameAsTyped(commandTail));
   } catch (const ProgramEnd&) {
     return EndRun(RunEnd::kNormal);
   } catch (const Failure& failure) {

@@ -1,3 +1,4 @@
+#include "host/file_services.h"
 #include "host/process.h"
 #include "driver/driver.h"
 #include "driver/usage.h"
@@ -5,5 +6,6 @@
 int main(int argc, char** argv) {
   const std::string commandTail = host::CommandTail(argc, argv);
   if (const std::optional<int> status = AnswerOption(commandTail)) return *status;
-  return RunProgram(commandTail);
+  const std::unique_ptr<host::FileServices> files = host::HostFiles();
+  return RunProgram(*files, commandTail);
 }

@@ -12,8 +12,8 @@ std::string No87Echo(const std::optional<std::string>& value) {
   return value->substr(first) + "\r\n";
 }
 
-bool LoadEnvironment() {
-  const std::string fault = dos::LoadDriveMap();
+bool LoadEnvironment(host::FileServices& files) {
+  const std::string fault = dos::LoadDriveMap(files);
   if (!fault.empty()) host::WriteStandardError("kestrune: " + fault + "\n");
   return fault.empty();
 }

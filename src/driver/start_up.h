@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "host/file_services.h"
+
 /// The bytes echoed for a "NO87=" value: the value from its first non-blank
 /// byte on, with CR LF; nothing when it is unset or blank.
 std::string No87Echo(const std::optional<std::string>& value);
@@ -18,7 +20,7 @@ constexpr int kMalformedEnvironment = 2;
 /// Reads the drive mapping.  False for a malformed one, refused whole in
 /// one line on standard error: the run must then end at once, with
 /// kMalformedEnvironment, having read, shown and copied nothing.
-bool LoadEnvironment();
+bool LoadEnvironment(host::FileServices& files);
 
 /// The "NO87=" echo and the
 /// console taken over with its redirection flags set (break checking is

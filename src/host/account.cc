@@ -41,10 +41,10 @@ bool RunsAsRoot() { return geteuid() == 0; }
 
 uid_t EffectiveUser() { return geteuid(); }
 
-std::string TakeOnAccount(uid_t user, gid_t group) {
-  gid_t primary = group;
+std::string TakeOnAccount(uid_t user) {
+  gid_t primary = 0;
   std::vector<gid_t> groups;
-  if (!Groups(user, primary, groups)) groups.clear();
+  if (!Groups(user, primary, groups)) return "it has no account in the account database";
   // Groups first: once the user is no longer root they cannot be changed.
   if (setgroups(groups.size(), groups.data()) != 0) return Why("setgroups", errno);
   if (setresgid(primary, primary, primary) != 0) return Why("setresgid", errno);

@@ -1,5 +1,7 @@
 #include "host/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -34,13 +36,15 @@ void ForEachEndSignal(Each each) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
 
-// What an ending signal removes: a path kept ready in fixed storage, so
-// that the handler neither allocates nor reads a string being changed.  A
-// new path is written into the buffer that is not armed and then armed by
-// one store, so no signal has to wait while it changes.
+// What an ending signal removes: a name in a directory held open, kept
+// ready in fixed storage, so that the handler neither allocates nor reads a
+// string being changed.  A new name is written into the buffer that is not
+// armed and then armed by one store, so no signal has to wait while it
+// changes.
 struct EndSignalRecord {
   static constexpr int kNone = 0;
-  char paths[2][PATH_MAX] = {};
+  int directories[2] = {-1, -1};
+  char names[2][NAME_MAX + 1] = {};
   std::atomic<int> armed{kNone};  ///< 1 + the buffer that the handler removes
 };
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -49,7 +53,8 @@ EndSignalRecord endSignal;
 
 void EndBySignal(int signal) {
   const int armed = endSignal.armed.load(std::memory_order_acquire);
-  if (armed != EndSignalRecord::kNone) (void)unlink(endSignal.paths[armed - 1]);
+  if (armed != EndSignalRecord::kNone)
+    (void)unlinkat(endSignal.directories[armed - 1], endSignal.names[armed - 1], 0);
   RestoreTerminalModesOnSignal();
   HandBackTerminalOnSignal();
   struct sigaction fallback {};
@@ -73,36 +78,16 @@ void CatchEndSignal(int signal, struct sigaction& found) {
   if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
 }
 
-// A hold of the ending signals while a screen is torn.  Its timer ticks
-// once the bound has passed, and each tick lets a waiting ending signal
-// act.  The tick is SIGURG, which no one sends a run and whose default is
-// to be ignored, so one that comes after the hold is lost.
+// A hold of the ending signals while a screen is torn: they are blocked
+// until it is whole, or until the bound has passed, which the writing
+// checks after each block.  It takes nothing the host could run out of.
 struct EndSignalHold {
-  static constexpr int kTick = SIGURG;
-  static constexpr long kTickNanoseconds = 50'000'000;
   bool held = false;
-  sigset_t before{};   ///< the mask that the hold found
-  sigset_t holding{};  ///< the ending signals it blocked, not blocked before
-  timer_t timer{};
-  struct sigaction tickBefore {};
+  sigset_t before{};  ///< the mask that the hold found
+  timespec until{};   ///< on the monotonic clock
 };
 
 EndSignalHold endSignalHold;
-
-void OnHoldTick(int, siginfo_t* info, void*) {
-  if (info->si_code != SI_TIMER) return;
-  const int saved = errno;
-  sigset_t pending;
-  if (sigpending(&pending) == 0) {
-    for (int signal = 1; signal < NSIG; ++signal) {
-      if (sigismember(&pending, signal) != 1 || sigismember(&endSignalHold.holding, signal) != 1) continue;
-      // The signal acts at once, here, and ends the run.
-      sigprocmask(SIG_UNBLOCK, &endSignalHold.holding, nullptr);
-      break;
-    }
-  }
-  errno = saved;
-}
 
 }  // namespace
 
@@ -127,6 +112,15 @@ void FillWithChance(unsigned char* bytes, size_t size) {
     if (n < 0) throw CriticalError{};
     got += static_cast<size_t>(n);
   }
+}
+
+void HoldStandardStreams() {
+  pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(streams, 3, 0) < 0) return;  // nothing could be told closed
+  // Each open takes the lowest descriptor free: the one closed.  Without
+  // /dev/null the stream stays closed, as it was.
+  for (const pollfd& stream : streams)
+    if (stream.revents & POLLNVAL) (void)RetryInterrupted([] { return open("/dev/null", O_RDWR); });
 }
 
 void TakeOverSignals() {
@@ -159,50 +153,50 @@ uint64_t FileSizeLimit() {
   return limit.rlim_cur;
 }
 
-void RemoveOnEndSignal(const std::string& path) {
-  // A path too long for the host names no file it could have made.
-  if (path.empty() || path.size() >= PATH_MAX) {
+void RemoveOnEndSignalAt(int directory, std::string_view name) {
+  // A name too long for the host names no file it could have made.
+  if (directory < 0 || name.empty() || name.size() > NAME_MAX) {
     endSignal.armed.store(EndSignalRecord::kNone, std::memory_order_release);
     return;
   }
   const int spare = endSignal.armed.load(std::memory_order_relaxed) == 1 ? 2 : 1;
-  std::memcpy(endSignal.paths[spare - 1], path.c_str(), path.size() + 1);
+  endSignal.directories[spare - 1] = directory;
+  std::memcpy(endSignal.names[spare - 1], name.data(), name.size());
+  endSignal.names[spare - 1][name.size()] = '\0';
   endSignal.armed.store(spare, std::memory_order_release);
 }
 
 void HoldEndSignals(std::chrono::milliseconds bound) {
   EndSignalHold& hold = endSignalHold;
   if (hold.held) return;
-  sigevent event {};
-  event.sigev_notify = SIGEV_SIGNAL;
-  event.sigev_signo = EndSignalHold::kTick;
-  if (timer_create(CLOCK_MONOTONIC, &event, &hold.timer) != 0) return;
-  struct sigaction tick {};
-  tick.sa_sigaction = OnHoldTick;
-  tick.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&tick.sa_mask);
-  sigaction(EndSignalHold::kTick, &tick, &hold.tickBefore);
-  sigemptyset(&hold.holding);
-  ForEachEndSignal([&](int signal) { sigaddset(&hold.holding, signal); });
-  sigprocmask(SIG_BLOCK, &hold.holding, &hold.before);
-  ForEachEndSignal([&](int signal) {
-    if (sigismember(&hold.before, signal) == 1) sigdelset(&hold.holding, signal);  // blocked already: stays so
-  });
-  hold.held = true;
+  sigset_t ending;
+  sigemptyset(&ending);
+  ForEachEndSignal([&](int signal) { sigaddset(&ending, signal); });
+  (void)clock_gettime(CLOCK_MONOTONIC, &hold.until);  // the monotonic clock cannot fail
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound);
-  itimerspec when {};
-  when.it_value = {seconds.count(), static_cast<long>(std::chrono::nanoseconds(bound - seconds).count())};
-  if (when.it_value.tv_sec <= 0 && when.it_value.tv_nsec <= 0) when.it_value = {0, 1};  // 0 would never start it
-  when.it_interval = {0, EndSignalHold::kTickNanoseconds};
-  if (timer_settime(hold.timer, 0, &when, nullptr) != 0) LetEndSignalsThrough();
+  hold.until.tv_sec += seconds.count();
+  hold.until.tv_nsec += static_cast<long>(std::chrono::nanoseconds(bound - seconds).count());
+  if (hold.until.tv_nsec >= 1'000'000'000) {
+    hold.until.tv_sec += 1;
+    hold.until.tv_nsec -= 1'000'000'000;
+  }
+  sigprocmask(SIG_BLOCK, &ending, &hold.before);
+  hold.held = true;
+}
+
+void EndSignalHoldDue() {
+  EndSignalHold& hold = endSignalHold;
+  if (!hold.held) return;
+  timespec now {};
+  (void)clock_gettime(CLOCK_MONOTONIC, &now);
+  if (now.tv_sec > hold.until.tv_sec || (now.tv_sec == hold.until.tv_sec && now.tv_nsec >= hold.until.tv_nsec))
+    LetEndSignalsThrough();
 }
 
 void LetEndSignalsThrough() {
   EndSignalHold& hold = endSignalHold;
   if (!hold.held) return;
   hold.held = false;
-  (void)timer_delete(hold.timer);
-  sigaction(EndSignalHold::kTick, &hold.tickBefore, nullptr);
   sigprocmask(SIG_SETMASK, &hold.before, nullptr);  // a signal that waited acts here
 }
 

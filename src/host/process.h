@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -26,6 +27,10 @@ std::optional<std::string> EnvironmentValue(const char* name);
 /// host's random source, in one call once the source is ready.  A source
 /// that fails is the critical error general failure.
 void FillWithChance(unsigned char* bytes, size_t size);
+
+/// Opens /dev/null on each of standard input, output and error that is
+/// closed, so that nothing the run opens takes its descriptor.
+void HoldStandardStreams();
 
 /// Takes the signals over for a run.  DOS's Ctrl-Break checking is off:
 /// SIGINT is ignored, and SIGPIPE and SIGXFSZ with it, so a closed output
@@ -53,14 +58,17 @@ std::string WorkingDirectoryName();
 uint64_t FileSizeLimit();
 
 /// Names the file that an ending signal removes (a copy's stand-in while it
-/// exists); an empty `path` names none.
-void RemoveOnEndSignal(const std::string& path);
+/// exists): `name` in directory handle `directory`; a negative `directory`
+/// names none.
+void RemoveOnEndSignalAt(int directory, std::string_view name);
 
 /// Makes the ending signals wait, blocked, while a screen is torn (written
-/// where it stands), until LetEndSignalsThrough; once `bound` has passed
-/// they are let through, each within a twentieth of a second of coming.
-/// Where no timer can bound the hold, nothing is held.
+/// where it stands), until LetEndSignalsThrough, or until EndSignalHoldDue
+/// finds that `bound` has passed since the hold began.
 void HoldEndSignals(std::chrono::milliseconds bound);
+
+/// Ends the hold once its bound has passed: called after each block written.
+void EndSignalHoldDue();
 
 /// Ends the hold, if there is one: an ending signal that waited acts now.
 void LetEndSignalsThrough();

@@ -2,10 +2,10 @@
 
 #include "dos/dos_names.h"
 #include "dos/serial_options.h"
+#include "host/serial_port.h"
 #include "ground/letter_case.h"
 #include "ground/raise.h"
 #include "list/full_path.h"
-#include "list/list_owner.h"
 #include "list/list_file.h"
 #include "list/parse_number.h"
 #include "list/scan_field.h"
@@ -52,8 +52,9 @@ FailureCode DeviceRefusal(const host::DosStatus& status) {
   return FailureCode::kDeviceIoError;
 }
 
-ListFileRecord Record(ListFileKind kind, std::string_view fullPath) {
+ListFileRecord Record(host::FileServices& files, ListFileKind kind, std::string_view fullPath) {
   ListFileRecord file;
+  file.Files = &files;
   file.Kind = kind;
   file.FullPath = std::string(fullPath);
   return file;
@@ -70,52 +71,44 @@ void Adopt(host::Handle handle, ListFileRecord file, SetUp&& setUp) {
   } catch (...) {
     // The failure on the way is the one reported; a refused close is not.
     try {
-      (void)host::Files().Close(handle);
+      (void)file.Files->Close(handle);
     } catch (...) {
     }
     throw;
   }
 }
 
-// A device hands out its bytes one at a time, a Ctrl-Z among them.
-void ByteByByte(ListFileRecord& file) {
+// A device hands out its bytes one at a time, a Ctrl-Z among them; a
+// terminal is read raw, or as the serial port `settings` say.
+void ByteByByte(ListFileRecord& file, const host::SerialSettings* settings) {
+  if (!file.Files->SetTerminal(file.Handle, settings).ok()) RaiseFailure(FailureCode::kDeviceIoError);
   file.BufferSize = 1;
   file.RawDevice = true;
 }
 
-void SetUpCharacterDevice(ListFileRecord& file) {
-  if (!host::Files().SetRawMode(file.Handle).ok()) RaiseFailure(FailureCode::kDeviceIoError);
-  ByteByByte(file);
-}
-
-void OpenKeyboard(std::string_view name) {
+// Opens host device `device` for reading, as the keyboard or a serial port.
+void OpenDeviceAs(host::FileServices& files, const char* dosName, ListFileKind kind, std::string_view name,
+                  const host::SerialSettings* settings) {
   std::string device;
-  dos::HostDevice("CON", device);
+  dos::HostDevice(dosName, device);
+  host::Place place;
   host::Handle handle = host::kNoHandle;
-  const host::DosStatus status = host::Files().OpenRead(device, handle);
+  host::DosStatus status = files.Resolve(nullptr, device, place);
+  if (status.ok()) status = files.Open(place, host::Access::kRead, handle, place.identity);
   if (!status.ok()) RaiseFailure(DeviceRefusal(status));
-  Adopt(handle, Record(ListFileKind::kKeyboard, name), SetUpCharacterDevice);
+  Adopt(handle, Record(files, kind, name), [&](ListFileRecord& file) { ByteByByte(file, settings); });
 }
 
-void OpenSerial(std::string_view name, ListFileKind kind) {
+void OpenDevice(host::FileServices& files, const ColonDevice& device, std::string_view name) {
   host::SerialSettings settings;
-  if (!dos::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(FailureCode::kBadFileName);
-  std::string device;
-  dos::HostDevice(kind == ListFileKind::kSerial1 ? "COM1" : "COM2", device);
-  host::Handle handle = host::kNoHandle;
-  const host::DosStatus status = host::Files().OpenSerialPort(device, settings, handle);
-  if (!status.ok()) RaiseFailure(DeviceRefusal(status));
-  Adopt(handle, Record(kind, name), ByteByByte);
-}
-
-void OpenDevice(const ColonDevice& device, std::string_view name) {
   switch (device.use) {
     case DeviceUse::kKeyboard:
-      return OpenKeyboard(name);
+      return OpenDeviceAs(files, "CON", ListFileKind::kKeyboard, name, nullptr);
     case DeviceUse::kSerial1:
-      return OpenSerial(name, ListFileKind::kSerial1);
     case DeviceUse::kSerial2:
-      return OpenSerial(name, ListFileKind::kSerial2);
+      if (!dos::ParseSerialOptions(name.substr(5), settings)) RaiseFailure(FailureCode::kBadFileName);
+      if (device.use == DeviceUse::kSerial1) return OpenDeviceAs(files, "COM1", ListFileKind::kSerial1, name, &settings);
+      return OpenDeviceAs(files, "COM2", ListFileKind::kSerial2, name, &settings);
     case DeviceUse::kOutputOnly:
       RaiseFailure(FailureCode::kBadFileMode);
     case DeviceUse::kUnavailable:
@@ -126,22 +119,9 @@ void OpenDevice(const ColonDevice& device, std::string_view name) {
 // A named pipe, a socket and a host device that no DOS device name stands
 // for (/dev/zero, whatever it is called) are no list: a pipe may wait for
 // ever and such a device need never end.  Access is refused.
-void RefuseUnlessList(const host::FileIdentity& identity) {
-  if (identity.fifo || identity.socket || (identity.characterDevice && !dos::IsDosDevice(identity)))
+void RefuseUnlessList(host::FileServices& files, const host::FileIdentity& identity) {
+  if (host::WaitsForEver(identity) || (identity.characterDevice && !dos::IsDosDevice(files, identity)))
     RaiseFailure(FailureCode::kPathFileAccessError);
-}
-
-// A name that the host resolves to a character device is read raw, one
-// byte at a time; a file, as its owner may read it (list_owner.h).  The
-// open handle is judged again, in case the name was changed after its
-// first look.
-void SetUpOpened(ListFileRecord& file, std::string_view hostPath) {
-  host::FileIdentity identity;
-  const host::DosStatus status = host::Files().Identify(file.Handle, identity);
-  if (!status.ok()) RaiseFailure(OpenRefusal(status));
-  RefuseUnlessList(identity);
-  if (identity.characterDevice) SetUpCharacterDevice(file);
-  ActForListOwner(file.Handle, identity, hostPath);
 }
 
 // The refusals that say the DOS form of a name finds no file.
@@ -149,34 +129,47 @@ bool FindsNoFile(FailureCode code) {
   return code == FailureCode::kFileNotFound || code == FailureCode::kPathNotFound || code == FailureCode::kBadFileName;
 }
 
-// The full path of `name` and its host path: the DOS form's, or, when that
+// Where `name` leads, and its full path: the DOS form's, or, when that
 // finds no file, the host's for the name as typed, if it has one; the typed
-// bytes are the shell's, so a UTF-8 name opens its file.
-void ResolveListName(std::string_view name, std::string_view asTyped, std::string& fullPath,
-                     std::string& hostPath) {
+// bytes are the shell's, so a UTF-8 name opens its file.  A refusal of
+// either form that a link met names it in `refused`.
+void ResolveListName(host::FileServices& files, std::string_view name, std::string_view asTyped,
+                     std::string& fullPath, host::Place& place, std::optional<host::RefusedLink>* refused) {
+  const auto raise = [&](const host::DosStatus& status, const host::Place& met) {
+    if (refused) *refused = met.refused;
+    RaiseFailure(OpenRefusal(status));
+  };
   try {
-    fullPath = MakeFullPath(name);
+    fullPath = MakeFullPath(files, name);
     const host::DosStatus status =
-        dos::ResolveDosName(fullPath, dos::NameUse::kExisting, hostPath, dos::NameSource::kCommandLine);
-    if (!status.ok()) RaiseFailure(OpenRefusal(status));
+        dos::ResolveDosName(files, fullPath, dos::NameUse::kExisting, place, dos::NameSource::kCommandLine);
+    if (!status.ok()) raise(status, place);
   } catch (const Failure& failure) {
-    if (asTyped.empty() || !FindsNoFile(failure.code()) ||
-        !dos::ResolveTypedName(asTyped, hostPath).ok())
-      throw;
+    if (asTyped.empty() || !FindsNoFile(failure.code())) throw;
+    host::Place typed;
+    const host::DosStatus status = dos::ResolveTypedName(files, asTyped, typed);
+    if (status.code == host::kAccessDenied) raise(status, typed);
+    if (!status.ok()) throw;
+    place = std::move(typed);
     fullPath = std::string(asTyped);
   }
 }
 
-void OpenPath(std::string_view name, std::string_view asTyped) {
-  std::string fullPath, hostPath;
-  ResolveListName(name, asTyped, fullPath, hostPath);
-  // Looked at before it is opened: a socket cannot be opened at all.
-  host::FileIdentity seen;
-  if (host::Files().IdentifyPath(hostPath, seen).ok()) RefuseUnlessList(seen);
+// A name that the host resolves to a character device is read raw, one
+// byte at a time.  The open handle is judged again: the open refuses
+// another file than the one placed, and this is what it holds.
+void OpenPath(host::FileServices& files, std::string_view name, std::string_view asTyped,
+              std::optional<host::RefusedLink>* refused) {
+  ListFileRecord file = Record(files, ListFileKind::kDisk, {});
+  ResolveListName(files, name, asTyped, file.FullPath, file.Place, refused);
+  RefuseUnlessList(files, file.Place.identity);
   host::Handle handle = host::kNoHandle;
-  const host::DosStatus status = host::Files().OpenRead(hostPath, handle);
+  const host::DosStatus status = files.Open(file.Place, host::Access::kRead, handle, file.Identity);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
-  Adopt(handle, Record(ListFileKind::kDisk, fullPath), [&](ListFileRecord& file) { SetUpOpened(file, hostPath); });
+  Adopt(handle, std::move(file), [&](ListFileRecord& opened) {
+    RefuseUnlessList(files, opened.Identity);
+    if (opened.Identity.characterDevice) ByteByByte(opened, nullptr);
+  });
 }
 
 // An unquoted field loses its leading blanks and tabs and its trailing
@@ -196,16 +189,11 @@ std::string TextValue(const ScannedField& field) {
 
 }  // namespace
 
-void OpenListFile(std::string_view name, std::string_view asTyped, std::optional<host::RefusedLink>* refused) {
+void OpenListFile(host::FileServices& files, std::string_view name, std::string_view asTyped,
+                  std::optional<host::RefusedLink>* refused) {
   if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
-  if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(*device, name);
-  (void)host::LinkRefused();  // one met before is no concern of the list
-  try {
-    OpenPath(name, asTyped);
-  } catch (const Failure&) {
-    if (refused) *refused = host::LinkRefused();
-    throw;
-  }
+  if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(files, *device, name);
+  OpenPath(files, name, asTyped, refused);
 }
 
 std::string ReadStringField() { return TextValue(ScanField(ScanMode::kText)); }
@@ -216,8 +204,9 @@ void CloseListFile() {
   if (!ListFile) return;
   const host::Handle handle = ListFile->Handle;
   const bool characterDevice = ListFile->RawDevice;
+  host::FileServices& files = *ListFile->Files;
   ListFile.reset();
-  const host::DosStatus status = host::Files().Close(handle);
+  const host::DosStatus status = files.Close(handle);
   if (!status.ok()) RaiseFailure(TransferFailure(status, characterDevice));
 }
 

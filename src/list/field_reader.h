@@ -13,13 +13,13 @@
 
 #include "host/file_services.h"
 
-/// Opens the file or device `name`, as the command tail gives it.  Where
-/// the DOS form of a path name finds no file and `asTyped`, the name before
-/// it was upper-cased, names a file the host has (its bytes the host's own,
-/// UTF-8, not code page 437), that file is opened.  Where a link that a run
-/// as root will not follow refused the file, `refused`, when given, is set
-/// to it before the failure is raised.
-void OpenListFile(std::string_view name, std::string_view asTyped = {},
+/// Opens the file or device `name`, as the command tail gives it, through
+/// `files`.  Where the DOS form of a path name finds no file and `asTyped`,
+/// the name before it was upper-cased, names a file the host has (its bytes
+/// the host's own, UTF-8, not code page 437), that file is opened.  Where a
+/// link (or a file) that a run will not use refused the file, `refused`,
+/// when given, is set to it before the failure is raised.
+void OpenListFile(host::FileServices& files, std::string_view name, std::string_view asTyped = {},
                   std::optional<host::RefusedLink>* refused = nullptr);
 
 /// The next field as a single-precision number.

@@ -29,9 +29,9 @@ bool Refused(char c) {
   return byte < 0x20 || byte >= 0x7F || std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
 }
 
-void StartFromCurrentDirectory(PathBuilder& path, char drive) {
+void StartFromCurrentDirectory(host::FileServices& files, PathBuilder& path, char drive) {
   std::vector<std::string> current;
-  if (!dos::CurrentDirectoryParts(drive, current, dos::NameSource::kCommandLine))
+  if (!dos::CurrentDirectoryParts(files, drive, current, dos::NameSource::kCommandLine))
     RaiseFailure(FailureCode::kDeviceUnavailable);
   for (std::string& part : current) path.parts.push_back({'\\', std::move(part), true});
 }
@@ -88,13 +88,13 @@ std::string Spell(char drive, const std::vector<PathPart>& parts) {
 
 }  // namespace
 
-std::string MakeFullPath(std::string_view name) {
+std::string MakeFullPath(host::FileServices& files, std::string_view name) {
   const bool named = name.size() >= 2 && name[1] == ':';
-  const char drive = named ? dos::NamedDrive(name[0]) : dos::CurrentDrive(dos::NameSource::kCommandLine);
+  const char drive = named ? dos::NamedDrive(name[0]) : dos::CurrentDrive(files, dos::NameSource::kCommandLine);
   if (named) name.remove_prefix(2);
   PathBuilder path;
   if (name.empty() || !dos::IsDosSeparator(name[0])) {
-    StartFromCurrentDirectory(path, drive);
+    StartFromCurrentDirectory(files, path, drive);
   } else {
     path.separator = name[0];
     name.remove_prefix(1);

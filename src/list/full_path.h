@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_services.h"
+
 /// The longest full path, not counting the current directory that is put
 /// in front of a relative name.
 constexpr size_t kMaxFullPath = 129;
@@ -14,4 +16,4 @@ constexpr size_t kMaxFullPath = 129;
 /// name's own parts upper-cased and checked.  Raises 68 when the drive has
 /// no current directory and 64 for a malformed name; the rules:
 /// docs/dos-names.md.
-std::string MakeFullPath(std::string_view name);
+std::string MakeFullPath(host::FileServices& files, std::string_view name);

@@ -15,7 +15,7 @@ ListFileRecord& OpenFile() {
 
 void Refill(ListFileRecord& file) {
   size_t got = 0;
-  const host::DosStatus status = host::Files().Read(file.Handle, file.Buffer.data(), file.BufferSize, got);
+  const host::DosStatus status = file.Files->Read(file.Handle, file.Buffer.data(), file.BufferSize, got);
   if (!status.ok()) RaiseFailure(TransferFailure(status, file.RawDevice));
   // The keyboard and the serial ports have no end of data.
   if (got == 0 && file.Kind != ListFileKind::kDisk) RaiseFailure(FailureCode::kDeviceIoError);

@@ -1,33 +1,51 @@
 #include "list/list_owner.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
-#include "ground/raise.h"
+#include "ground/shown_text.h"
 #include "host/account.h"
-#include "host/standard_output.h"
 
 namespace {
 
-[[noreturn]] void Refuse(std::string_view path, const std::string& why) {
-  host::WriteProgramError(std::string(path) + ": list refused: " + why);
-  RaiseFailure(FailureCode::kPathFileAccessError);
+constexpr std::string_view kGiveIt =
+    "; give the list to the board's account (chown), whose rights a run as root then takes on";
+
+std::string User(uint32_t uid) { return "user " + std::to_string(uid); }
+
+// Why root alone could not have made `place` what it is (an account other
+// than root may write it, or owns or may write a directory above it), or
+// an empty text.  As OpenSSH and logrotate judge their files, but for a
+// sticky directory such as /tmp, where the directory above the list is
+// root's too: only the owner of an entry there may rename or remove it.
+std::string OthersHand(host::FileServices& files, const host::Place& place) {
+  if (host::WritableByOthers(place.identity))
+    return "root owns it but another account may write it (a group or other write bit, or an ACL entry)";
+  host::Place at = host::DirectoryPlace(place);
+  for (;;) {
+    const std::string shown = ShownHostText(at.path);
+    if (at.identity.owner != 0) return "root owns it but the directory " + shown + " above it is " + User(at.identity.owner) + "'s";
+    if (host::WritableByOthers(at.identity) && !(at.identity.mode & S_ISVTX))
+      return "root owns it but another account may write the directory " + shown + " above it";
+    host::Place up;
+    if (!files.Resolve(&at, "..", up).ok()) return "the directory above " + shown + " cannot be looked at";
+    if (host::SameFile(up.identity, at.identity)) return {};
+    at = std::move(up);
+  }
 }
 
 }  // namespace
 
-void ActForListOwner(host::Handle handle, const host::FileIdentity& identity, std::string_view path) {
-  if (!identity.regular || !host::RunsAsRoot()) return;
-  if (identity.owner != 0) {
-    const std::string failed = host::TakeOnAccount(identity.owner, identity.group);
-    if (!failed.empty())
-      Refuse(path, "the identity of its owner (user " + std::to_string(identity.owner) + ") cannot be taken on (" +
-                       failed + ")");
-    return;
+std::string ActForListOwner(host::FileServices& files, const ListFileRecord& list) {
+  if (list.Kind != ListFileKind::kDisk || !list.Identity.regular || !host::RunsAsRoot()) return {};
+  if (const uint32_t owner = list.Identity.owner; owner != 0) {
+    files.DropPlaces();
+    const std::string failed = host::TakeOnAccount(owner);
+    return failed.empty() ? failed
+                          : "the identity of its owner (" + User(owner) + ") cannot be taken on: " + failed +
+                                std::string(kGiveIt);
   }
-  bool others = false;
-  const host::DosStatus status = host::Files().WritableByOthers(handle, others);
-  if (!status.ok()) Refuse(path, "who may write it cannot be read");
-  if (others)
-    Refuse(path, "root owns it but another account may write it (a group or other write bit, or an entry of its "
-                 "access control list); a run as root reads only a list that root alone may change");
+  const std::string why = OthersHand(files, list.Place);
+  return why.empty() ? why : why + std::string(kGiveIt);
 }

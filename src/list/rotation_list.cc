@@ -55,10 +55,13 @@ void ReadEntries(const Extensions& extensions, RotationListRecord& list) {
 
 }  // namespace
 
-ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
-                             RotationListRecord& list, const std::function<void()>& afterEntries) {
+ListOutcome ReadRotationList(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
+                             RotationListRecord& list, const LoaderHooks& hooks) {
   list.Step = LoaderStep::kOpening;
-  AtSite(CallSite::kLoadOpen, [&] { OpenListFile(listFileName, asTyped, &list.RefusedLink); });
+  AtSite(CallSite::kLoadOpen, [&] {
+    OpenListFile(files, listFileName, asTyped, &list.RefusedLink);
+    if (hooks.afterOpen) hooks.afterOpen();
+  });
   StartField(list, kCountField);
   list.EntryCount = AtSite(CallSite::kLoadCount, [] { return ReadNumberField(); });
   list.Places[kCountField] = ListFile->LastField;
@@ -75,15 +78,16 @@ ListOutcome ReadRotationList(const std::string& listFileName, const std::string&
   });
   list.Places[kTargetField] = ListFile->LastField;
   ReadEntries(extensions, list);
-  if (afterEntries) afterEntries();
+  if (hooks.afterEntries) hooks.afterEntries();
   list.Step = LoaderStep::kClosing;
   AtSite(CallSite::kLoadClose, [] { CloseListFile(); });
   list.Step = LoaderStep::kDone;
   return ListOutcome::kLoaded;
 }
 
-void LoadRotationList(const std::string& listFileName, const std::string& asTyped) {
-  if (ReadRotationList(listFileName, asTyped, RotationList) == ListOutcome::kLoaded) return;
+void LoadRotationList(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
+                      const LoaderHooks& hooks) {
+  if (ReadRotationList(files, listFileName, asTyped, RotationList, hooks) == ListOutcome::kLoaded) return;
   AtSite(CallSite::kLoadLimitLine, [] { PrintLine(kLimitLine); });
   EndProgram();
 }

@@ -57,8 +57,8 @@ struct RotationListRecord {
   FieldPlaces Places;        ///< where each field read stands in the file
   LoaderStep Step = LoaderStep::kOpening;  ///< where the loader is, or stopped
   int Reading = 0;           ///< kReading: the number of the field being read
-  std::optional<host::RefusedLink> RefusedLink;  ///< kOpening: the link that a run as
-                                                 ///< root will not follow that refused the file
+  std::optional<host::RefusedLink> RefusedLink;  ///< kOpening: the link (or file) that a
+                                                 ///< run will not use that refused the file
 };
 
 /// Written once by LoadRotationList, read by the rotation.
@@ -73,15 +73,23 @@ enum class ListOutcome {
   kOverLimit,  ///< the count is above MaxEntries; nothing more read, the file still open
 };
 
-/// Opens list file `listFileName` (`asTyped`: the name before it was
-/// upper-cased, see OpenListFile), reads it into `list` and closes it,
-/// writing nothing.  A failure of the list file raises its numbered error,
-/// with the file left open and `list.Step` and `list.Reading` saying where
-/// the loader was (and `list.RefusedLink` the link that refused the file).  `afterEntries`, when given, runs after the
-/// last entry is read, before the close: the checker reads on from there.
-ListOutcome ReadRotationList(const std::string& listFileName, const std::string& asTyped,
-                             RotationListRecord& list, const std::function<void()>& afterEntries = {});
+/// What a caller of the loader does between its steps, where given.
+struct LoaderHooks {
+  std::function<void()> afterOpen;     ///< before the first byte is read (whose list it is)
+  std::function<void()> afterEntries;  ///< after the last entry, before the close: the
+                                       ///< checker reads on from there
+};
+
+/// Opens list file `listFileName` through `files` (`asTyped`: the name
+/// before it was upper-cased, see OpenListFile), reads it into `list` and
+/// closes it, writing nothing.  A failure of the list file raises its
+/// numbered error, with the file left open and `list.Step` and
+/// `list.Reading` saying where the loader was (and `list.RefusedLink` the
+/// link that refused the file).
+ListOutcome ReadRotationList(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
+                             RotationListRecord& list, const LoaderHooks& hooks = {});
 
 /// ReadRotationList into RotationList.  A count above MaxEntries prints
 /// kLimitLine and ends the program normally.
-void LoadRotationList(const std::string& listFileName, const std::string& asTyped = {});
+void LoadRotationList(host::FileServices& files, const std::string& listFileName, const std::string& asTyped = {},
+                      const LoaderHooks& hooks = {});

@@ -5,7 +5,7 @@
 
 #include "host/file_services.h"
 #include "host/process.h"
-#include "rotate/source_opening.h"
+#include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
 
 namespace {
@@ -19,6 +19,7 @@ std::array<unsigned char, kCopyBlockSize> CopyBuffer{};
 host::FileStamp SavedStamp{};
 
 struct OpenCopy {
+  host::FileServices& files;
   host::Handle source = host::kNoHandle;
   Replacement target;
 };
@@ -28,51 +29,46 @@ struct OpenCopy {
 // file's size when it was opened, since a file system may hand out any read
 // in pieces, and 0 for a device, whose first short read is its end.
 // `copied` counts the bytes; false when a read fails or a write is refused
-// or short.
-bool TransferBlocks(host::Handle from, host::Handle to, uint64_t whole, uint64_t& copied) {
+// or short.  A hold of the ending signals ends once its bound has passed.
+bool TransferBlocks(host::FileServices& files, host::Handle from, host::Handle to, uint64_t whole,
+                    uint64_t& copied) {
   copied = 0;
   for (;;) {
     size_t got = 0;
-    if (!host::Files().Read(from, CopyBuffer.data(), kCopyBlockSize, got).ok()) return false;
+    if (!files.Read(from, CopyBuffer.data(), kCopyBlockSize, got).ok()) return false;
     if (got == 0) return true;
     size_t put = 0;
-    if (!host::Files().Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
+    if (!files.Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
+    host::EndSignalHoldDue();
     copied += got;
     if (got < kCopyBlockSize && copied >= whole) return true;
   }
 }
 
-// True when the host's file-size limit (ulimit -f) is below the source's
-// size: the copy could not be written whole, which is found before anything
-// is written, as a disk too full for it would be.
-bool BeyondFileSizeLimit(const host::FileIdentity& source) {
-  return source.regular && source.size > host::FileSizeLimit();
-}
-
 void CloseSource(OpenCopy& copy) {
   const host::Handle source = copy.source;
   copy.source = host::kNoHandle;
-  (void)host::Files().Close(source);  // a refused close of the source changes no result
+  (void)copy.files.Close(source);  // a refused close of the source changes no result
 }
 
 // Closes both files, leaves the target as it was and gives the result -1.
 int16_t Failed(OpenCopy& copy) {
-  AbandonReplacement(copy.target);
+  AbandonReplacement(copy.files, copy.target);
   if (copy.source != host::kNoHandle) CloseSource(copy);
   return -1;
 }
 
-int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
-  host::FileIdentity source;
-  if (!host::Files().Identify(copy.source, source).ok()) return Failed(copy);
+int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const host::FileIdentity& source,
+                           std::string_view targetName) {
   SavedStamp = source.stamp;
-  // Judged again on the handle, in case the name changed after its look.
-  if (MayWaitForEver(source) || BeyondFileSizeLimit(source)) return Failed(copy);
-  if (!OpenReplacement(targetName, source, copy.target)) return Failed(copy);
+  // Judged again on the handle: the file may have grown since its plan.
+  if (BeyondLimit(source, plan.limit)) return Failed(copy);
+  copy.target.plan = PlanReplacement(copy.files, targetName, &source);
+  if (!OpenReplacement(copy.files, copy.target)) return Failed(copy);
   uint64_t copied = 0;
-  if (!TransferBlocks(copy.source, copy.target.handle, source.size, copied)) return Failed(copy);
+  if (!TransferBlocks(copy.files, copy.source, copy.target.handle, source.size, copied)) return Failed(copy);
   CloseSource(copy);
-  switch (CommitReplacement(copy.target, SavedStamp)) {
+  switch (CommitReplacement(copy.files, copy.target, SavedStamp)) {
     case Commit::kDone:
       return 0;
     case Commit::kFailed:
@@ -82,28 +78,29 @@ int16_t CopyFromOpenSource(OpenCopy& copy, std::string_view targetName) {
   }
   // The target may not be renamed over: the complete stand-in is copied
   // into it, block by block in the same way.
-  if (!ReopenInPlace(copy.target, copy.source)) return Failed(copy);
+  if (!ReopenInPlace(copy.files, copy.target, copy.source)) return Failed(copy);
   uint64_t rewritten = 0;
-  if (!TransferBlocks(copy.source, copy.target.handle, copied, rewritten)) return Failed(copy);
+  if (!TransferBlocks(copy.files, copy.source, copy.target.handle, copied, rewritten)) return Failed(copy);
   CloseSource(copy);
-  return CommitReplacement(copy.target, SavedStamp) == Commit::kDone ? 0 : Failed(copy);
+  return CommitReplacement(copy.files, copy.target, SavedStamp) == Commit::kDone ? 0 : Failed(copy);
 }
 
 }  // namespace
 
-void CopyFile(const std::string& source, const std::string& target, int16_t& result) {
-  OpenCopy copy;
-  const host::DosStatus opened = OpenSource(source, copy.source);
-  if (!opened.ok()) {
-    result = static_cast<int16_t>(opened.code);
+void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result) {
+  const SourcePlan plan = PlanSource(files, source);
+  if (const int16_t refused = plan.failure(); refused != 0) {
+    result = refused;
     return;
   }
-  if (copy.source == host::kNoHandle) {  // a named pipe or a socket, never opened
-    result = -1;
+  OpenCopy copy{files, host::kNoHandle, {}};
+  host::FileIdentity opened;
+  if (const host::DosStatus status = files.Open(plan.place, host::Access::kRead, copy.source, opened); !status.ok()) {
+    result = static_cast<int16_t>(status.code);
     return;
   }
   try {
-    result = CopyFromOpenSource(copy, target);
+    result = CopyFromOpenSource(copy, plan, opened, target);
   } catch (...) {
     Failed(copy);
     throw;

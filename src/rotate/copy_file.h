@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "host/file_services.h"
+
 /// Copies the file named by DOS path name `source` over the one named by
-/// `target`; both go to the name resolver unchanged.  Sets `result` to
+/// `target`, through `files`; both go to the name resolver unchanged.
+/// Sets `result` to
 ///   0   the target holds the source's bytes and modification time;
 ///   n   the DOS error code refusing to open the source (2 file not found,
 ///       3 path not found, 4 no handle left, 5 access denied ...); nothing
@@ -21,7 +24,7 @@
 ///       unchanged.
 /// A hardware failure is no result: its host::CriticalError propagates, with
 /// the target unchanged and both files closed.
-void CopyFile(const std::string& source, const std::string& target, int16_t& result);
+void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result);
 
 /// Clears the transfer buffer and the saved stamp, as at program start.
 void ResetCopyStorage();

@@ -23,12 +23,13 @@ void NeedRoomForNul(const std::string& name) {
   if (name.size() >= kMaxStringLength) RaiseFailure(FailureCode::kIllegalFunctionCall);
 }
 
-void CopyScreen(const std::string& source, const std::string& target, CallSite copySite, CallSite messageSite) {
+void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target, CallSite copySite,
+                CallSite messageSite) {
   int16_t result = 0;
   AtSite(copySite, [&] {
     NeedRoomForNul(source);
     NeedRoomForNul(target);
-    CopyFile(source, target, result);
+    CopyFile(files, source, target, result);
   });
   if (result != 0) AtSite(messageSite, [] { PrintLine(kCopyFailedLine); });
 }
@@ -52,14 +53,14 @@ int16_t DrawEntry(RandomSource& source, float entryCount) {
   return AtSite(CallSite::kRotateIndex, [&] { return RoundToInt16(r); });
 }
 
-void RotateScreens() {
+void RotateScreens(host::FileServices& files) {
   if (!CanDrawEntry(RotationList.EntryCount)) {
     AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFilesLine); });
     return;
   }
   const int16_t slot = DrawEntry(RunRandom, RotationList.EntryCount);
-  CopyScreen(RotationList.FirstSources[slot], RotationList.FirstTarget, CallSite::kRotateFirstCopy,
+  CopyScreen(files, RotationList.FirstSources[slot], RotationList.FirstTarget, CallSite::kRotateFirstCopy,
              CallSite::kRotateFirstMessage);
-  CopyScreen(RotationList.SecondSources[slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,
+  CopyScreen(files, RotationList.SecondSources[slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,
              CallSite::kRotateSecondMessage);
 }

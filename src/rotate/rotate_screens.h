@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/file_services.h"
 #include "rotate/random_source.h"
 
 /// What a run prints for each copy that fails.
@@ -24,11 +25,12 @@ bool CanDrawEntry(float entryCount);
 int16_t DrawEntry(RandomSource& source, float entryCount);
 
 /// Draws entry numbers until one lies in 1 to N, then copies that entry's
-/// first and second source over the first and second target, printing
+/// first and second source over the first and second target through
+/// `files`, printing
 /// kCopyFailedLine for each copy that fails.  A count whose N + 1, formed
 /// in extended precision, is not above 1 (N of 0 or less, or a positive N
 /// of 2^-64 or less) lets no draw pass: it prints kNoFilesLine and copies
 /// nothing.
 /// Prints at most two lines and never ends the run itself; a hardware
 /// failure during a copy is raised and ends it.
-void RotateScreens();
+void RotateScreens(host::FileServices& files);

@@ -2,18 +2,19 @@
 
 #include <array>
 #include <chrono>
-#include <optional>
+#include <string>
 
 #include "dos/dos_names.h"
 #include "host/account.h"
 #include "host/process.h"
-#include "rotate/source_opening.h"
+#include "rotate/source_plan.h"
 
 namespace {
 
 constexpr uint32_t kNewFileMode = 0666;  // less the umask: what a created file gets
 constexpr uint32_t kPrivateMode = 0600;  // until the target's own bits are given
 constexpr uint32_t kModeBits = 07777;    // permission bits and the three special ones
+constexpr uint32_t kSetIdBits = 06000;   // never given to a new screen
 constexpr uint32_t kStickyBit = 01000;   // a directory whose files only their owners may rename over
 constexpr int kNameAttempts = 8;
 constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
@@ -30,34 +31,10 @@ void Quietly(Call call) {
   }
 }
 
-// The file that host path `named` stands for once its links are followed
-// (a name that does not exist yet stands for itself), with its identity:
-// ok() when it exists, access denied when the host refuses to look (a link
-// that a run as root may not follow among them).  What the resolver's
-// look-up saw of a name that is no link needs no second look.
-host::DosStatus FindTarget(const std::string& named, const std::optional<host::FileIdentity>& seen,
-                           std::string& path, host::FileIdentity& identity) {
-  if (seen && !seen->link) {
-    path = named;
-    identity = *seen;
-    return {};
-  }
-  path = LinkTarget(named);
-  return host::Files().IdentifyPath(path, identity);
-}
-
 TargetKind KindOf(const host::FileIdentity& identity) {
   if (identity.regular) return TargetKind::kRegular;
-  if (MayWaitForEver(identity)) return TargetKind::kPipe;
+  if (host::WaitsForEver(identity)) return TargetKind::kPipe;
   return identity.directory ? TargetKind::kDirectory : TargetKind::kDevice;
-}
-
-// DOS's read-only attribute binds every user: without any write bit a file
-// is read-only even for root.  Else the host says whether this user may
-// write it.
-TargetReason WriteRefusal(const ReplacementPlan& plan) {
-  if ((plan.identity.mode & 0222) == 0) return TargetReason::kNoWriteBit;
-  return host::Files().MayWrite(plan.path).ok() ? TargetReason::kNone : TargetReason::kNotThisUser;
 }
 
 void Decide(ReplacementPlan& plan, ReplaceWay way, TargetReason reason) {
@@ -65,40 +42,40 @@ void Decide(ReplacementPlan& plan, ReplaceWay way, TargetReason reason) {
   plan.reason = reason;
 }
 
-// The directory part of `path`, with its final slash.
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // True when the host will not let this user rename over the target, which
-// it may write: the target lies in a sticky directory (mode 1777, a board
-// directory shared by several accounts), and neither it nor the directory
-// is this user's, who is not root either (EPERM).
-bool InSharedDirectory(const ReplacementPlan& plan) {
-  if (host::RunsAsRoot() || plan.identity.owner == host::EffectiveUser()) return false;
-  const std::string directory = DirectoryOf(plan.path);
-  host::FileIdentity holder;
-  return host::Files().IdentifyPath(directory.empty() ? "." : directory, holder).ok() &&
-         (holder.mode & kStickyBit) != 0 && holder.owner != host::EffectiveUser();
+// it may write: the target lies in a sticky directory (a board directory
+// shared by several accounts), and neither it nor the directory is this
+// user's, who is not root either (EPERM).
+bool InSharedDirectory(const host::Place& target) {
+  const uid_t user = host::EffectiveUser();
+  return !host::RunsAsRoot() && target.identity.owner != user && (target.holder.mode & kStickyBit) != 0 &&
+         target.holder.owner != user;
 }
 
 // Fills `plan` step by step, so that a hardware failure leaves in it what
 // was found before.
-void Plan(std::string_view targetName, const host::FileIdentity* source, ReplacementPlan& plan) {
-  std::string named;
-  std::optional<host::FileIdentity> seen;
-  plan.resolved = dos::ResolveDosName(targetName, dos::NameUse::kCreate, named, seen);
-  if (!plan.resolved.ok()) return Decide(plan, ReplaceWay::kRefused, TargetReason::kUnresolved);
-  const host::DosStatus found = FindTarget(named, seen, plan.path, plan.identity);
+void Plan(host::FileServices& files, std::string_view targetName, const host::FileIdentity* source,
+          ReplacementPlan& plan) {
+  plan.resolved = dos::ResolveDosName(files, targetName, dos::NameUse::kCreate, plan.place);
+  if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {host::kAccessDenied, host::kAccessDenied};
   // Never replaced without a look.
-  if (found.code == host::kAccessDenied) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotLookedAt);
-  const bool exists = found.ok();
-  plan.kind = exists ? KindOf(plan.identity) : TargetKind::kNew;
-  if (!exists) return Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone);
-  if (source && SameFile(plan.identity, *source)) return Decide(plan, ReplaceWay::kRefused, TargetReason::kSameFile);
-  if (const TargetReason refusal = WriteRefusal(plan); refusal != TargetReason::kNone)
-    return Decide(plan, ReplaceWay::kRefused, refusal);
+  if (plan.resolved.code == host::kAccessDenied) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotLookedAt);
+  if (!plan.resolved.ok()) return Decide(plan, ReplaceWay::kRefused, TargetReason::kUnresolved);
+  const host::FileIdentity& target = plan.place.identity;
+  const bool directoryWritable = files.MayOpen(host::DirectoryPlace(plan.place), host::Access::kWrite).ok();
+  if (!plan.place.present) {
+    plan.kind = TargetKind::kNew;
+    return directoryWritable ? Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone)
+                             : Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectoryLocked);
+  }
+  plan.kind = KindOf(target);
+  if (source && host::SameFile(target, *source)) return Decide(plan, ReplaceWay::kRefused, TargetReason::kSameFile);
+  // DOS's read-only attribute binds every user: without any write bit a
+  // file is read-only even for root.  Else the host says whether this user
+  // may write it.
+  if ((target.mode & 0222) == 0) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNoWriteBit);
+  if (!files.MayOpen(plan.place, host::Access::kWrite).ok())
+    return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotThisUser);
   switch (plan.kind) {
     case TargetKind::kDirectory:
       return Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectory);
@@ -108,44 +85,39 @@ void Plan(std::string_view targetName, const host::FileIdentity* source, Replace
       // Only a regular file is replaced by renaming; a device is written as it stands.
       return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDevice);
     default:
-      return Decide(plan, ReplaceWay::kStandIn,
-                    InSharedDirectory(plan) ? TargetReason::kSharedDirectory : TargetReason::kNone);
+      break;
   }
+  if (!directoryWritable) return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDirectoryLocked);
+  if (target.mountPoint) return Decide(plan, ReplaceWay::kStandInInPlace, TargetReason::kMountPoint);
+  if (InSharedDirectory(plan.place)) return Decide(plan, ReplaceWay::kStandInInPlace, TargetReason::kSharedDirectory);
+  Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone);
 }
 
-// True when this user may create a file in `directory` (empty: the
-// working directory), as a stand-in is created.
-bool MayCreateIn(const std::string& directory) {
-  return host::Files().MayWrite(directory.empty() ? std::string(".") : directory).ok();
-}
-
-std::string StandInName(const std::string& directory) {
+std::string StandInName() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, kNameLetters> chance;
   host::FillWithChance(chance.data(), chance.size());
-  std::string name = directory + ".kestrune-";
+  std::string name = ".kestrune-";
   for (unsigned char c : chance) name += kLetters[c % 36];
   return name;
-}
-
-// Names the stand-in (empty: none), for the copy and for a signal that
-// ends the run.
-void SetStandIn(Replacement& replacement, std::string path) {
-  host::RemoveOnEndSignal(path);
-  replacement.standInPath = std::move(path);
 }
 
 // Creates the stand-in beside the target, under a fresh name while the
 // name tried is taken.  The name is ready for an ending signal before the
 // file exists.
-host::DosStatus CreateStandIn(Replacement& replacement, uint32_t mode) {
-  const std::string directory = DirectoryOf(replacement.targetPath);
+host::DosStatus CreateStandIn(host::FileServices& files, Replacement& replacement, uint32_t mode) {
+  const host::Place& target = replacement.plan.place;
   host::DosStatus status;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    SetStandIn(replacement, StandInName(directory));
-    status = host::Files().CreateNew(replacement.standInPath, mode, replacement.handle);
-    if (status.ok()) return status;
-    SetStandIn(replacement, {});
+    host::Place made = target;
+    made.name = StandInName();
+    files.RemoveOnEndSignal(&made);
+    status = files.Create(target, made.name, mode, made, replacement.handle);
+    if (status.ok()) {
+      replacement.standIn = std::move(made);
+      return status;
+    }
+    files.RemoveOnEndSignal(nullptr);
     if (status.extended != host::kFileExists) return status;
   }
   return status;
@@ -161,134 +133,107 @@ uint32_t StandInMode(const host::FileIdentity& target) {
   return (bits & 07000) == 0 && (group & ~others) == 0 ? bits : kPrivateMode;
 }
 
-// Gives the stand-in, created with `created`, the target's owner, group and
-// bits unless it has them already.  The result is not tested, like the
-// stamp's: they follow the target where the host allows.
-void FollowOwnership(const Replacement& replacement, const host::FileIdentity& target, uint32_t created) {
-  if (created == (target.mode & kModeBits)) {
-    // The umask, a set-group-ID directory or another owner may still differ.
-    host::FileIdentity made;
-    if (host::Files().Identify(replacement.handle, made).ok() && made.owner == target.owner &&
-        made.group == target.group && (made.mode & kModeBits) == created)
-      return;
+// What the stand-in must be given: the old screen's owner, group and bits
+// (never a set-ID bit); for a new screen that a run as root makes in a
+// directory of another account's, that account's owner and group, so that
+// the screen is the board's as if the board had made it.  Nothing else.
+std::optional<host::FileIdentity> OwnershipFor(const ReplacementPlan& plan, const host::FileIdentity& made) {
+  host::FileIdentity wanted = plan.place.present ? plan.place.identity : made;
+  if (!plan.place.present) {
+    if (!host::RunsAsRoot() || plan.place.holder.owner == 0) return std::nullopt;
+    wanted.owner = plan.place.holder.owner;
+    wanted.group = plan.place.holder.group;
   }
-  (void)host::Files().SetOwnership(replacement.handle, target);
+  wanted.mode &= ~kSetIdBits;
+  // The umask, a set-group-ID directory or another owner may still differ.
+  if (made.owner == wanted.owner && made.group == wanted.group && (made.mode & kModeBits) == (wanted.mode & kModeBits))
+    return std::nullopt;
+  return wanted;
 }
 
 // Written in place, the target is torn until the commit: the ending
 // signals wait for it, and leave a stand-in that is copied in, the one
-// whole copy of the new content, where it is.
-bool OpenInPlace(Replacement& replacement) {
+// whole copy of the new content, where it is.  Opened as the file planned,
+// and given no set-ID bit by the writing.
+bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
   replacement.inPlace = true;
   host::HoldEndSignals(kTornScreenWait);
-  host::RemoveOnEndSignal({});
-  if (!host::Files().OpenTruncate(replacement.targetPath, replacement.handle).ok()) return false;
-  // Judged again on the handle, in case the name changed since the plan.
+  files.RemoveOnEndSignal(nullptr);
   host::FileIdentity opened;
-  return host::Files().Identify(replacement.handle, opened).ok() && !MayWaitForEver(opened);
+  if (!files.Open(replacement.plan.place, host::Access::kWrite, replacement.handle, opened).ok()) return false;
+  if ((opened.mode & kSetIdBits) == 0) return true;
+  opened.mode &= ~kSetIdBits;
+  return files.SetOwnership(replacement.handle, opened).ok();
 }
 
 }  // namespace
 
-ReplacementPlan PlanReplacement(std::string_view targetName, const host::FileIdentity* source) {
+bool ReplacementPlan::othersFileAsRoot() const {
+  return exists() && place.identity.owner != 0 && host::RunsAsRoot();
+}
+
+ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targetName,
+                                const host::FileIdentity* source) {
   ReplacementPlan plan;
-  (void)host::LinkRefused();  // one met before is no concern of this target
-  Plan(targetName, source, plan);
-  if (plan.way == ReplaceWay::kRefused) plan.refusedLink = host::LinkRefused();
+  Plan(files, targetName, source, plan);
   return plan;
 }
 
-void WithoutStandIn(ReplacementPlan& plan) {
-  if (plan.kind == TargetKind::kNew)
-    Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectoryLocked);
-  else
-    Decide(plan, ReplaceWay::kInPlace, TargetReason::kDirectoryLocked);
-}
-
-ReplacementPlan ForeseeReplacement(std::string_view targetName) {
+ReplacementPlan ForeseeReplacement(host::FileServices& files, std::string_view targetName) {
   ReplacementPlan plan;
-  (void)host::LinkRefused();  // one met before is no concern of this target
   try {
-    Plan(targetName, nullptr, plan);
-    if (plan.way == ReplaceWay::kStandIn && !MayCreateIn(DirectoryOf(plan.path))) WithoutStandIn(plan);
+    Plan(files, targetName, nullptr, plan);
   } catch (const host::CriticalError& critical) {
     Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
     plan.critical = critical;
   }
-  if (plan.way == ReplaceWay::kRefused) plan.refusedLink = host::LinkRefused();
-  plan.othersFileAsRoot = plan.exists() && plan.identity.owner != 0 && host::RunsAsRoot();
   return plan;
 }
 
-std::string LinkTarget(const std::string& path) {
-  std::string resolved;
-  return host::Files().FollowLinks(path, resolved).ok() ? resolved : path;
-}
-
-bool SameFile(const host::FileIdentity& a, const host::FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-bool OpenReplacement(std::string_view targetName, const host::FileIdentity& source,
-                     Replacement& replacement) {
-  ReplacementPlan plan = PlanReplacement(targetName, &source);
-  replacement.targetPath = plan.path;
-  replacement.device = plan.kind == TargetKind::kDevice;
-  replacement.shared = plan.reason == TargetReason::kSharedDirectory;
+bool OpenReplacement(host::FileServices& files, Replacement& replacement) {
+  const ReplacementPlan& plan = replacement.plan;
   if (plan.way == ReplaceWay::kRefused) return false;
-  if (plan.way == ReplaceWay::kInPlace) return OpenInPlace(replacement);
-  const bool exists = plan.exists();
-  const uint32_t mode = exists ? StandInMode(plan.identity) : kNewFileMode;
-  const host::DosStatus created = CreateStandIn(replacement, mode);
-  if (created.ok()) {
-    if (exists) {
-      FollowOwnership(replacement, plan.identity, mode);
-      // After the bits: an access control list's mask is the group's bits.
-      replacement.keepsFile = !host::Files().CopyAttributes(plan.path, replacement.handle).ok();
-    }
-    return true;
-  }
-  // Any refusal but for permission (a full disk above all) would cost the
-  // old content if the target were truncated.
-  if (!created.permission()) return false;
-  WithoutStandIn(plan);
-  return plan.way == ReplaceWay::kInPlace && OpenInPlace(replacement);
+  if (plan.way == ReplaceWay::kInPlace) return OpenInPlace(files, replacement);
+  const uint32_t mode = plan.exists() ? StandInMode(plan.place.identity) : kNewFileMode;
+  if (!CreateStandIn(files, replacement, mode).ok()) return false;
+  if (const auto wanted = OwnershipFor(plan, replacement.standIn->identity))
+    if (!files.SetOwnership(replacement.handle, *wanted).ok()) return false;
+  if (!plan.exists()) return true;
+  // After the bits: an access control list's mask is the group's bits.
+  const host::DosStatus carried = files.CopyAttributes(plan.place, replacement.handle);
+  replacement.keepsFile = carried.code == host::kAccessDenied && carried.extended == host::kOtherRefusal;
+  return carried.ok() || replacement.keepsFile;
 }
 
-Commit CommitReplacement(Replacement& replacement, const host::FileStamp& stamp) {
+Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const host::FileStamp& stamp) {
   // Before closing, so that closing keeps it; its result is not tested.
-  if (!replacement.device) (void)host::Files().SetStamp(replacement.handle, stamp);
-  const host::DosStatus closed = host::Files().Close(replacement.handle);
+  if (replacement.plan.kind != TargetKind::kDevice) (void)files.SetStamp(replacement.handle, stamp);
+  const host::DosStatus closed = files.Close(replacement.handle);
   replacement.handle = host::kNoHandle;
-  if (replacement.inPlace) {  // the target is written: nothing left to fail
-    if (!replacement.standInPath.empty()) {
-      Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
-      SetStandIn(replacement, {});
-    }
+  if (!closed.ok()) return Commit::kFailed;
+  if (replacement.inPlace) {  // the target is whole: nothing left to fail
+    if (replacement.standIn) Quietly([&] { (void)files.Remove(*replacement.standIn); });
+    replacement.standIn.reset();
     host::LetEndSignalsThrough();
     return Commit::kDone;
   }
-  if (!closed.ok()) return Commit::kFailed;
-  if (replacement.keepsFile) return Commit::kWriteInPlace;
-  const host::DosStatus renamed = host::Files().Rename(replacement.standInPath, replacement.targetPath);
-  // A mount point, and another account's file in a shared sticky
-  // directory, keep their file.
-  if (renamed.notSameDevice() || (replacement.shared && renamed.permission())) return Commit::kWriteInPlace;
-  if (!renamed.ok()) return Commit::kFailed;
-  SetStandIn(replacement, {});
+  if (replacement.keepsFile || replacement.plan.way == ReplaceWay::kStandInInPlace) return Commit::kWriteInPlace;
+  if (!files.Rename(*replacement.standIn, replacement.plan.place).ok()) return Commit::kFailed;
+  replacement.standIn.reset();
+  files.RemoveOnEndSignal(nullptr);
   return Commit::kDone;
 }
 
-bool ReopenInPlace(Replacement& replacement, host::Handle& standIn) {
-  return host::Files().OpenRead(replacement.standInPath, standIn).ok() && OpenInPlace(replacement);
+bool ReopenInPlace(host::FileServices& files, Replacement& replacement, host::Handle& standIn) {
+  host::FileIdentity opened;
+  return files.Open(*replacement.standIn, host::Access::kRead, standIn, opened).ok() &&
+         OpenInPlace(files, replacement);
 }
 
-void AbandonReplacement(Replacement& replacement) {
-  if (replacement.handle != host::kNoHandle)
-    Quietly([&] { (void)host::Files().Close(replacement.handle); });
-  if (!replacement.standInPath.empty())
-    Quietly([&] { (void)host::Files().Remove(replacement.standInPath); });
-  SetStandIn(replacement, {});
+void AbandonReplacement(host::FileServices& files, Replacement& replacement) {
+  if (replacement.handle != host::kNoHandle) Quietly([&] { (void)files.Close(replacement.handle); });
+  if (replacement.standIn) Quietly([&] { (void)files.Remove(*replacement.standIn); });
+  files.RemoveOnEndSignal(nullptr);
   host::LetEndSignalsThrough();
   replacement = {};
 }

@@ -52,7 +52,7 @@ class CheckListTest : public ::testing::Test {
     CheckOptions options;
     options.commandTail = "rot.lst";
     options.at = std::move(at);
-    return CheckList(options);
+    return CheckList(*host::HostFiles(), options);
   }
 
   // The expected findings as printed.
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CheckListTest, AListThatCannotBeOpened) {
   CheckOptions options;
   options.commandTail = "nosuch.lst";
-  const CheckReport report = CheckList(options);
+  const CheckReport report = CheckList(*host::HostFiles(), options);
   EXPECT_EQ(report.text, "nosuch.lst: File not found (error 53): the list file cannot be opened (a name without a "
                          "drive is looked for from the working directory, " + dir_.path() + ")\n");
   EXPECT_EQ(report.status, 1);

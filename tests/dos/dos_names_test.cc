@@ -23,11 +23,19 @@ class DosNames : public ::testing::Test {
       dir_.Write(name, "x");
   }
 
+  // The services a test chose, or the host's, fresh for each look-up (a
+  // test changes the working directory and the files between them).
+  host::FileServices& Files() {
+    if (chosen_) return *chosen_;
+    fresh_ = host::HostFiles();
+    return *fresh_;
+  }
+
   // The host path that DOS name `name` resolves to, or "error N".
   std::string Resolve(const std::string& name, NameUse use = NameUse::kExisting) {
-    std::string host;
-    const host::DosStatus status = dos::ResolveDosName(name, use, host);
-    return status.ok() ? host : "error " + std::to_string(status.code);
+    host::Place place;
+    const host::DosStatus status = dos::ResolveDosName(Files(), name, use, place);
+    return status.ok() ? place.path : "error " + std::to_string(status.code);
   }
 
   // `relative` written as a DOS path under the scratch directory.
@@ -36,6 +44,8 @@ class DosNames : public ::testing::Test {
 
   test::ScratchDir dir_;
   std::string dos_ = test::DosSpelling(dir_.path());
+  host::FileServices* chosen_ = nullptr;
+  std::unique_ptr<host::FileServices> fresh_;
 };
 
 TEST_F(DosNames, EveryPartIsLookedUpWithoutRegardToCase) {
@@ -140,11 +150,11 @@ TEST_F(DosNames, CurrentDirectoryPartsAreTakenAsTheHostSpellsThem) {
   dir_.Write(odd + "/list.txt", "x");
   test::ScopedWorkingDirectory cwd(dir_ / odd);
   std::vector<std::string> parts;
-  ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts));
+  ASSERT_TRUE(dos::CurrentDirectoryParts(Files(), 'C', parts));
   EXPECT_EQ(parts.back(), odd);
   EXPECT_EQ(Resolve(Dos(odd + "\\LIST.TXT")), Host(odd + "/list.txt"));
   EXPECT_EQ(Resolve("LIST.TXT"), Host(odd + "/list.txt"));
-  EXPECT_FALSE(dos::CurrentDirectoryParts('D', parts));
+  EXPECT_FALSE(dos::CurrentDirectoryParts(Files(), 'D', parts));
 }
 
 TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
@@ -153,23 +163,25 @@ TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
   EXPECT_EQ(Resolve(Dos("NUL  .X")), "/dev/null");
   EXPECT_EQ(Resolve(Dos("NOSUCH\\NUL")), "error 3");
   EXPECT_EQ(Resolve("CON"), "/dev/tty");
-  EXPECT_EQ(Resolve("AUX"), "/dev/ttyS0");
-  EXPECT_EQ(Resolve("COM2.LST"), "/dev/ttyS1");
-  EXPECT_EQ(Resolve("PRN"), "/dev/lp0");
-  EXPECT_EQ(Resolve("LPT3", NameUse::kCreate), "/dev/lp2");
+  // A device the host does not have names no file, not even one to make.
+  const auto device = [](const char* path) { return test::Exists(path) ? std::string(path) : "error 2"; };
+  EXPECT_EQ(Resolve("AUX"), device("/dev/ttyS0"));
+  EXPECT_EQ(Resolve("COM2.LST"), device("/dev/ttyS1"));
+  EXPECT_EQ(Resolve("PRN"), device("/dev/lp0"));
+  EXPECT_EQ(Resolve("LPT3", NameUse::kCreate), device("/dev/lp2"));
   EXPECT_EQ(Resolve(Dos("NULL")), "error 2");
   EXPECT_EQ(Resolve(Dos("COM5")), "error 2");
 }
 
 TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallLetters) {
   test::FaultyFileServices services;
-  services.FailFrom(test::FileCall::kListDirectory, 1, test::Fault::Refusal(host::kAccessDenied));
-  host::ScopedFileServices active(services);
+  services.FailFrom(test::FileCall::kList, 1, test::Fault::Refusal(host::kAccessDenied));
+  chosen_ = &services;
   EXPECT_EQ(Resolve(dir_.path() + "/menu.bbs"), Host("menu.bbs"));
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), Host("menu.bbs"));
   // Any other spelling may be there: access is denied, not "not found".
   EXPECT_EQ(Resolve(dir_.path() + "/MIXED.TXT"), "error 5");
-  EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 1);
+  EXPECT_EQ(services.Count(test::FileCall::kList), 1);
 }
 
 // A directory that may not be searched refuses every look-up in it: that
@@ -177,13 +189,13 @@ TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
 // and the directory is not listed instead.
 TEST_F(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
   test::FaultyFileServices services;
-  services.FailFrom(test::FileCall::kIdentifyPath, 1, test::Fault::Refusal(host::kAccessDenied));
-  host::ScopedFileServices active(services);
+  services.FailFrom(test::FileCall::kResolve, 1, test::Fault::Refusal(host::kAccessDenied));
+  chosen_ = &services;
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), "error 5");
   EXPECT_EQ(Resolve(dir_.path() + "/NOSUCH.BBS"), "error 5");
   EXPECT_EQ(Resolve(dir_.path() + "/BBS/SCREENS/MENUA.SCR"), "error 5");
   EXPECT_EQ(Resolve(dir_.path() + "/NEW.BBS", NameUse::kCreate), "error 5");
-  EXPECT_EQ(services.Count(test::FileCall::kListDirectory), 0);
+  EXPECT_EQ(services.Count(test::FileCall::kList), 0);
 }
 
 TEST(DosNameMatch, FoldsLettersOfBothCases) {
@@ -202,13 +214,14 @@ class MappedDrives : public DosNames {
   MappedDrives() { std::filesystem::create_directories(dir_ / "d/sub"); }
   ~MappedDrives() override { dos::ResetDriveMap(); }
 
-  void Map(const std::string& value) { ASSERT_EQ(dos::ParseDriveMap(value, dos::DriveMap.drives), "") << value; }
+  void Map(const std::string& value) { ASSERT_EQ(dos::ParseDriveMap(Files(), value, dos::DriveMap.drives), "") << value; }
 
   // Resolve for the list's own name, as the sysop typed it.
   std::string Typed(const std::string& name) {
-    std::string host;
-    const host::DosStatus status = dos::ResolveDosName(name, NameUse::kExisting, host, dos::NameSource::kCommandLine);
-    return status.ok() ? host : "error " + std::to_string(status.code);
+    host::Place place;
+    const host::DosStatus status =
+        dos::ResolveDosName(Files(), name, NameUse::kExisting, place, dos::NameSource::kCommandLine);
+    return status.ok() ? place.path : "error " + std::to_string(status.code);
   }
 };
 
@@ -226,28 +239,28 @@ TEST_F(MappedDrives, WorkingDirectoryChoosesTheCurrentDrive) {
   std::vector<std::string> parts;
   {
     test::ScopedWorkingDirectory cwd(dir_ / "bbs/Screens");
-    EXPECT_EQ(dos::CurrentDrive(), 'E');  // the deeper of the two
+    EXPECT_EQ(dos::CurrentDrive(Files()), 'E');  // the deeper of the two
     EXPECT_EQ(Resolve("MENUA.SCR"), Host("bbs/Screens/menua.scr"));
     EXPECT_EQ(Resolve("..\\MENU.BBS"), "error 3");
-    ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts));
+    ASSERT_TRUE(dos::CurrentDirectoryParts(Files(), 'C', parts));
     EXPECT_TRUE(parts.empty());  // a mapped letter that is not current stands at its root
   }
   {
     test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
-    EXPECT_EQ(dos::CurrentDrive(), dos::kHostDrive);  // outside every mapping, with C: mapped
+    EXPECT_EQ(dos::CurrentDrive(Files()), dos::kHostDrive);  // outside every mapping, with C: mapped
     EXPECT_EQ(Resolve("..\\..\\MENU.BBS"), Host("menu.bbs"));
     EXPECT_EQ(Resolve("C:SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
     EXPECT_EQ(Resolve(Dos("MENU.BBS").substr(2)), "error 3");  // the host's root, which a list cannot name
   }
   Map("E=" + (dir_ / "d"));
   test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
-  EXPECT_EQ(dos::CurrentDrive(), 'E');
+  EXPECT_EQ(dos::CurrentDrive(Files()), 'E');
   // The list's own name: C:, not mapped, is the host's root, as always.
-  ASSERT_TRUE(dos::CurrentDirectoryParts('C', parts, dos::NameSource::kCommandLine));
+  ASSERT_TRUE(dos::CurrentDirectoryParts(Files(), 'C', parts, dos::NameSource::kCommandLine));
   std::string joined;
   for (const std::string& part : parts) joined += "/" + part;
   EXPECT_EQ(joined, Host("d/sub"));
-  EXPECT_FALSE(dos::CurrentDirectoryParts('C', parts));  // a name from a list: no drive C:
+  EXPECT_FALSE(dos::CurrentDirectoryParts(Files(), 'C', parts));  // a name from a list: no drive C:
 }
 
 // With drives mapped, a name from a list reaches no drive that the mapping
@@ -270,28 +283,30 @@ TEST_F(MappedDrives, ANameFromAListReachesOnlyTheMappedDrivesAndTheWorkingDirect
   };
   {
     test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
-    EXPECT_EQ(dos::CurrentDrive(), dos::kHostDrive);
-    EXPECT_EQ(dos::CurrentDrive(dos::NameSource::kCommandLine), 'C');
+    EXPECT_EQ(dos::CurrentDrive(Files()), dos::kHostDrive);
+    EXPECT_EQ(dos::CurrentDrive(Files(), dos::NameSource::kCommandLine), 'C');
     for (const Case& c : outside) {
       EXPECT_EQ(Resolve(c.name), c.fromList) << c.name;
       EXPECT_EQ(Resolve(c.name, NameUse::kCreate), c.fromList) << c.name;
       EXPECT_EQ(Typed(c.name), c.typed) << c.name;
-      EXPECT_EQ(dos::DriveFaultOf(c.name), c.fault) << c.name;
+      EXPECT_EQ(dos::DriveFaultOf(Files(), c.name), c.fault) << c.name;
     }
   }
   // Inside E:, a leading backslash is E:'s root.
   test::ScopedWorkingDirectory cwd(dir_ / "bbs/Screens");
   EXPECT_EQ(Resolve("\\SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
-  EXPECT_EQ(dos::DriveFaultOf(Dos("MENU.BBS")), dos::DriveFault::kNoSuchDrive);
+  EXPECT_EQ(dos::DriveFaultOf(Files(), Dos("MENU.BBS")), dos::DriveFault::kNoSuchDrive);
   EXPECT_EQ(Typed(Dos("MENU.BBS")), Host("menu.bbs"));
 }
 
 // A mapping written through a symbolic link still holds the working
-// directory, which the host reports with the link followed.
+// directory, which the host reports with the link followed, as it reports
+// every place a name reaches.
 TEST_F(MappedDrives, MappingThroughASymbolicLinkHoldsTheWorkingDirectory) {
   std::filesystem::create_directory_symlink(dir_ / "d", dir_ / "link");
   Map("D=" + (dir_ / "link"));
   test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
-  EXPECT_EQ(dos::CurrentDrive(), 'D');
-  EXPECT_EQ(Resolve("."), Host("link/sub"));
+  EXPECT_EQ(dos::CurrentDrive(Files()), 'D');
+  EXPECT_EQ(Resolve("."), Host("d/sub"));
+  EXPECT_EQ(Resolve("D:\\SUB"), Host("d/sub"));
 }

@@ -148,8 +148,8 @@ TEST_F(MappedBoard, MalformedValueRefusesTheWholeMapping) {
       {":" + good, "an empty entry (a colon at the start, at the end or next to another)"},
       {good + "::D=/tmp", "an empty entry (a colon at the start, at the end or next to another)"},
       // Control bytes and stray bytes escaped, UTF-8 kept, a long entry cut.
-      {"D=/tmp/\x1b[2J\n", "\"D=/tmp/\\x1B[2J\\x0A\": no such directory"},
-      {"D=/tmp/\xc3\xa9t\xc3\xa9\xff\xc2\x9b", "\"D=/tmp/\xc3\xa9t\xc3\xa9\\xFF\\xC2\\x9B\": no such directory"},
+      {"D=/tmp/\x1b[2J\n", "\"D=/tmp/\\x1b[2J\\x0a\": no such directory"},
+      {"D=/tmp/\xc3\xa9t\xc3\xa9\xff\xc2\x9b", "\"D=/tmp/\xc3\xa9t\xc3\xa9\\xff\\xc2\\x9b\": no such directory"},
       {"D=/" + std::string(200, 'a'), "\"D=/" + std::string(57, 'a') + "\"...: no such directory"},
   };
   for (const Case& c : cases) {

@@ -35,8 +35,9 @@ ino_t Inode(const std::string& path) {
 }
 
 // Screens of kOwner's in `directory`, menu.bbs readable by the BBS through
-// an ACL entry and marked with a user attribute; the list is root's.
-void MakeBoard(const std::string& directory) {
+// an ACL entry and marked with a user attribute; the list is root's, in
+// `lists`, a directory of root's alone that every account may read.
+void MakeBoard(const std::string& directory, const test::ScratchDir& lists) {
   chmod(directory.c_str(), 0755);
   ASSERT_EQ(chown(directory.c_str(), kOwner, kOwner), 0);
   for (const char* name : {"e1.bbs", "e1.scr", "menu.bbs", "menu.scr"}) {
@@ -48,27 +49,26 @@ void MakeBoard(const std::string& directory) {
     fclose(file);
     ASSERT_EQ(chown(path.c_str(), kOwner, kOwner), 0);
   }
-  FILE* list = fopen((directory + "/rot.lst").c_str(), "wb");
-  fputs(kList, list);
-  fclose(list);
+  chmod(lists.path().c_str(), 0755);
+  lists.Write("rot.lst", kList);
   const std::string menu = directory + "/menu.bbs";
   ASSERT_EQ(std::system(("setfacl -m u:65534:r " + menu).c_str()), 0) << "needs setfacl (package acl)";
   ASSERT_EQ(setxattr(menu.c_str(), "user.board", "main menu", 9, 0), 0) << "no user attributes here";
 }
 
-test::RunResult Rotate(const std::string& directory, bool asOwner) {
-  if (!asOwner) return test::RunProgram({.args = {"rot.lst"}, .workingDirectory = directory});
-  return test::RunProgram({.args = {"--reuid=64001", "--regid=64001", "--clear-groups", KESTRUNE_BINARY, "rot.lst"},
+test::RunResult Rotate(const std::string& directory, const std::string& list, bool asOwner) {
+  if (!asOwner) return test::RunProgram({.args = {list}, .workingDirectory = directory});
+  return test::RunProgram({.args = {"--reuid=64001", "--regid=64001", "--clear-groups", KESTRUNE_BINARY, list},
                            .workingDirectory = directory,
                            .program = "/usr/bin/setpriv"});
 }
 
-void ExpectKept(const std::string& directory, bool asOwner) {
+void ExpectKept(const std::string& directory, const test::ScratchDir& lists, bool asOwner) {
   const std::string menu = directory + "/menu.bbs";
   const std::string acl = Attribute(menu, kAcl);
   ASSERT_NE(acl, "<none>");
   const ino_t inode = Inode(menu);
-  const test::RunResult run = Rotate(directory, asOwner);
+  const test::RunResult run = Rotate(directory, lists / "rot.lst", asOwner);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(test::ReadFile(menu), "new\r\n");
   EXPECT_NE(Inode(menu), inode);  // replaced, not rewritten
@@ -88,16 +88,17 @@ class KeptAttributes : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(KeptAttributes, OnTheDisk) {
-  test::ScratchDir dir;
-  MakeBoard(dir.path());
-  ExpectKept(dir.path(), GetParam());
+  test::ScratchDir dir, lists;
+  MakeBoard(dir.path(), lists);
+  ExpectKept(dir.path(), lists, GetParam());
 }
 
 TEST_P(KeptAttributes, OnATmpfs) {
   test::PrivateTmpfs tmpfs(1 << 22, 1024);
   if (!tmpfs.unavailable().empty()) GTEST_SKIP() << tmpfs.unavailable();
-  MakeBoard(tmpfs.dir().path());
-  ExpectKept(tmpfs.dir().path(), GetParam());
+  test::ScratchDir lists;
+  MakeBoard(tmpfs.dir().path(), lists);
+  ExpectKept(tmpfs.dir().path(), lists, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, KeptAttributes, ::testing::Values(true, false),
@@ -107,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, KeptAttributes, ::testing::Values(true, false),
 // the screen keeps its file, the attribute, and gets the new bytes.
 TEST(UngivenAttribute, KeepsTheScreensFileTheAttributeAndTheNewBytes) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the attribute";
-  test::ScratchDir dir;
-  MakeBoard(dir.path());
+  test::ScratchDir dir, lists;
+  MakeBoard(dir.path(), lists);
   const std::string menu = dir / "menu.bbs";
   ASSERT_EQ(setxattr(menu.c_str(), "security.kestrune", "kept", 4, 0), 0);
   const ino_t inode = Inode(menu);
-  const test::RunResult run = Rotate(dir.path(), true);
+  const test::RunResult run = Rotate(dir.path(), lists / "rot.lst", true);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(test::ReadFile(menu), "new\r\n");
   EXPECT_EQ(Inode(menu), inode);
@@ -121,7 +122,7 @@ TEST(UngivenAttribute, KeepsTheScreensFileTheAttributeAndTheNewBytes) {
   EXPECT_EQ(test::ReadFile(dir / "menu.scr"), "new\r\n");
   size_t names = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names += entry.exists();
-  EXPECT_EQ(names, 5u) << "a stand-in was left";
+  EXPECT_EQ(names, 4u) << "a stand-in was left";
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// A run as root on a board that an unprivileged account owns: the links
-// that account can plant never turn the run against root's files, a list
-// of that account's is read as that account, and a list of root's that it
-// may write is refused.  The suite runs as root; the board's accounts are
-// numeric IDs given with chown (64001 is in no account database) and the
-// database's own `nobody`.
+// A run as root on a board that an unprivileged account owns, as that
+// account would attack it: the links and hard links it can plant, the
+// files it can rename in while a run is under way and the lists it can
+// put in root's way never turn the run against root's files; a list of
+// another account's is read as that account, and a list of root's only
+// where root alone could have made it.  The suite runs as root; the
+// board's account is a numeric ID given with chown (64001 is in no
+// account database), or the database's own `nobody` where the run must
+// take an account on.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,6 +39,7 @@ const std::string kCopyFailed = "Error Copying Files, Check your Config file.)\r
 const std::string kAccessReport = "\r\nPath/File access error in module KSTRUN   at address 1F80:00B3\r\n";
 const std::string kSecret = "root only secret\r\n";
 constexpr char kList[] = "1\r\nBOTH\r\nSCREENS\\MENU\r\nSCREENS\\E1\r\n";
+const std::string kGiveIt = "; give the list to the board's account (chown), whose rights a run as root then takes on";
 
 std::string After(const test::RunResult& run) {
   return run.output.size() < kBannerBytes ? "<short output>" : run.output.substr(kBannerBytes);
@@ -45,17 +51,63 @@ std::string Repeat(const std::string& text, int times) {
   return all;
 }
 
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
 // A file's bytes, date and inode, to see that nothing touched it.
 struct Seen {
   std::string bytes;
   long modified = 0;
   ino_t inode = 0;
+  mode_t mode = 0;
   bool operator==(const Seen&) const = default;
 };
 
+// The kernel's protection of hard links switched off for a test's lifetime
+// (as some hosts and containers have it), so that an account may link any
+// file it can see; unavailable() says why it cannot be.
+class UnprotectedHardLinks {
+ public:
+  UnprotectedHardLinks() {
+    before_ = test::ReadFile(kSetting);
+    if (before_.empty() || !Set("0")) unavailable_ = "cannot set fs.protected_hardlinks";
+  }
+  ~UnprotectedHardLinks() {
+    if (unavailable_.empty()) (void)Set(before_);
+  }
+  const std::string& unavailable() const { return unavailable_; }
+
+ private:
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_hardlinks";
+  static bool Set(const std::string& value) {
+    const int fd = open(kSetting, O_WRONLY);
+    const bool done = fd >= 0 && write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+    if (fd >= 0) close(fd);
+    return done;
+  }
+  std::string before_, unavailable_;
+};
+
+// Makes the hard link `name` to `file` as account `user` would: true when
+// the kernel let that account make it.
+bool LinkAs(uid_t user, const std::string& file, const std::string& name) {
+  const pid_t child = fork();
+  if (child == 0) _exit(setresgid(user, user, user) == 0 && setresuid(user, user, user) == 0 &&
+                                link(file.c_str(), name.c_str()) == 0
+                            ? 0
+                            : 1);
+  int status = 1;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // root/ holds root's files (secret, 0600; dir/, 0700, with screens of its
 // own); board/ is kBoard's: screens/e1.* (the new screens), screens/menu.*
-// (the old ones), themes/; board/rot.lst is root's list, mode 0644.
+// (the old ones), themes/; lists/ is root's, and lists/rot.lst is root's
+// list, mode 0644, which a run in board/ names by its path.
 class RootRun : public ::testing::Test {
  public:
   void SetUp() override {
@@ -79,7 +131,11 @@ class RootRun : public ::testing::Test {
     }
     fs::create_directories(dir_ / "board/themes");
     GiveAll("board", kBoard);
-    dir_.Write("board/rot.lst", kList);
+    WriteList(kList);
+  }
+  void WriteList(const std::string& list) const {
+    dir_.Write("lists/rot.lst", list);
+    chmod((dir_ / "lists").c_str(), 0755);
   }
 
   void GiveAll(const std::string& name, uid_t owner, gid_t group = kBoard) const {
@@ -94,29 +150,45 @@ class RootRun : public ::testing::Test {
     ASSERT_EQ(lchown((dir_ / name).c_str(), owner, owner), 0);
   }
 
-  test::RunResult Run(const std::string& board = "board", const std::string& list = "rot.lst") const {
-    return test::RunProgram({.args = {list}, .workingDirectory = dir_ / board});
+  // A run in `board` of list `list` (root's own, by default), with `env`
+  // and on `program` (kestrune unless given).
+  test::RunResult Run(const std::string& board = "board", std::string list = "", std::vector<std::string> env = {},
+                      const std::string& program = "") const {
+    if (list.empty()) list = dir_ / "lists/rot.lst";
+    return test::RunProgram({.args = {list}, .workingDirectory = dir_ / board, .env = std::move(env),
+                             .program = program});
+  }
+  test::RunResult Check(const std::string& list = "") const {
+    return Run("board", list, {}, KESTRUNE_CHECK_BINARY);
+  }
+  // The run on file services that act or fail at chosen calls.
+  test::RunResult RunWith(std::vector<std::string> env) const {
+    return Run("board", "", std::move(env), std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults");
   }
 
   // Every file below root/, as it stands.
   std::map<std::string, Seen> Outside() const {
     std::map<std::string, Seen> seen;
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "root")) {
-      struct stat st {};
-      lstat(entry.path().c_str(), &st);
-      seen[entry.path()] = {S_ISREG(st.st_mode) ? test::ReadFile(entry.path()) : "", st.st_mtim.tv_nsec, st.st_ino};
+      const struct stat st = StatOf(entry.path());
+      seen[entry.path()] = {S_ISREG(st.st_mode) ? test::ReadFile(entry.path()) : "", st.st_mtim.tv_nsec, st.st_ino,
+                            st.st_mode};
     }
     return seen;
   }
 
   // Nothing outside the board changed, no stand-in is left anywhere, and
-  // no screen of the board holds a root-only byte.
+  // no screen of the board holds a root-only byte (but a hard link that the
+  // test made to root's file, which is root's file).
   void ExpectContained(const std::string& what) const {
     EXPECT_EQ(Outside(), outside_) << what;
+    std::set<ino_t> roots;
+    for (const auto& [path, seen] : outside_) roots.insert(seen.inode);
     for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
       const std::string name = entry.path().filename();
       EXPECT_NE(name.rfind(".kestrune-", 0), 0u) << what << ": " << entry.path();
-      if (entry.is_regular_file() && !entry.is_symlink() && entry.path().string().find("/board/") != std::string::npos) {
+      if (entry.is_regular_file() && !entry.is_symlink() && entry.path().string().find("/board/") != std::string::npos &&
+          !roots.count(StatOf(entry.path()).st_ino)) {
         EXPECT_EQ(test::ReadFile(entry.path()).find("root only"), std::string::npos) << what << ": " << entry.path();
       }
     }
@@ -145,15 +217,23 @@ TEST_F(RootRun, NoLinkOfTheBoardsReachesRootsFiles) {
        [](RootRun& t) { t.Link("board/etc", t.dir_ / "root/dir"); }, "1\r\nBOTH\r\nETC\\MENU\r\nSCREENS\\E1\r\n", 2},
       {"root's link in the board's directory, to root's file",
        [](RootRun& t) { t.Link("board/screens/menu.scr", t.dir_ / "root/dir/menu.scr", 0); }, kList, 1},
+      // Whatever lies beyond a refused link: a directory that is missing, or
+      // a file where a directory should be, in one that only root may enter.
+      {"the target a link through a missing directory",
+       [](RootRun& t) { t.Link("board/screens/menu.bbs", t.dir_ / "root/dir/nodir/x"); }, kList, 1},
+      {"the target a link through a file",
+       [](RootRun& t) { t.Link("board/screens/menu.bbs", t.dir_ / "root/dir/menu.bbs/x"); }, kList, 1},
   };
   for (const auto& c : cases) {
     MakeBoard();
     c.plant(*this);
-    dir_.Write("board/rot.lst", c.list);
+    WriteList(c.list);
     const test::RunResult run = Run();
     EXPECT_EQ(After(run), Repeat(kCopyFailed, c.failedCopies)) << c.what << run.errors;
     ExpectContained(c.what);
   }
+  // A refused link is never replaced, by a plain file neither.
+  EXPECT_TRUE(fs::is_symlink(dir_ / "board/screens/menu.bbs"));
   // The refusal is the copy's own: access denied for a source, -1 for a target.
   Link("board/screens/e1.bbs", dir_ / "root/secret");
   Link("board/screens/menu.scr", dir_ / "root/secret");
@@ -167,6 +247,86 @@ TEST_F(RootRun, NoLinkOfTheBoardsReachesRootsFiles) {
   ExpectContained("copied one by one");
 }
 
+// With the kernel's protection of hard links off, the board may link any
+// root file it can see into its directory.  A run as root uses a file
+// there only where the board owns it: a source linked to a root-only file
+// copies nothing (access denied), and a target linked to a set-user-ID
+// program of root's is not written (-1).  No new screen carries a set-ID
+// bit, whatever the old one had.
+TEST_F(RootRun, NoHardLinkOfTheBoardsTurnsTheRun) {
+  const std::string program = dir_ / "root/program";
+  fs::copy_file("/bin/true", program);
+  ASSERT_EQ(chmod(program.c_str(), 04755), 0);
+  chmod((dir_ / "root").c_str(), 0755);
+  outside_ = Outside();
+  {
+    const UnprotectedHardLinks unprotected;
+    if (!unprotected.unavailable().empty()) GTEST_SKIP() << unprotected.unavailable();
+    fs::remove(dir_ / "board/screens/e1.bbs");
+    fs::remove(dir_ / "board/screens/menu.scr");
+    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/secret", dir_ / "board/screens/e1.bbs"));
+    ASSERT_TRUE(LinkAs(kBoard, program, dir_ / "board/screens/menu.scr"));
+  }
+  const test::RunResult run = Run();
+  EXPECT_EQ(After(run), Repeat(kCopyFailed, 2)) << run.errors;
+  ExpectContained("hard links");
+  EXPECT_EQ(StatOf(program).st_mode & 07777, 04755u);
+
+  const test::RunResult check = Check();
+  EXPECT_EQ(check.exitCode, 1) << check.output;
+  for (const char* finding : {"entry 1: SCREENS\\E1.bbs: screens/e1.bbs is a file of user 0's in a directory of user "
+                              "64001's: a run as root uses a file there only where the directory's owner owns it",
+                              "target SCREENS\\MENU.scr: screens/menu.scr is a file of user 0's in a directory of user "
+                              "64001's"})
+    EXPECT_NE(check.output.find(finding), std::string::npos) << check.output;
+
+  MakeBoard();
+  ASSERT_EQ(chmod((dir_ / "board/screens/menu.bbs").c_str(), 06755), 0);
+  EXPECT_EQ(After(Run()), "");
+  EXPECT_EQ(StatOf(dir_ / "board/screens/menu.bbs").st_mode & 07777, 0755u);
+}
+
+// Root's list where the board could rename another file over it, or the
+// directory above it away: refused with one line that says what to do,
+// and the run copies nothing.  What a run as root makes in the board's
+// directory is the board's, so that it could not be put there as root's.
+TEST_F(RootRun, ARootListThatTheBoardCouldChangeIsRefused) {
+  struct {
+    const char* what;
+    const char* list;
+    const char* why;
+  } cases[] = {
+      {"in the board's directory", "board/rot.lst", "the directory {board} above it is user 64001's"},
+      {"in a directory of root's in the board's", "board/sub/rot.lst", "the directory {board} above it is user 64001's"},
+  };
+  for (const auto& c : cases) {
+    dir_.Write(c.list, kList);
+    std::string why = c.why;
+    why.replace(why.find("{board}"), 7, dir_ / "board");
+    const test::RunResult run = Run("board", dir_ / c.list);
+    EXPECT_EQ(After(run), kAccessReport) << c.what;
+    EXPECT_EQ(run.errors, "kestrune: " + dir_ / c.list + ": list refused: root owns it but " + why + kGiveIt + "\n")
+        << c.what;
+    EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n") << c.what;
+    // The checker says so, and reads no line of it.
+    const test::RunResult check = Check(dir_ / c.list);
+    EXPECT_EQ(check.exitCode, 1) << c.what;
+    EXPECT_NE(check.output.find("Path/File access error (error 75): the list file cannot be opened: a run as root "
+                                "refuses it: root owns it but " + why),
+              std::string::npos)
+        << check.output;
+    EXPECT_EQ(check.output.find("SCREENS"), std::string::npos) << check.output;
+  }
+  ExpectContained("lists the board could change");
+
+  WriteList("1\r\nBOTH\r\nSCREENS\\FRESH\r\nSCREENS\\E1\r\n");
+  EXPECT_EQ(After(Run()), "");
+  for (const char* made : {"board/screens/FRESH.bbs", "board/screens/FRESH.scr"}) {
+    EXPECT_EQ(StatOf(dir_ / made).st_uid, kBoard) << made;
+    EXPECT_EQ(StatOf(dir_ / made).st_gid, kBoard) << made;
+  }
+}
+
 TEST_F(RootRun, LinksAmongOnesOwnFilesAreFollowedAsBefore) {
   // The board's link into its own theme directory.
   dir_.Write("board/themes/menu.bbs", "old theme\r\n");
@@ -177,9 +337,7 @@ TEST_F(RootRun, LinksAmongOnesOwnFilesAreFollowedAsBefore) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "board/screens/menu.bbs"));
   EXPECT_EQ(Screen("themes/menu.bbs"), "new bbs\r\n");
   EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n");
-  struct stat st {};
-  lstat((dir_ / "board/themes/menu.bbs").c_str(), &st);
-  EXPECT_EQ(st.st_uid, kBoard);
+  EXPECT_EQ(StatOf(dir_ / "board/themes/menu.bbs").st_uid, kBoard);
 
   // Root's link in root's directory, in a board of root's.
   dir_.Write("rootbbs/real/menu.bbs", "old\r\n");
@@ -188,7 +346,7 @@ TEST_F(RootRun, LinksAmongOnesOwnFilesAreFollowedAsBefore) {
   dir_.Write("rootbbs/screens/menu.scr", "old\r\n");
   dir_.Write("rootbbs/rot.lst", kList);
   Link("rootbbs/screens/menu.bbs", dir_ / "rootbbs/real/menu.bbs", 0);
-  EXPECT_EQ(After(Run("rootbbs")), "");
+  EXPECT_EQ(After(Run("rootbbs", "rot.lst")), "");
   EXPECT_TRUE(fs::is_symlink(dir_ / "rootbbs/screens/menu.bbs"));
   EXPECT_EQ(test::ReadFile(dir_ / "rootbbs/real/menu.bbs"), "root's new bbs\r\n");
   ExpectContained("links followed");
@@ -239,54 +397,86 @@ TEST_F(RootRun, ALinkSwappedInDuringARunIsNeverFollowed) {
   ExpectContained("links swapped in");
 }
 
+// The board makes the screen keep its file (an attribute the stand-in
+// cannot carry) and, while the new screen is copied beside it, renames
+// root's list onto the screen's name: the screen is opened only as the
+// file planned, so the copy fails and root's file is left as it was.
+TEST_F(RootRun, AFileRenamedOntoAScreenWrittenInPlaceIsNeverWritten) {
+  const std::string victim = dir_ / "root/victim";
+  dir_.Write("root/victim", "root's own\r\n");
+  chmod((dir_ / "root").c_str(), 0755);
+  outside_ = Outside();
+  const test::RunResult run =
+      RunWith({"KESTRUNE_FAULT=attributes:1:refusal:5/1f",
+               "KESTRUNE_BEFORE=openwrite:1:ln -f " + victim + " " + (dir_ / "board/screens/menu.bbs")});
+  EXPECT_EQ(After(run), kCopyFailed) << run.errors;
+  EXPECT_EQ(test::ReadFile(victim), "root's own\r\n");
+  EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n");
+  fs::remove(dir_ / "board/screens/menu.bbs");
+  ExpectContained("a file renamed in");
+}
+
+// The board moves the screens' directory away and puts a copy in its
+// place while the stand-in is written: the stand-in is renamed in the
+// directory it was made in, and the new directory never receives it.
+TEST_F(RootRun, ADirectorySwappedWhileTheStandInIsWrittenNeverReceivesIt) {
+  const std::string screens = dir_ / "board/screens";
+  const test::RunResult run = RunWith({"KESTRUNE_BEFORE=rename:1:mv " + screens + " " + screens + ".old && mkdir " +
+                                       screens + " && cp -a " + screens + ".old/e1.bbs " + screens + ".old/e1.scr " +
+                                       screens + ".old/menu.bbs " + screens + ".old/menu.scr " + screens});
+  EXPECT_EQ(After(run), "") << run.errors;
+  EXPECT_EQ(test::ReadFile(screens + "/menu.bbs"), "old bbs\r\n");
+  EXPECT_EQ(test::ReadFile(screens + ".old/menu.bbs"), "new bbs\r\n");
+  for (const auto& entry : fs::directory_iterator(screens))
+    EXPECT_NE(entry.path().filename().string().rfind(".kestrune-", 0), 0u) << entry.path();
+  ExpectContained("a directory swapped");
+}
+
 // A list of the board's account names root's files as targets, with the
 // names used as written (ALL, a C:\ name): the run acts as that account, so
 // it can change no more than that account can, and what it makes is the
-// account's, its groups from the account database where it has an entry.
+// account's, with the account's primary group.  A list whose owner has no
+// account is refused.
 TEST_F(RootRun, AListOfAnotherAccountIsReadAsThatAccount) {
   std::string secret = "C:" + dir_.path() + "/ROOT/SECRET";
   for (char& c : secret) c = c == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
   dir_.Write("board/all.lst", "1\r\nALL\r\n" + secret + "\r\nSCREENS\\E1.BBS\r\n");
-  GiveAll("board", kBoard);
+  GiveAll("board", kNobody);
   test::RunResult run = Run("board", "all.lst");
   EXPECT_EQ(After(run), Repeat(kCopyFailed, 2)) << run.errors;
   ExpectContained("a list of the board's naming root's file");
 
-  struct {
-    uid_t owner;
-    gid_t listGroup, madeGroup;  // the list's group, and the group a new screen gets
-  } cases[] = {
-      {kBoard, 64004, 64004},    // no account entry: the list's own user and group
-      {kNobody, 64005, kNobody}, // nobody's entry: its own primary group
-  };
-  for (const auto& c : cases) {
-    dir_.Write("board/new.lst", "1\r\nBOTH\r\nSCREENS\\FRESH\r\nSCREENS\\E1\r\n");
-    GiveAll("board", c.owner);
-    ASSERT_EQ(chown((dir_ / "board/new.lst").c_str(), c.owner, c.listGroup), 0);
-    run = Run("board", "new.lst");
-    EXPECT_EQ(After(run), "") << c.owner << run.errors;
-    for (const char* made : {"board/screens/FRESH.bbs", "board/screens/FRESH.scr"}) {
-      struct stat st {};
-      ASSERT_EQ(stat((dir_ / made).c_str(), &st), 0) << made;
-      EXPECT_EQ(st.st_uid, c.owner) << made;
-      EXPECT_EQ(st.st_gid, c.madeGroup) << made;
-      fs::remove(dir_ / made);
-    }
+  dir_.Write("board/new.lst", "1\r\nBOTH\r\nSCREENS\\FRESH\r\nSCREENS\\E1\r\n");
+  GiveAll("board", kNobody);
+  ASSERT_EQ(chown((dir_ / "board/new.lst").c_str(), kNobody, 64005), 0);
+  run = Run("board", "new.lst");
+  EXPECT_EQ(After(run), "") << run.errors;
+  for (const char* made : {"board/screens/FRESH.bbs", "board/screens/FRESH.scr"}) {
+    EXPECT_EQ(StatOf(dir_ / made).st_uid, kNobody) << made;
+    EXPECT_EQ(StatOf(dir_ / made).st_gid, kNobody) << made;
   }
+
+  GiveAll("board", kBoard);
+  run = Run("board", "new.lst");
+  EXPECT_EQ(After(run), kAccessReport);
+  EXPECT_EQ(run.errors, "kestrune: " + dir_ / "board/new.lst" +
+                            ": list refused: the identity of its owner (user 64001) cannot be taken on: it has no "
+                            "account in the account database" + kGiveIt + "\n");
   ExpectContained("lists of other accounts");
 }
 
 // A run that cannot become the list's owner (root without the capability
 // to change its user and groups) refuses the list; it never goes on as root.
 TEST_F(RootRun, AListWhoseOwnerTheRunCannotBecomeIsRefused) {
-  GiveAll("board", kBoard);
+  dir_.Write("board/rot.lst", kList);
+  GiveAll("board", kNobody);
   const test::RunResult run = test::RunProgram({.args = {"--bounding-set=-setuid,-setgid", KESTRUNE_BINARY, "rot.lst"},
                                                 .workingDirectory = dir_ / "board",
                                                 .program = "/usr/bin/setpriv"});
   EXPECT_EQ(After(run), kAccessReport);
   EXPECT_EQ(run.errors, "kestrune: " + dir_ / "board/rot.lst" +
-                            ": list refused: the identity of its owner (user 64001) cannot be taken on (setgroups: "
-                            "Operation not permitted)\n");
+                            ": list refused: the identity of its owner (user 65534) cannot be taken on: setgroups: "
+                            "Operation not permitted" + kGiveIt + "\n");
   EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n");
   ExpectContained("no identity");
 }
@@ -302,9 +492,9 @@ TEST_F(RootRun, AListOfRootsThatAnotherAccountMayWriteIsRefused) {
       {"an ACL entry lets the board write it", 0644, "u:64001:rw"},
       {"an ACL entry lets the board's group write it", 0644, "g:64001:rw"},
   };
-  const std::string list = dir_ / "board/rot.lst";
+  const std::string list = dir_ / "lists/rot.lst";
   for (const auto& c : cases) {
-    dir_.Write("board/rot.lst", kList);
+    WriteList(kList);
     ASSERT_EQ(chown(list.c_str(), 0, kBoard), 0);
     chmod(list.c_str(), c.mode);
     if (c.acl) {
@@ -314,45 +504,39 @@ TEST_F(RootRun, AListOfRootsThatAnotherAccountMayWriteIsRefused) {
     EXPECT_EQ(After(run), kAccessReport) << c.what;
     EXPECT_EQ(run.errors, "kestrune: " + list +
                               ": list refused: root owns it but another account may write it (a group or other write "
-                              "bit, or an entry of its access control list); a run as root reads only a list that "
-                              "root alone may change\n")
+                              "bit, or an ACL entry)" + kGiveIt + "\n")
         << c.what;
     EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n") << c.what;
-    ExpectContained(c.what);
   }
   // An ACL that grants no write leaves the list root's alone.
-  dir_.Write("board/rot.lst", kList);
+  WriteList(kList);
   chmod(list.c_str(), 0644);
   ASSERT_EQ(std::system(("setfacl -b -m u:64001:r " + list).c_str()), 0);
+  outside_ = Outside();
   EXPECT_EQ(After(Run()), "");
   EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n");
+  ExpectContained("lists others may write");
 }
 
 // kestrune-check, as root, names each link a run as root refuses, with its
 // owner and where it points, as an error; a list of another account's is
 // checked as that account, with a warning to run the rotation as it.
 TEST_F(RootRun, TheCheckerNamesEachRefusedLinkAndTheListsAccount) {
-  const auto check = [&](const std::string& list) {
-    return test::RunProgram({.args = {list}, .workingDirectory = dir_ / "board", .program = KESTRUNE_CHECK_BINARY});
-  };
   Link("board/screens/menu.bbs", dir_ / "root/secret");
   Link("board/screens/e1.scr", "../../root/dir/menu.scr");
-  test::RunResult run = check("rot.lst");
+  Link("board/screens/menu.scr", dir_ / "root/dir/nodir/menu.scr");
+  test::RunResult run = Check();
   EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
-  EXPECT_NE(run.output.find("rot.lst:3: target SCREENS\\MENU.bbs: screens/menu.bbs is a link of user 64001's to " +
-                            dir_ / "root/secret" + ": a run as root will not follow it\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("rot.lst:4: entry 1: SCREENS\\E1.scr: screens/e1.scr is a link of user 64001's to "
-                            "../../root/dir/menu.scr: a run as root will not follow it\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("rot.lst:3: warning: target SCREENS\\MENU.scr: screens/menu.scr belongs to user 64001: "
-                            "a run as root replaces it with root's rights"),
-            std::string::npos)
-      << run.output;
+  for (const std::string& finding :
+       {"rot.lst:3: target SCREENS\\MENU.bbs: screens/menu.bbs is a link of user 64001's to " + dir_ / "root/secret" +
+            ": a run as root will not follow it\n",
+        std::string("rot.lst:4: entry 1: SCREENS\\E1.scr: screens/e1.scr is a link of user 64001's to "
+                    "../../root/dir/menu.scr: a run as root will not follow it\n"),
+        "rot.lst:3: target SCREENS\\MENU.scr: screens/menu.scr is a link of user 64001's to " +
+            dir_ / "root/dir/nodir/menu.scr" + ": a run as root will not follow it\n"})
+    EXPECT_NE(run.output.find(finding), std::string::npos) << run.output;
   Link("board/planted.lst", dir_ / "root/secret");
-  run = check("planted.lst");
+  run = Check("planted.lst");
   EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
   EXPECT_NE(run.output.find(": planted.lst is a link of user 64001's to " + dir_ / "root/secret" +
                             ": a run as root will not follow it\n"),
@@ -360,45 +544,66 @@ TEST_F(RootRun, TheCheckerNamesEachRefusedLinkAndTheListsAccount) {
       << run.output;
 
   MakeBoard();
-  GiveAll("board", kBoard);
-  run = check("rot.lst");
+  run = Check();
+  EXPECT_NE(run.output.find("rot.lst:3: warning: target SCREENS\\MENU.bbs: screens/menu.bbs belongs to user 64001: "
+                            "a run as root replaces it with root's rights"),
+            std::string::npos)
+      << run.output;
+  dir_.Write("board/rot.lst", kList);
+  GiveAll("board", kNobody);
+  run = Check("rot.lst");
   EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
-  EXPECT_NE(run.output.find("rot.lst: warning: the list belongs to user 64001: a run as root reads it, and makes its "
+  EXPECT_NE(run.output.find("rot.lst: warning: the list belongs to user 65534: a run as root reads it, and makes its "
                             "copies, as that account"),
             std::string::npos)
       << run.output;
   ExpectContained("checked");
 }
 
-// Every open, creation, stamp and rename of a root run is made relative to
-// a directory's handle, without following a link at the last part.
-TEST_F(RootRun, EveryFileCallIsRelativeToADirectoryHandle) {
+// Every call of a root run that names a file names one part, relative to
+// a directory's handle: a name is resolved once, and what is opened,
+// created, stamped and renamed is found through the handles the
+// resolution kept, never by walking its path again.
+TEST_F(RootRun, EveryFileCallIsOnePartRelativeToADirectoryHandle) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
   dir_.Write("board/themes/menu.bbs", "old theme\r\n");
   GiveAll("board/themes", kBoard);
   Link("board/screens/menu.bbs", "../themes/menu.bbs");
   const std::string trace = dir_ / "trace";
-  const test::RunResult run = test::RunProgram({.args = {"-f", "-e", "trace=file,desc", "-o", trace, KESTRUNE_BINARY,
-                                                         "rot.lst"},
-                                                .workingDirectory = dir_ / "board",
-                                                // The leak check cannot work under a tracer.
-                                                .env = {"ASAN_OPTIONS=detect_leaks=0"},
-                                                .program = "/usr/bin/strace"});
+  const test::RunResult run =
+      test::RunProgram({.args = {"-f", "-e", "trace=file,desc", "-o", trace, KESTRUNE_BINARY, dir_ / "lists/rot.lst"},
+                        .workingDirectory = dir_ / "board",
+                        // The leak check cannot work under a tracer.
+                        .env = {"ASAN_OPTIONS=detect_leaks=0"},
+                        .program = "/usr/bin/strace"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Screen("themes/menu.bbs"), "new bbs\r\n");
   std::istringstream lines(test::ReadFile(trace));
   int relative = 0, renames = 0, stamps = 0, creations = 0;
+  bool resolving = false;
   for (std::string line; std::getline(lines, line);) {
-    // Only the working directory's own report names the board by its path.
-    if (line.find(dir_.path()) != std::string::npos) {
-      EXPECT_NE(line.find("getcwd("), std::string::npos) << line;
+    if (line.find("getcwd(") != std::string::npos) {
+      resolving = true;  // the working directory's own report, once
+      continue;
     }
-    const size_t call = line.find("openat(");
-    if (call != std::string::npos && line.find("openat(AT_FDCWD") == std::string::npos) {
-      const size_t name = line.find('"', call);
-      const std::string part = line.substr(name + 1, line.find('"', name + 1) - name - 1);
-      EXPECT_EQ(part.find('/'), std::string::npos) << line;
-      if (part != "." && part != "..") {
+    if (!resolving) continue;  // the loader, the libraries and the time zone
+    // A path of one part, from a directory's handle; or several, walked at
+    // once from a handle where no link is on the way (openat2); never a
+    // path from the root again, but the root itself and the kernel's own
+    // links to files held.
+    const size_t quote = line.find('"');
+    if (quote != std::string::npos) {
+      const std::string path = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+      const bool held = path.rfind("/proc/self/fd/", 0) == 0 || path == "/proc/sys/fs/protected_symlinks";
+      if (line.find("openat2(") != std::string::npos) {
+        EXPECT_EQ(line.find("AT_FDCWD"), std::string::npos) << line;
+        EXPECT_NE(path.front(), '/') << line;
+      } else if (path != "/" && !held) {
+        EXPECT_EQ(path.find('/'), std::string::npos) << line;
+      }
+    }
+    if (line.find("openat(") != std::string::npos && line.find("AT_FDCWD") == std::string::npos) {
+      if (line.find("\".\"") == std::string::npos && line.find("\"..\"") == std::string::npos) {
         EXPECT_NE(line.find("O_NOFOLLOW"), std::string::npos) << line;
       }
       if (line.find("O_CREAT") != std::string::npos) {
@@ -408,7 +613,7 @@ TEST_F(RootRun, EveryFileCallIsRelativeToADirectoryHandle) {
       ++relative;
     }
     if (line.find("rename") != std::string::npos) {
-      EXPECT_NE(line.find("renameat"), std::string::npos) << line;
+      EXPECT_NE(line.find("renameat("), std::string::npos) << line;
       EXPECT_EQ(line.find("AT_FDCWD"), std::string::npos) << line;
       ++renames;
     }
@@ -416,15 +621,6 @@ TEST_F(RootRun, EveryFileCallIsRelativeToADirectoryHandle) {
       EXPECT_NE(line.find("utimensat("), std::string::npos) << line;
       EXPECT_NE(line.find(", NULL, "), std::string::npos) << line;  // the open file's own
       ++stamps;
-    }
-    // A call by name alone names an absolute path, never one below the board
-    // (above): the system's own files (libraries, /proc for the sanitizers).
-    for (const char* byName : {" open(\"", " stat(\"", " lstat(\"", " access(\"", " chmod(\"", " chown(\"",
-                               " unlink(\"", " rename(\"", "(AT_FDCWD, \""}) {
-      const size_t at = line.find(byName);
-      if (at != std::string::npos) {
-        EXPECT_EQ(line[at + std::string_view(byName).size()], '/') << line;
-      }
     }
   }
   EXPECT_GT(relative, 10);

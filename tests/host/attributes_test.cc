@@ -2,6 +2,7 @@
 // handles, on the disk's file system and on a tmpfs, and who else an ACL
 // lets write a file.
 #include "host/attributes.h"
+#include "host/file_services.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,7 +77,10 @@ TEST(GiveAttributes, AnAttributeThatCannotBeGivenIsItsError) {
   close(to);
 }
 
-TEST(AclGrantsOthersWrite, OnlyAnEntryWithWriteThroughTheMaskCounts) {
+// Who else may write a file is told by its bits alone: of a file with an
+// access control list the group bits are its mask, so an entry that grants
+// write shows there, and one the mask takes write from does not.
+TEST(WritableByOthers, AnAclEntryGrantsWriteOnlyThroughTheGroupBits) {
   struct {
     const char* entries;  // empty: no ACL
     bool grants;
@@ -93,11 +97,11 @@ TEST(AclGrantsOthersWrite, OnlyAnEntryWithWriteThroughTheMaskCounts) {
     const std::string path = dir.Write("list", "1\r\n");
     chmod(path.c_str(), 0644);
     if (*c.entries) SetAcl(path, c.entries);
-    const int fd = open(path.c_str(), O_RDONLY);
-    bool grants = !c.grants;
-    EXPECT_EQ(host::AclGrantsOthersWrite(fd, geteuid(), grants), 0) << c.entries;
-    EXPECT_EQ(grants, c.grants) << c.entries;
-    close(fd);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    host::FileIdentity identity;
+    identity.mode = st.st_mode;
+    EXPECT_EQ(host::WritableByOthers(identity), c.grants) << c.entries;
   }
 }
 

@@ -2,7 +2,9 @@
 // has taken the signals over as a run does: a signal waits for the hold's
 // end and then ends the child as it would have, or is let through once the
 // bound has passed.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +60,16 @@ void Pause(milliseconds time) {
   while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
 }
 
+// Spends `time` as a copy writing in place does: block after block, each
+// followed by the hold's check of its bound.
+void Write(milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) {
+    Pause(milliseconds(5));
+    host::EndSignalHoldDue();
+  }
+}
+
 // Held, SIGTERM and SIGHUP wait for the hold's end, then act as they would
 // have: the file named for an ending signal is removed and the child ends
 // by the signal, right there.
@@ -66,10 +78,10 @@ TEST(EndSignalHold, ASignalWaitsForTheEndOfTheHoldThenActs) {
     ScratchDir dir;
     const std::string standIn = dir.Write("stand-in", "x");
     const Ended ended = InChild([&](const auto& say) {
-      host::RemoveOnEndSignal(standIn);
+      host::RemoveOnEndSignalAt(open(dir.path().c_str(), O_PATH | O_DIRECTORY), "stand-in");
       host::HoldEndSignals(milliseconds(60000));
       kill(getpid(), signal);
-      Pause(milliseconds(100));
+      Write(milliseconds(100));
       say("held ");
       host::LetEndSignalsThrough();
       say("let through");
@@ -80,14 +92,14 @@ TEST(EndSignalHold, ASignalWaitsForTheEndOfTheHoldThenActs) {
   }
 }
 
-// A hold that outlasts its bound lets a signal through, whether it came
-// before the bound or after.
+// A hold that outlasts its bound lets a signal through at the next block
+// written, whether it came before the bound or after.
 TEST(EndSignalHold, PastTheBoundASignalActsAsItComes) {
   Ended ended = InChild([&](const auto& say) {
     host::HoldEndSignals(milliseconds(200));
     kill(getpid(), SIGTERM);
     say("held ");
-    Pause(milliseconds(10000));
+    Write(milliseconds(10000));
     say("outlived the bound");
   });
   EXPECT_EQ(ended.said, "held ");
@@ -95,14 +107,32 @@ TEST(EndSignalHold, PastTheBoundASignalActsAsItComes) {
 
   ended = InChild([&](const auto& say) {
     host::HoldEndSignals(milliseconds(100));
-    Pause(milliseconds(300));
+    Write(milliseconds(300));
     say("past the bound ");
     kill(getpid(), SIGUSR1);
-    Pause(milliseconds(10000));
+    Write(milliseconds(10000));
     say("outlived the signal");
   });
   EXPECT_EQ(ended.said, "past the bound ");
   EXPECT_EQ(ended.signal, SIGUSR1);
+}
+
+// The hold takes nothing the host could run out of: with no room left for
+// a pending signal of its own (ulimit -i 0), a signal still waits for the
+// screen to be whole.
+TEST(EndSignalHold, HoldsWithNoRoomForPendingSignals) {
+  const Ended ended = InChild([&](const auto& say) {
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) say("no limit ");
+    host::HoldEndSignals(milliseconds(60000));
+    kill(getpid(), SIGTERM);
+    Write(milliseconds(100));
+    say("held ");
+    host::LetEndSignalsThrough();
+    say("let through");
+  });
+  EXPECT_EQ(ended.said, "held ");
+  EXPECT_EQ(ended.signal, SIGTERM);
 }
 
 // Without a signal the hold changes nothing: the child goes on to its end,

@@ -1,7 +1,9 @@
 // The contract of the file services, held against both implementations:
 // the host's on a scratch directory and the in-memory tree.  Every case
 // runs on both, so that the two answer alike; where they could not (links,
-// which the tree lacks), the case says so.
+// which the tree lacks), the case says so.  Each case makes its files
+// before it resolves them: the host's services may keep what they found
+// for the places' lifetime.
 #include "host/file_services.h"
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <stdexcept>
 
 #include "host/serial_port.h"
+#include "ground/host_path.h"
 #include "support/memory_file_services.h"
 #include "support/scratch_dir.h"
 
@@ -32,6 +35,7 @@ constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
 constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
 constexpr host::DosStatus kIsDirectory{host::kAccessDenied, host::kOtherRefusal};
 constexpr host::DosStatus kNotCarried{host::kAccessDenied, host::kOtherRefusal};
+constexpr host::DosStatus kChanged{host::kAccessDenied, host::kOtherRefusal};
 constexpr host::DosStatus kDenied{host::kAccessDenied, host::kAccessDenied};
 constexpr host::DosStatus kTaken{host::kAccessDenied, host::kFileExists};
 constexpr host::DosStatus kBadHandle{host::kInvalidHandle, host::kInvalidHandle};
@@ -63,10 +67,9 @@ class RealTree {
   ~RealTree() {
     if (master_ >= 0) close(master_);
     if (chdir(previous_.c_str()) != 0) std::abort();
-    host::ForgetWorkingDirectory();
   }
 
-  host::FileServices& files() { return host::RealFiles(); }
+  host::FileServices& files() { return *files_; }
   std::string Path(std::string_view name) const { return dir_ / name; }
   std::string File(std::string_view name, std::string_view content) { return dir_.Write(name, content); }
   std::string Directory(std::string_view name) {
@@ -80,11 +83,16 @@ class RealTree {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return {};
     return ptsname(master_);
   }
+  // Puts another file, new, in the name of `path`.
+  void Swap(const std::string& path) {
+    File("swapped-in", "other");
+    ASSERT_EQ(rename(Path("swapped-in").c_str(), path.c_str()), 0);
+  }
   // Sends `bytes` to the terminal, once it has been opened.
   void Feed(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   void ChangeDirectory(std::string_view name) {
     ASSERT_EQ(chdir(Path(name).c_str()), 0);
-    host::ForgetWorkingDirectory();
+    files_->DropPlaces();
   }
   std::string Link(std::string_view name, const std::string& target) {
     std::filesystem::create_symlink(target, Path(name));
@@ -113,6 +121,7 @@ class RealTree {
   test::ScratchDir dir_;
   std::string previous_;
   int master_ = -1;
+  std::unique_ptr<host::FileServices> files_ = host::HostFiles();
 };
 
 // The in-memory tree, below a directory of its own.
@@ -140,6 +149,7 @@ class MemoryTree {
     return Path("tty");
   }
   void Feed(std::string_view bytes) { files_.SetContent(Path("tty"), bytes); }
+  void Swap(const std::string& path) { files_.ReplaceFile(path, "other"); }
   void ChangeDirectory(std::string_view name) { files_.SetCurrentDirectory(Path(name)); }
   std::string Link(std::string_view, const std::string&) { return {}; }
   bool SetAttribute(const std::string& path, const std::string& name, std::string_view value) {
@@ -159,14 +169,22 @@ class MemoryTree {
 template <class Tree>
 class FileServicesContract : public ::testing::Test {
  protected:
-  host::Handle Open(const std::string& path) {
+  host::Place Place(const std::string& path) {
+    host::Place place;
+    EXPECT_EQ(files.Resolve(nullptr, path, place), kOk) << path;
+    return place;
+  }
+  host::Handle Open(const std::string& path, host::Access access = host::Access::kRead) {
     host::Handle handle = host::kNoHandle;
-    EXPECT_EQ(files.OpenRead(path, handle), kOk) << path;
+    host::FileIdentity opened;
+    EXPECT_EQ(files.Open(Place(path), access, handle, opened), kOk) << path;
     return handle;
   }
   host::Handle Create(const std::string& path, uint32_t mode = 0600) {
     host::Handle handle = host::kNoHandle;
-    EXPECT_EQ(files.CreateNew(path, mode, handle), kOk) << path;
+    const host::Place beside = Place(path);
+    host::Place made;
+    EXPECT_EQ(files.Create(beside, beside.name, mode, made, handle), kOk) << path;
     return handle;
   }
   // Everything left to read from `handle`, in reads of `size` bytes.
@@ -189,11 +207,7 @@ class FileServicesContract : public ::testing::Test {
     EXPECT_EQ(files.Write(handle, bytes.data(), bytes.size(), put), kOk);
     EXPECT_EQ(put, bytes.size());
   }
-  host::FileIdentity Identity(const std::string& path) {
-    host::FileIdentity identity;
-    EXPECT_EQ(files.IdentifyPath(path, identity), kOk) << path;
-    return identity;
-  }
+  host::FileIdentity Identity(const std::string& path) { return Place(path).identity; }
 
   Tree tree;
   host::FileServices& files = tree.files();
@@ -223,41 +237,26 @@ TYPED_TEST(FileServicesContract, ReadsEndInAShortReadAndThenNothing) {
   EXPECT_EQ(this->files.Close(handle), kBadHandle);
 }
 
-// Every call on a path refuses a missing one alike: no such name, or no
-// such directory, is no file; a file on the way is no path.
+// A missing last part is a place where nothing is, which opens as no file;
+// a missing directory on the way, or a file there, is no path.
 TYPED_TEST(FileServicesContract, MissingNamesAndPaths) {
-  this->tree.File("file", "x");
-  struct Missing {
-    const char* name;
-    host::DosStatus refusal;
-    host::DosStatus listing;  ///< ListDirectory's, of the name as a directory
-  };
-  for (const Missing& m : {Missing{"missing", kNoFile, kNoPath}, Missing{"nodir/missing", kNoFile, kNoPath},
-                           Missing{"file/missing", kNoPath, kNoPath}, Missing{"file", kNoFile, kNoPath}}) {
-    const std::string path = this->tree.Path(m.name);
-    std::vector<std::string> names{"stale"};
-    EXPECT_EQ(this->files.ListDirectory(path, names), m.listing) << m.name;
-    EXPECT_TRUE(names.empty()) << m.name;
-    if (std::string_view(m.name) == "file") continue;  // a file is no directory, but it exists
-    host::Handle handle = 7;
-    host::FileIdentity identity;
-    std::string resolved;
-    EXPECT_EQ(this->files.OpenRead(path, handle), m.refusal) << m.name;
+  const std::string file = this->tree.File("file", "x");
+  host::Place place;
+  EXPECT_EQ(this->files.Resolve(nullptr, this->tree.Path("missing"), place), kOk);
+  EXPECT_FALSE(place.present);
+  EXPECT_EQ(place.name, "missing");
+  EXPECT_EQ(place.path, this->tree.Path("missing"));
+  host::Handle handle = 7;
+  host::FileIdentity opened;
+  for (const host::Access access : {host::Access::kRead, host::Access::kWrite}) {
+    EXPECT_EQ(this->files.Open(place, access, handle, opened), kNoFile);
     EXPECT_EQ(handle, host::kNoHandle);
-    EXPECT_EQ(this->files.OpenSerialPort(path, host::SerialSettings{}, handle), m.refusal) << m.name;
-    EXPECT_EQ(handle, host::kNoHandle);
-    EXPECT_EQ(this->files.IdentifyPath(path, identity), m.refusal) << m.name;
-    EXPECT_EQ(this->files.MayWrite(path), m.refusal) << m.name;
-    EXPECT_EQ(this->files.FollowLinks(path, resolved), m.refusal) << m.name;
-    EXPECT_EQ(this->files.Remove(path), m.refusal) << m.name;
-    EXPECT_EQ(this->files.Rename(path, this->tree.Path("to")), m.refusal) << m.name;
-    EXPECT_EQ(this->files.OpenTruncate(path, handle), m.refusal) << m.name;
-    EXPECT_EQ(handle, host::kNoHandle);
-    if (std::string_view(m.name) == "missing") continue;  // created below
-    EXPECT_EQ(this->files.CreateNew(path, 0600, handle), m.refusal) << m.name;
-    EXPECT_EQ(handle, host::kNoHandle);
-    EXPECT_EQ(this->files.Rename(this->tree.Path("file"), path), m.refusal) << m.name;
   }
+  for (const char* way : {"nodir/missing", "file/missing", "nodir/deeper/missing"})
+    EXPECT_EQ(this->files.Resolve(nullptr, this->tree.Path(way), place), kNoPath) << way;
+  std::vector<std::string> names{"stale"};
+  EXPECT_EQ(this->files.List(this->Place(file), names), kNoPath);
+  EXPECT_TRUE(names.empty());
 }
 
 TYPED_TEST(FileServicesContract, ADirectoryWhereAFileIsWanted) {
@@ -269,47 +268,69 @@ TYPED_TEST(FileServicesContract, ADirectoryWhereAFileIsWanted) {
   EXPECT_EQ(this->files.Read(handle, &byte, 1, got), kIsDirectory);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(this->files.Close(handle), kOk);
+  const host::Place directory = this->Place(dir);
   host::Handle other = 7;
-  EXPECT_EQ(this->files.OpenTruncate(dir, other), kIsDirectory);
-  EXPECT_EQ(this->files.CreateNew(dir, 0600, other), kTaken);
-  EXPECT_EQ(this->files.Remove(dir), kIsDirectory);
-  EXPECT_EQ(this->files.Rename(file, dir), kIsDirectory);
+  host::FileIdentity opened;
+  host::Place made;
+  EXPECT_EQ(this->files.Open(directory, host::Access::kWrite, other, opened), kIsDirectory);
+  EXPECT_EQ(this->files.Create(directory, "dir", 0600, made, other), kTaken);
+  EXPECT_EQ(this->files.Remove(directory), kIsDirectory);
+  EXPECT_EQ(this->files.Rename(this->Place(file), directory), kIsDirectory);
   EXPECT_EQ(this->Content(file), "x");
 }
 
-TYPED_TEST(FileServicesContract, CreateNewMakesANewFileOnly) {
+// Made beside a place, in its directory, and only where the name is free.
+TYPED_TEST(FileServicesContract, CreateMakesANewFileOnly) {
   const std::string path = this->tree.Path("new");
-  const host::Handle handle = this->Create(path, 0600);
+  const host::Place beside = this->Place(path);
+  host::Place made;
+  host::Handle handle = host::kNoHandle;
+  ASSERT_EQ(this->files.Create(beside, "new", 0600, made, handle), kOk);
+  EXPECT_TRUE(made.present && made.identity.regular);
+  EXPECT_EQ(made.identity.mode & 07777, 0600u);
+  EXPECT_EQ(made.path, path);
   this->Write(handle, "xyz");
   this->Write(handle, "12");
   EXPECT_EQ(this->files.Close(handle), kOk);
   EXPECT_EQ(this->Content(path), "xyz12");
-  const host::FileIdentity identity = this->Identity(path);
-  EXPECT_TRUE(identity.regular);
-  EXPECT_EQ(identity.mode & 07777, 0600u);
+  EXPECT_TRUE(host::SameFile(this->Identity(path), made.identity));
 
   host::Handle again = 7;
-  EXPECT_EQ(this->files.CreateNew(path, 0600, again), kTaken);
+  host::Place twice;
+  EXPECT_EQ(this->files.Create(beside, "new", 0600, twice, again), kTaken);
   EXPECT_EQ(again, host::kNoHandle);
   EXPECT_EQ(this->Content(path), "xyz12");
 }
 
-// Emptied and written where it stands; a missing file is not created
-// (MissingNamesAndPaths).
-TYPED_TEST(FileServicesContract, OpenTruncateEmptiesAnExistingFileOnly) {
+// Opened to write where it stands, a file is emptied first.
+TYPED_TEST(FileServicesContract, OpenToWriteEmptiesAnExistingFile) {
   const std::string old = this->tree.File("old", "a long old content");
-  host::Handle handle = host::kNoHandle;
-  ASSERT_EQ(this->files.OpenTruncate(old, handle), kOk);
+  const host::Handle handle = this->Open(old, host::Access::kWrite);
   this->Write(handle, "new");
   EXPECT_EQ(this->files.Close(handle), kOk);
   EXPECT_EQ(this->Content(old), "new");
 }
 
+// What is judged is what is used: another file put in the name of a place
+// is refused, for reading and writing, and left as it is.
+TYPED_TEST(FileServicesContract, APlaceOpensOnlyAsTheFileItWasResolvedTo) {
+  const std::string path = this->tree.File("screen", "planned");
+  const host::Place place = this->Place(path);
+  this->tree.Swap(path);
+  host::Handle handle = 7;
+  host::FileIdentity opened;
+  for (const host::Access access : {host::Access::kRead, host::Access::kWrite}) {
+    EXPECT_EQ(this->files.Open(place, access, handle, opened), kChanged);
+    EXPECT_EQ(handle, host::kNoHandle);
+  }
+  EXPECT_EQ(this->Content(path), "other");
+}
+
 TYPED_TEST(FileServicesContract, TransfersNeedAHandleOpenForThem) {
   const std::string path = this->tree.File("f", "abc");
+  const std::string other = this->tree.File("g", "");
   const host::Handle reading = this->Open(path);
-  host::Handle writing = host::kNoHandle;
-  ASSERT_EQ(this->files.OpenTruncate(this->tree.File("g", ""), writing), kOk);
+  const host::Handle writing = this->Open(other, host::Access::kWrite);
   char buffer[4];
   size_t moved = 9;
   EXPECT_EQ(this->files.Read(writing, buffer, 4, moved), kBadHandle);
@@ -318,14 +339,13 @@ TYPED_TEST(FileServicesContract, TransfersNeedAHandleOpenForThem) {
   EXPECT_EQ(this->files.Close(reading), kOk);
   EXPECT_EQ(this->files.Close(writing), kOk);
 
-  host::FileIdentity identity;
   EXPECT_EQ(this->files.Read(kNeverOpened, buffer, 4, moved), kBadHandle);
   EXPECT_EQ(this->files.Write(kNeverOpened, "x", 1, moved), kBadHandle);
   EXPECT_EQ(this->files.Close(kNeverOpened), kBadHandle);
   EXPECT_EQ(this->files.SetStamp(kNeverOpened, {}), kBadHandle);
-  EXPECT_EQ(this->files.Identify(kNeverOpened, identity), kBadHandle);
-  EXPECT_EQ(this->files.SetOwnership(kNeverOpened, identity), kBadHandle);
-  EXPECT_EQ(this->files.SetRawMode(kNeverOpened), kBadHandle);
+  EXPECT_EQ(this->files.SetOwnership(kNeverOpened, this->Identity(path)), kBadHandle);
+  EXPECT_EQ(this->files.SetTerminal(kNeverOpened, nullptr), kBadHandle);
+  EXPECT_EQ(this->files.CopyAttributes(this->Place(path), kNeverOpened), kBadHandle);
 }
 
 TYPED_TEST(FileServicesContract, StampsAreKeptToTheNanosecond) {
@@ -334,13 +354,10 @@ TYPED_TEST(FileServicesContract, StampsAreKeptToTheNanosecond) {
   this->Write(handle, "x");
   const host::FileStamp stamp{{981173106, 123456789}};
   EXPECT_EQ(this->files.SetStamp(handle, stamp), kOk);
-  host::FileIdentity open;
-  EXPECT_EQ(this->files.Identify(handle, open), kOk);
   EXPECT_EQ(this->files.Close(handle), kOk);
-  for (const host::FileIdentity& identity : {open, this->Identity(path)}) {
-    EXPECT_EQ(identity.stamp.modified.tv_sec, stamp.modified.tv_sec);
-    EXPECT_EQ(identity.stamp.modified.tv_nsec, stamp.modified.tv_nsec);
-  }
+  const host::FileIdentity identity = this->Identity(path);
+  EXPECT_EQ(identity.stamp.modified.tv_sec, stamp.modified.tv_sec);
+  EXPECT_EQ(identity.stamp.modified.tv_nsec, stamp.modified.tv_nsec);
 }
 
 TYPED_TEST(FileServicesContract, IdentityTellsKindsAndFilesApart) {
@@ -348,7 +365,8 @@ TYPED_TEST(FileServicesContract, IdentityTellsKindsAndFilesApart) {
   const std::string dir = this->tree.Directory("dir"), device = this->tree.Device();
   const host::FileIdentity file = this->Identity(a), directory = this->Identity(dir);
   const host::FileIdentity null = this->Identity(device);
-  EXPECT_TRUE(file.regular && !file.directory && !file.characterDevice && !file.link);
+  EXPECT_TRUE(file.regular && !file.directory && !file.characterDevice && !file.mountPoint);
+  EXPECT_EQ(file.size, 1u);
   EXPECT_TRUE(directory.directory && !directory.regular && !directory.characterDevice);
   EXPECT_TRUE(null.characterDevice && !null.regular && !null.directory);
   EXPECT_EQ(file.mode & 0170000, 0100000u);
@@ -356,72 +374,92 @@ TYPED_TEST(FileServicesContract, IdentityTellsKindsAndFilesApart) {
   EXPECT_EQ(null.mode & 0170000, 0020000u);
   EXPECT_EQ(file.owner, static_cast<uint32_t>(geteuid()));
   EXPECT_NE(this->Identity(b).inode, file.inode);
+  EXPECT_TRUE(host::SameFile(this->Place(dir + "/..").identity, this->Place(a).holder));
 
-  const host::Handle handle = this->Open(a);
-  host::FileIdentity open;
-  EXPECT_EQ(this->files.Identify(handle, open), kOk);
+  host::Handle handle = host::kNoHandle;
+  host::FileIdentity opened;
+  EXPECT_EQ(this->files.Open(this->Place(a), host::Access::kRead, handle, opened), kOk);
   EXPECT_EQ(this->files.Close(handle), kOk);
-  EXPECT_EQ(open.device, file.device);
-  EXPECT_EQ(open.inode, file.inode);
-  EXPECT_EQ(open.mode, file.mode);
+  EXPECT_TRUE(host::SameFile(opened, file));
+  EXPECT_EQ(opened.mode, file.mode);
 }
 
-TYPED_TEST(FileServicesContract, OwnershipGivesTheBitsAndKeepsAnOwnerItMayNotGive) {
+// The bits and, where the process may, the owner and group; never a
+// set-user-ID or set-group-ID bit.
+TYPED_TEST(FileServicesContract, OwnershipGivesTheBitsButNoSetIdBit) {
   const std::string path = this->tree.Path("owned");
   const host::Handle handle = this->Create(path, 0600);
   host::FileIdentity wanted = this->Identity(path);
-  wanted.mode = 0100604;
-  EXPECT_EQ(this->files.SetOwnership(handle, wanted), kOk);
+  for (const uint32_t mode : {0100604u, 0106755u}) {
+    wanted.mode = mode;
+    EXPECT_EQ(this->files.SetOwnership(handle, wanted), kOk);
+    const host::FileIdentity got = this->Identity(path);
+    EXPECT_EQ(got.mode & 07777, mode & 01777) << std::oct << mode;
+    EXPECT_EQ(got.owner, wanted.owner);
+    EXPECT_EQ(got.group, wanted.group);
+  }
   EXPECT_EQ(this->files.Close(handle), kOk);
-  const host::FileIdentity got = this->Identity(path);
-  EXPECT_EQ(got.mode & 07777, 0604u);
-  EXPECT_EQ(got.owner, wanted.owner);
-  EXPECT_EQ(got.group, wanted.group);
 }
 
-TYPED_TEST(FileServicesContract, MayWriteFilesAndDirectoriesOfTheProcess) {
-  EXPECT_EQ(this->files.MayWrite(this->tree.File("f", "x")), kOk);
-  EXPECT_EQ(this->files.MayWrite(this->tree.Directory("dir")), kOk);
+TYPED_TEST(FileServicesContract, MayOpenFilesAndDirectoriesOfTheProcess) {
+  const host::Place file = this->Place(this->tree.File("f", "x"));
+  for (const host::Access access : {host::Access::kRead, host::Access::kWrite}) {
+    EXPECT_EQ(this->files.MayOpen(file, access), kOk);
+    EXPECT_EQ(this->files.MayOpen(this->Place(this->tree.Directory("dir")), access), kOk);
+    EXPECT_EQ(this->files.MayOpen(host::DirectoryPlace(file), access), kOk);
+  }
 }
 
 TYPED_TEST(FileServicesContract, RenameReplacesTheTargetAndRemoveTakesTheName) {
   const std::string from = this->tree.File("from", "new"), to = this->tree.File("to", "old");
   const uint64_t inode = this->Identity(from).inode;
-  EXPECT_EQ(this->files.Rename(from, to), kOk);
+  const host::Place target = this->Place(to);
+  EXPECT_EQ(this->files.Rename(this->Place(from), target), kOk);
   EXPECT_EQ(this->Content(to), "new");
   EXPECT_EQ(this->Identity(to).inode, inode);
-  host::FileIdentity gone;
-  EXPECT_EQ(this->files.IdentifyPath(from, gone), kNoFile);
-  EXPECT_EQ(this->files.Remove(to), kOk);
-  EXPECT_EQ(this->files.IdentifyPath(to, gone), kNoFile);
-  EXPECT_EQ(this->files.Remove(to), kNoFile);
+  EXPECT_FALSE(this->Place(from).present);
+  EXPECT_EQ(this->files.Remove(target), kOk);
+  EXPECT_FALSE(this->Place(to).present);
+  EXPECT_EQ(this->files.Remove(target), kNoFile);
 }
 
-TYPED_TEST(FileServicesContract, ListDirectoryGivesTheNamesInIt) {
+TYPED_TEST(FileServicesContract, ListGivesTheNamesInADirectory) {
   const std::string dir = this->tree.Directory("dir");
   this->tree.File("dir/a", "");
   this->tree.File("dir/B", "");
   this->tree.File("dir/sub/deep", "");
+  const std::string empty = this->tree.Directory("empty");
   std::vector<std::string> names;
-  EXPECT_EQ(this->files.ListDirectory(dir, names), kOk);
+  EXPECT_EQ(this->files.List(this->Place(dir), names), kOk);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "sub"}));
-  EXPECT_EQ(this->files.ListDirectory(this->tree.Directory("empty"), names), kOk);
+  EXPECT_EQ(this->files.List(this->Place(empty), names), kOk);
   EXPECT_TRUE(names.empty());
 }
 
-TYPED_TEST(FileServicesContract, CurrentDirectoryIsTheWorkingDirectory) {
-  this->tree.Directory("work");
+// A relative path starts at the working directory, or at a directory place;
+// "." is that directory, ".." the one above it.
+TYPED_TEST(FileServicesContract, PathsStartFromTheWorkingDirectoryOrAPlace) {
+  this->tree.File("work/sub/file", "x");
   this->tree.ChangeDirectory("work");
-  std::string path;
-  EXPECT_EQ(this->files.CurrentDirectory(path), kOk);
-  EXPECT_EQ(path, this->tree.Path("work"));
+  host::Place here, file, up;
+  EXPECT_EQ(this->files.Resolve(nullptr, ".", here), kOk);
+  EXPECT_TRUE(here.present && here.identity.directory);
+  EXPECT_EQ(here.path, this->tree.Path("work"));
+  EXPECT_EQ(this->files.Resolve(nullptr, "sub/file", file), kOk);
+  EXPECT_EQ(file.path, this->tree.Path("work/sub/file"));
+  const host::Place sub = this->Place(this->tree.Path("work/sub"));
+  EXPECT_EQ(this->files.Resolve(&sub, "file", file), kOk);
+  EXPECT_TRUE(host::SameFile(file.identity, this->Identity(this->tree.Path("work/sub/file"))));
+  EXPECT_EQ(this->files.Resolve(&sub, "..", up), kOk);
+  EXPECT_TRUE(host::SameFile(up.identity, here.identity));
+  EXPECT_EQ(this->files.Resolve(&file, "x", up), kNoPath);  // a file is no directory to start from
 }
 
-TYPED_TEST(FileServicesContract, RawModeLeavesFilesAndDevicesAsTheyAre) {
+TYPED_TEST(FileServicesContract, TerminalModeLeavesFilesAndDevicesAsTheyAre) {
   for (const std::string& path : {this->tree.File("f", "abc"), this->tree.Device()}) {
     const host::Handle handle = this->Open(path);
-    EXPECT_EQ(this->files.SetRawMode(handle), kOk) << path;
+    EXPECT_EQ(this->files.SetTerminal(handle, nullptr), kOk) << path;
     EXPECT_EQ(this->files.Close(handle), kOk);
   }
   EXPECT_EQ(this->Content(this->tree.Path("f")), "abc");
@@ -432,8 +470,9 @@ TYPED_TEST(FileServicesContract, RawModeLeavesFilesAndDevicesAsTheyAre) {
 TYPED_TEST(FileServicesContract, SerialPortsAreTerminalsReadRaw) {
   const std::string port = this->tree.Terminal();
   if (port.empty()) GTEST_SKIP() << "no pseudo-terminals";
-  host::Handle handle = host::kNoHandle;
-  ASSERT_EQ(this->files.OpenSerialPort(port, {19200, 'E', 7, 2}, handle), kOk);
+  const host::SerialSettings settings{19200, 'E', 7, 2};
+  host::Handle handle = this->Open(port);
+  ASSERT_EQ(this->files.SetTerminal(handle, &settings), kOk);
   this->tree.Feed("A\r\x1a");
   std::string bytes;
   char buffer[3];
@@ -443,48 +482,42 @@ TYPED_TEST(FileServicesContract, SerialPortsAreTerminalsReadRaw) {
   EXPECT_EQ(bytes, "A\r\x1a");
   EXPECT_EQ(this->files.Close(handle), kOk);
 
-  for (const std::string& path : {this->tree.File("plain", "x"), this->tree.Directory("dir")}) {
-    handle = 7;
-    try {
-      (void)this->files.OpenSerialPort(path, {}, handle);
-      ADD_FAILURE() << path << " opened as a serial port";
-    } catch (const host::CriticalError& critical) {
-      EXPECT_EQ(critical.code, host::kGeneralFailure);
-      EXPECT_FALSE(critical.disk);
-    }
-    EXPECT_EQ(handle, host::kNoHandle);
+  handle = this->Open(this->tree.File("plain", "x"));
+  try {
+    (void)this->files.SetTerminal(handle, &settings);
+    ADD_FAILURE() << "a plain file set up as a serial port";
+  } catch (const host::CriticalError& critical) {
+    EXPECT_EQ(critical.code, host::kGeneralFailure);
+    EXPECT_FALSE(critical.disk);
   }
+  EXPECT_EQ(this->files.Close(handle), kOk);
 }
 
 // The tree has no links: there a name is always its own file.
-TYPED_TEST(FileServicesContract, FollowLinksGivesTheFileANameReaches) {
+TYPED_TEST(FileServicesContract, LinksAreFollowedToTheFileTheyLeadTo) {
   const std::string file = this->tree.File("dir/file", "x");
-  std::string resolved;
-  EXPECT_EQ(this->files.FollowLinks(file, resolved), kOk);
-  EXPECT_EQ(resolved, file);
+  EXPECT_EQ(this->Place(file).path, file);
   if constexpr (!TypeParam::kHasLinks) return;
 
-  // A name that is no link stays as written, even through a linked directory.
+  // A linked directory on the way, and a link to a file through it.
   this->tree.Link("linked", "dir");
-  EXPECT_EQ(this->files.FollowLinks(this->tree.Path("linked/file"), resolved), kOk);
-  EXPECT_EQ(resolved, this->tree.Path("linked/file"));
-  // A link is followed to the file, every link on the way with it.
   const std::string link = this->tree.Link("link", "linked/./file");
-  EXPECT_EQ(this->files.FollowLinks(link, resolved), kOk);
-  EXPECT_EQ(resolved, file);
-  const host::FileIdentity identity = this->Identity(link);
-  EXPECT_TRUE(identity.link && identity.regular);
-  EXPECT_EQ(identity.inode, this->Identity(file).inode);
+  const host::Place through = this->Place(link);
+  EXPECT_TRUE(through.present && through.identity.regular);
+  EXPECT_TRUE(host::SameFile(through.identity, this->Identity(file)));
+  EXPECT_EQ(through.path, file);
+  EXPECT_EQ(through.name, "file");
 
-  // A link that leads nowhere is no file, but its name is taken; removing
-  // it removes the link alone.
+  // A link that leads nowhere stands for itself, and its name is taken;
+  // removing it removes the link alone.
   const std::string dangling = this->tree.Link("dangling", "nowhere");
-  host::FileIdentity none;
+  const host::Place nowhere = this->Place(dangling);
+  EXPECT_FALSE(nowhere.present);
+  EXPECT_EQ(nowhere.path, dangling);
   host::Handle handle = 7;
-  EXPECT_EQ(this->files.FollowLinks(dangling, resolved), kNoFile);
-  EXPECT_EQ(this->files.IdentifyPath(dangling, none), kNoFile);
-  EXPECT_EQ(this->files.CreateNew(dangling, 0600, handle), kTaken);
-  EXPECT_EQ(this->files.Remove(link), kOk);
+  host::Place made;
+  EXPECT_EQ(this->files.Create(nowhere, "dangling", 0600, made, handle), kTaken);
+  EXPECT_EQ(this->files.Remove(nowhere), kOk);
   EXPECT_EQ(this->Content(file), "x");
 }
 
@@ -492,104 +525,62 @@ TYPED_TEST(FileServicesContract, FollowLinksGivesTheFileANameReaches) {
 // own go.  A source without any has none to give.
 TYPED_TEST(FileServicesContract, CopyAttributesMakesTheFileCarryTheSources) {
   const std::string from = this->tree.File("from", "x"), to = this->tree.File("to", "y");
+  const std::string plain = this->tree.File("plain", "");
   if (!this->tree.SetAttribute(from, "user.board", "menu")) GTEST_SKIP() << "no user attributes on this file system";
   ASSERT_TRUE(this->tree.SetAttribute(from, "user.theme", "xmas"));
   ASSERT_TRUE(this->tree.SetAttribute(to, "user.stale", "old"));
   const host::Handle handle = this->Open(to);
-  EXPECT_EQ(this->files.CopyAttributes(from, handle), kOk);
+  EXPECT_EQ(this->files.CopyAttributes(this->Place(from), handle), kOk);
   EXPECT_EQ(this->tree.Attributes(to), (AttributeMap{{"user.board", "menu"}, {"user.theme", "xmas"}}));
-  EXPECT_EQ(this->files.CopyAttributes(this->tree.File("plain", ""), handle), kOk);
+  EXPECT_EQ(this->files.CopyAttributes(this->Place(plain), handle), kOk);
   EXPECT_EQ(this->tree.Attributes(to), AttributeMap{});
-
-  EXPECT_EQ(this->files.CopyAttributes(this->tree.Path("missing"), handle), kNoFile);
-  EXPECT_EQ(this->files.CopyAttributes(from, kNeverOpened), kBadHandle);
   if (this->tree.RefuseAttribute("user.theme")) {
-    EXPECT_EQ(this->files.CopyAttributes(from, handle), kNotCarried);
+    EXPECT_EQ(this->files.CopyAttributes(this->Place(from), handle), kNotCarried);
   }
   EXPECT_EQ(this->files.Close(handle), kOk);
   EXPECT_EQ(this->Content(to), "y");
 }
 
-// Another account may write a file with a write bit for its group or for
-// all; the host also reads its access control list, through the mask.
-TYPED_TEST(FileServicesContract, WritableByOthersReadsTheWriteBits) {
-  struct Bits {
-    uint32_t mode;
-    bool others;
-  };
-  int made = 0;
-  for (const Bits& bits : {Bits{0600, false}, Bits{0644, false}, Bits{0620, true}, Bits{0602, true}}) {
-    const std::string path = this->tree.Path("w" + std::to_string(made++));
-    const host::Handle handle = this->Create(path, 0600);
-    host::FileIdentity identity = this->Identity(path);
-    identity.mode = 0100000 | bits.mode;
-    EXPECT_EQ(this->files.SetOwnership(handle, identity), kOk);
-    bool others = !bits.others;
-    EXPECT_EQ(this->files.WritableByOthers(handle, others), kOk);
-    EXPECT_EQ(others, bits.others) << std::oct << bits.mode;
-    EXPECT_EQ(this->files.Close(handle), kOk);
-  }
-  bool others = true;
-  EXPECT_EQ(this->files.WritableByOthers(kNeverOpened, others), kBadHandle);
-  if constexpr (!TypeParam::kHasLinks) return;  // the tree has no access control lists either
-
-  // An entry that grants write counts only through the mask.
-  const std::string path = this->tree.File("acl", "x");
-  struct Acl {
-    std::string entries;
-    bool others;
-  };
-  for (const Acl& acl : {Acl{"u:64001:rw,m::r", false}, Acl{"u:64001:rw,m::rw", true}}) {
-    ASSERT_EQ(std::system(("setfacl -m " + acl.entries + " " + path).c_str()), 0) << "needs setfacl (package acl)";
-    const host::Handle handle = this->Open(path);
-    EXPECT_EQ(this->files.WritableByOthers(handle, others), kOk);
-    EXPECT_EQ(others, acl.others) << acl.entries;
-    EXPECT_EQ(this->files.Close(handle), kOk);
-  }
-}
-
-// A refusal names the link it met, once; any other refusal names none.
-// Only a run as root refuses a link that no sticky directory holds.
-TYPED_TEST(FileServicesContract, TakeRefusedLinkNamesTheLinkARefusalMet) {
-  host::RefusedLink link;
-  (void)this->files.TakeRefusedLink(link);  // one an earlier case left
-  host::Handle handle = host::kNoHandle;
-  EXPECT_EQ(this->files.OpenRead(this->tree.Path("missing"), handle), kNoFile);
-  EXPECT_FALSE(this->files.TakeRefusedLink(link));
+// A refusal names the link it met; any other refusal names none.  Only a
+// run as root refuses a link that no sticky directory holds.
+TYPED_TEST(FileServicesContract, ARefusedPlaceNamesTheLinkItMet) {
+  host::Place place;
+  EXPECT_EQ(this->files.Resolve(nullptr, this->tree.Path("nodir/x"), place), kNoPath);
+  EXPECT_FALSE(place.refused);
   if constexpr (!TypeParam::kHasLinks) return;
   if (geteuid() != 0) GTEST_SKIP() << "only a run as root refuses these links";
 
   const std::string secret = this->tree.File("secret", "root's");
   const std::string planted = this->tree.Link("planted", secret);
   ASSERT_EQ(lchown(planted.c_str(), 64001, 64001), 0);
-  host::FileIdentity identity;
-  EXPECT_EQ(this->files.OpenRead(planted, handle), kDenied);
-  EXPECT_EQ(handle, host::kNoHandle);
-  ASSERT_TRUE(this->files.TakeRefusedLink(link));
-  EXPECT_EQ(link.path, planted);
-  EXPECT_EQ(link.owner, 64001u);
-  EXPECT_EQ(link.holder, 0u);
-  EXPECT_EQ(link.pointsTo, secret);
-  EXPECT_FALSE(this->files.TakeRefusedLink(link));
-  EXPECT_EQ(this->files.IdentifyPath(this->tree.Path("planted/../secret"), identity), kDenied);
-  EXPECT_TRUE(this->files.TakeRefusedLink(link));
+  EXPECT_EQ(this->files.Resolve(nullptr, planted, place), kDenied);
+  ASSERT_TRUE(place.refused);
+  EXPECT_EQ(place.refused->path, planted);
+  EXPECT_EQ(place.refused->owner, 64001u);
+  EXPECT_EQ(place.refused->holder, 0u);
+  EXPECT_EQ(place.refused->pointsTo, secret);
+  EXPECT_EQ(this->files.Resolve(nullptr, this->tree.Path("planted/../secret"), place), kDenied);
+  EXPECT_TRUE(place.refused);
 }
 
 // Only the host's terminals have modes to put back.
-TEST(RealFileServices, ATerminalInRawModeIsPutBackAtClose) {
+TEST(HostFileServices, ATerminalInRawModeIsPutBackAtClose) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminals";
   const std::string port = ptsname(master);
-  host::FileServices& files = host::RealFiles();
+  const auto files = host::HostFiles();
+  host::Place place;
+  ASSERT_EQ(files->Resolve(nullptr, port, place), kOk);
   host::Handle handle = host::kNoHandle;
-  ASSERT_EQ(files.OpenRead(port, handle), kOk);
+  host::FileIdentity opened;
+  ASSERT_EQ(files->Open(place, host::Access::kRead, handle, opened), kOk);
   termios before {}, during {}, after {};
   ASSERT_EQ(tcgetattr(handle, &before), 0);
-  EXPECT_EQ(files.SetRawMode(handle), kOk);
+  EXPECT_EQ(files->SetTerminal(handle, nullptr), kOk);
   ASSERT_EQ(tcgetattr(handle, &during), 0);
   EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
   const int watcher = open(port.c_str(), O_RDONLY | O_NOCTTY);
-  EXPECT_EQ(files.Close(handle), kOk);
+  EXPECT_EQ(files->Close(handle), kOk);
   ASSERT_EQ(tcgetattr(watcher, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   close(watcher);

@@ -52,8 +52,14 @@ TEST(SerialMode, FollowsTheSettings) {
 // A pseudo-terminal keeps only some of the settings: the speed, the stop
 // bits, the modem lines and the raw mode.
 TEST_F(PseudoPort, IsSetUpRawAndReadsWhatArrives) {
+  const auto files = host::HostFiles();
+  host::Place place;
+  ASSERT_TRUE(files->Resolve(nullptr, port_, place).ok());
   host::Handle handle = host::kNoHandle;
-  ASSERT_TRUE(host::RealFiles().OpenSerialPort(port_, {19200, 'E', 7, 2}, handle).ok());
+  host::FileIdentity opened;
+  ASSERT_TRUE(files->Open(place, host::Access::kRead, handle, opened).ok());
+  const host::SerialSettings settings{19200, 'E', 7, 2};
+  ASSERT_TRUE(files->SetTerminal(handle, &settings).ok());
   termios mode {};
   ASSERT_EQ(tcgetattr(handle, &mode), 0);
   EXPECT_EQ(cfgetispeed(&mode), static_cast<speed_t>(B19200));
@@ -67,9 +73,9 @@ TEST_F(PseudoPort, IsSetUpRawAndReadsWhatArrives) {
   char bytes[3] = {};
   size_t got = 0;
   for (size_t total = 0; total < 3; total += got)
-    ASSERT_TRUE(host::RealFiles().Read(handle, bytes + total, 3 - total, got).ok());
+    ASSERT_TRUE(files->Read(handle, bytes + total, 3 - total, got).ok());
   EXPECT_EQ(std::string(bytes, 3), "A\r\x1a");
-  EXPECT_TRUE(host::RealFiles().Close(handle).ok());
+  EXPECT_TRUE(files->Close(handle).ok());
 }
 
 }  // namespace

@@ -46,12 +46,13 @@ class FieldPlaces : public ::testing::TestWithParam<PlaceCase> {
   void TearDown() override { CloseListFileQuietly(); }
   test::ScratchDir dir_;
   test::ScopedWorkingDirectory cwd_{dir_.path()};
+  std::unique_ptr<host::FileServices> files_ = host::HostFiles();
 };
 
 TEST_P(FieldPlaces, NameTheLinesOfEachField) {
   const PlaceCase& c = GetParam();
   dir_.Write("list.txt", c.bytes);
-  OpenListFile("LIST.TXT");
+  OpenListFile(*files_, "LIST.TXT");
   std::vector<Place> got;
   const uint16_t error = test::RaisedBy([&] {
     for (char request : c.requests) {
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The line of the next byte goes back with a byte given back.
 TEST_F(FieldPlaces, AnLfGivenBackIsCountedOnce) {
   dir_.Write("list.txt", "a\nb");
-  OpenListFile("LIST.TXT");
+  OpenListFile(*files_, "LIST.TXT");
   EXPECT_EQ(NextChar(), 'a');
   EXPECT_EQ(NextChar(), '\n');
   EXPECT_EQ(ListFile->Line, 2u);

@@ -15,6 +15,12 @@
 
 namespace {
 
+// Closes the list file at the end of a test body, while the services it
+// was opened through are still there.
+struct ListClosed {
+  ~ListClosed() { CloseListFileQuietly(); }
+};
+
 using namespace std::string_literals;
 
 struct ReadCase {
@@ -37,14 +43,19 @@ class ListFileTest : public ::testing::Test {
  protected:
   void TearDown() override { CloseListFileQuietly(); }
 
+  // Opens `name` through the files in use: the host's unless a test chose others.
+  void Open(std::string_view name) { OpenListFile(*files_, name); }
+
   // Opens `bytes`, written to a file, by a relative upper-case name.
   void OpenBytes(const std::string& bytes) {
     dir_.Write("list.txt", bytes);
-    OpenListFile("LIST.TXT");
+    Open("LIST.TXT");
   }
 
   test::ScratchDir dir_;
   test::ScopedWorkingDirectory cwd_{dir_.path()};
+  std::unique_ptr<host::FileServices> host_ = host::HostFiles();
+  host::FileServices* files_ = host_.get();
 };
 
 class FieldScan : public ListFileTest, public ::testing::WithParamInterface<ReadCase> {};
@@ -116,9 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
 // is data, the byte after a CR is not looked at, and the data never ends.
 TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
   test::MemoryFileServices services;
-  services.AddDevice("/dev/tty", "2\rBOTH\r\nX\x1aY\r");
-  host::ScopedFileServices active(services);
-  OpenListFile("KYBD:");
+  const ListClosed closed;  // before the services it was opened through go
+  services.AddTerminal("/dev/tty", "2\rBOTH\r\nX\x1aY\r");
+  files_ = &services;
+  Open("KYBD:");
   EXPECT_EQ(ListFile->Kind, ListFileKind::kKeyboard);
   EXPECT_EQ(ListFile->BufferSize, 1);
   EXPECT_EQ(services.RawModeCount(), 1);
@@ -130,9 +142,10 @@ TEST_F(ListFileTest, KeyboardReadsRawAndNeverEnds) {
 
 TEST_F(ListFileTest, SerialPortIsOpenedWithItsOptionsAndReadRaw) {
   test::MemoryFileServices services;
+  const ListClosed closed;  // before the services it was opened through go
   services.AddTerminal("/dev/ttyS1", "1\rSCR\r\nA\x1a\r");
-  host::ScopedFileServices active(services);
-  OpenListFile("COM2:2400,e,7");
+  files_ = &services;
+  Open("COM2:2400,e,7");
   EXPECT_EQ(ListFile->Kind, ListFileKind::kSerial2);
   EXPECT_EQ(ListFile->BufferSize, 1);
   const host::SerialSettings* settings = services.SerialSettingsOf("/dev/ttyS1");
@@ -151,18 +164,20 @@ TEST_F(ListFileTest, SerialPortIsOpenedWithItsOptionsAndReadRaw) {
 // device's hardware failure, and neither leaves a handle open.
 TEST_F(ListFileTest, SerialPortMissingOrNoTerminal) {
   test::MemoryFileServices services;
+  const ListClosed closed;  // before the services it was opened through go
   services.AddDevice("/dev/ttyS0", "");
-  host::ScopedFileServices active(services);
-  EXPECT_EQ(test::RaisedBy([] { OpenListFile("COM2:"); }), FailureNumber(FailureCode::kDeviceUnavailable));
-  EXPECT_THROW(OpenListFile("COM1:"), host::CriticalError);
+  files_ = &services;
+  EXPECT_EQ(test::RaisedBy([&] { Open("COM2:"); }), FailureNumber(FailureCode::kDeviceUnavailable));
+  EXPECT_THROW(Open("COM1:"), host::CriticalError);
   EXPECT_EQ(services.OpenHandles(), 0u);
 }
 
 TEST_F(ListFileTest, DeviceNamesIgnoreCaseAndTheirOptions) {
   test::MemoryFileServices services;
+  const ListClosed closed;  // before the services it was opened through go
   services.AddDevice("/dev/tty", "kybd\r");
-  host::ScopedFileServices active(services);
-  OpenListFile("kybd:anything");
+  files_ = &services;
+  Open("kybd:anything");
   EXPECT_EQ(ReadStringField(), "kybd");
 }
 
@@ -170,9 +185,10 @@ TEST_F(ListFileTest, DeviceNamesIgnoreCaseAndTheirOptions) {
 // but as a character device it is read raw and a Ctrl-Z is data.
 TEST_F(ListFileTest, CharacterDeviceByPathNameIsReadRaw) {
   test::MemoryFileServices services;
-  services.AddDevice("/dev/tty", "a\r\nb\x1a" "c\r\n");
-  host::ScopedFileServices active(services);
-  OpenListFile("CON");
+  const ListClosed closed;  // before the services it was opened through go
+  services.AddTerminal("/dev/tty", "a\r\nb\x1a" "c\r\n");
+  files_ = &services;
+  Open("CON");
   EXPECT_EQ(ListFile->Kind, ListFileKind::kDisk);
   EXPECT_TRUE(ListFile->RawDevice);
   EXPECT_EQ(ListFile->BufferSize, 1);
@@ -184,25 +200,26 @@ TEST_F(ListFileTest, CharacterDeviceByPathNameIsReadRaw) {
 
 TEST_F(ListFileTest, NulInAnExistingDirectoryIsEmpty) {
   std::filesystem::create_directory(dir_ / "sub");
-  OpenListFile("SUB\\NUL.LST");
+  Open("SUB\\NUL.LST");
   EXPECT_TRUE(ListFile->RawDevice);
   EXPECT_EQ(test::RaisedBy([] { ReadNumberField(); }), FailureNumber(FailureCode::kInputPastEndOfFile));
   CloseListFile();
-  EXPECT_EQ(test::RaisedBy([] { OpenListFile("NOSUCH\\NUL"); }), FailureNumber(FailureCode::kPathNotFound));
+  EXPECT_EQ(test::RaisedBy([&] { Open("NOSUCH\\NUL"); }), FailureNumber(FailureCode::kPathNotFound));
 }
 
 TEST_F(ListFileTest, RawModeRefusedIsADeviceError) {
   test::FaultyFileServices services;
-  services.Fail(test::FileCall::kSetRawMode, 1, test::Fault::Refusal(host::kAccessDenied));
-  host::ScopedFileServices active(services);
-  EXPECT_EQ(test::RaisedBy([] { OpenListFile("NUL"); }), FailureNumber(FailureCode::kDeviceIoError));
+  const ListClosed closed;  // before the services it was opened through go
+  services.Fail(test::FileCall::kSetTerminal, 1, test::Fault::Refusal(host::kAccessDenied));
+  files_ = &services;
+  EXPECT_EQ(test::RaisedBy([&] { Open("NUL"); }), FailureNumber(FailureCode::kDeviceIoError));
   EXPECT_FALSE(ListFile.has_value());
   EXPECT_EQ(services.Count(test::FileCall::kClose), 1);
 }
 
 TEST_F(ListFileTest, TrailingBlanksStayInTheFullPathAndSelectTheSameFile) {
   dir_.Write("list.txt", "x\r\n");
-  OpenListFile("LIST.TXT  ");
+  Open("LIST.TXT  ");
   EXPECT_EQ(ListFile->FullPath, test::DosSpelling(dir_.path()) + "\\LIST.TXT  ");
   EXPECT_EQ(ReadStringField(), "x");
 }
@@ -213,19 +230,19 @@ TEST_F(ListFileTest, RelativeNameWorksFromAnOddWorkingDirectory) {
   const std::string odd = "Long Name \\ w\xC3\xAFth UTF-8 ";
   dir_.Write(odd + "/sub/list.txt", "odd\r\n");
   test::ScopedWorkingDirectory inside(dir_ / (odd + "/sub"));
-  OpenListFile("..\\SUB\\LIST.TXT");
+  Open("..\\SUB\\LIST.TXT");
   EXPECT_EQ(ReadStringField(), "odd");
 }
 
 TEST_F(ListFileTest, NinthCharacterBeginsTheExtension) {
   dir_.Write("abcdefgh.i", "nine\r\n");
-  OpenListFile("ABCDEFGHI");
+  Open("ABCDEFGHI");
   EXPECT_EQ(ReadStringField(), "nine");
 }
 
 TEST_F(ListFileTest, DirectoryAsListCannotBeRead) {
   std::filesystem::create_directory(dir_ / "sub");
-  OpenListFile("SUB");
+  Open("SUB");
   EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kPathFileAccessError));
 }
 
@@ -240,7 +257,7 @@ TEST_F(ListFileTest, CloseForgetsTheFileAndASecondCloseDoesNothing) {
 TEST_F(ListFileTest, OpeningNeverChangesTheFile) {
   const std::string path = dir_.Write("list.txt", "1\r\nBOTH\r\n");
   const auto before = std::filesystem::last_write_time(path);
-  OpenListFile("LIST.TXT");
+  Open("LIST.TXT");
   ReadNumberField();
   ReadStringField();
   CloseListFile();
@@ -260,7 +277,7 @@ class OpenName : public ListFileTest, public ::testing::WithParamInterface<NameC
 TEST_P(OpenName, RaisesItsError) {
   dir_.Write("list.txt", "x\r\n");
   std::filesystem::create_directory(dir_ / "sub");
-  EXPECT_EQ(test::RaisedBy([] { OpenListFile(GetParam().name); }), GetParam().error)
+  EXPECT_EQ(test::RaisedBy([&] { Open(GetParam().name); }), GetParam().error)
       << GetParam().name;
 }
 
@@ -293,10 +310,11 @@ class HostFault : public ListFileTest, public ::testing::WithParamInterface<Faul
 TEST_P(HostFault, EndsTheRunWithItsError) {
   dir_.Write("list.txt", "x\r\n");
   test::FaultyFileServices services;
+  const ListClosed closed;  // before the services it was opened through go
   services.Fail(GetParam().call, 1, GetParam().fault);
-  host::ScopedFileServices active(services);
-  EXPECT_EQ(test::RaisedBy([] {
-              OpenListFile("LIST.TXT");
+  files_ = &services;
+  EXPECT_EQ(test::RaisedBy([&] {
+              Open("LIST.TXT");
               ReadStringField();
               CloseListFile();
             }),
@@ -321,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"open: drive not ready", FileCall::kOpenRead, Fault::Hardware(host::kDriveNotReady), 71},
         FaultCase{"open: unknown media", FileCall::kOpenRead, Fault::Hardware(host::kUnknownMedia), 72},
         FaultCase{"open: no such unit", FileCall::kOpenRead, Fault::Hardware(host::kUnknownUnit), 68},
-        FaultCase{"look-up: drive not ready", FileCall::kIdentifyPath,
+        FaultCase{"look-up: drive not ready", FileCall::kResolve,
                   Fault::Hardware(host::kDriveNotReady), 71},
         FaultCase{"read: access denied", FileCall::kRead, Fault::Refusal(host::kAccessDenied), 75},
         FaultCase{"read: lock violation", FileCall::kRead,
@@ -336,10 +354,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListFileTest, CharacterDeviceReadAndCloseFailuresAreDeviceErrors) {
   test::FaultyFileServices services;
+  const ListClosed closed;  // before the services it was opened through go
   services.Fail(FileCall::kRead, 1, Fault::Refusal(host::kAccessDenied, host::kSharingViolation));
   services.Fail(FileCall::kClose, 1, Fault::Refusal(host::kAccessDenied));
-  host::ScopedFileServices active(services);
-  OpenListFile("NUL");
+  files_ = &services;
+  Open("NUL");
   EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kDeviceIoError));
   EXPECT_EQ(test::RaisedBy([] { CloseListFile(); }), FailureNumber(FailureCode::kDeviceIoError));
   EXPECT_FALSE(ListFile.has_value());

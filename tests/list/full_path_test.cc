@@ -15,7 +15,7 @@ class FullPath : public ::testing::Test {
   // The full path of `name`, or "error N".
   static std::string Made(const std::string& name) {
     std::string full;
-    const uint16_t error = test::RaisedBy([&] { full = MakeFullPath(name); });
+    const uint16_t error = test::RaisedBy([&] { full = MakeFullPath(*host::HostFiles(), name); });
     return error == 0 ? full : "error " + std::to_string(error);
   }
 

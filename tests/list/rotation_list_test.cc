@@ -17,6 +17,12 @@
 
 namespace {
 
+// Closes the list file at the end of a test body, while the services it
+// was opened through are still there.
+struct ListClosed {
+  ~ListClosed() { CloseListFileQuietly(); }
+};
+
 struct LoadCase {
   const char* what;
   std::string bytes;
@@ -41,7 +47,7 @@ class RotationListTest : public ::testing::Test {
   Raised Load(const std::string& bytes) {
     dir_.Write("rotate.lst", bytes);
     try {
-      LoadRotationList("ROTATE.LST");
+      LoadRotationList(*files_, "ROTATE.LST");
     } catch (const Failure& failure) {
       return {FailureNumber(failure.code()), failure.location().Offset};
     }
@@ -50,6 +56,8 @@ class RotationListTest : public ::testing::Test {
 
   test::ScratchDir dir_;
   test::ScopedWorkingDirectory cwd_{dir_.path()};
+  std::unique_ptr<host::FileServices> host_ = host::HostFiles();
+  host::FileServices* files_ = host_.get();  // the host's, unless a test chose others
 };
 
 class Loads : public RotationListTest, public ::testing::WithParamInterface<LoadCase> {};
@@ -144,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RotationListTest, MissingListFailsAtTheOpen) {
   const Raised raised = [&] {
     try {
-      LoadRotationList("NOSUCH.LST");
+      LoadRotationList(*files_, "NOSUCH.LST");
     } catch (const Failure& failure) {
       return Raised{FailureNumber(failure.code()), failure.location().Offset};
     }
@@ -156,8 +164,9 @@ TEST_F(RotationListTest, MissingListFailsAtTheOpen) {
 
 TEST_F(RotationListTest, RefusedCloseFailsAtTheClose) {
   test::FaultyFileServices services;
+  const ListClosed closed;  // before the services it was opened through go
   services.Fail(test::FileCall::kClose, 1, test::Fault::Refusal(host::kAccessDenied));
-  host::ScopedFileServices active(services);
+  files_ = &services;
   const Raised raised = Load("0\r\nSCR\r\nM\r\n");
   EXPECT_EQ(raised.code, FailureNumber(FailureCode::kPathFileAccessError));
   EXPECT_EQ(raised.offset, static_cast<uint16_t>(CallSite::kLoadClose));
@@ -169,7 +178,7 @@ TEST_F(RotationListTest, MoreThan25EntriesEndTheProgram) {
   for (const char* count : {"26\r\n", "25.5"}) {
     ResetRotationList();
     dir_.Write("rotate.lst", count);
-    EXPECT_THROW(LoadRotationList("ROTATE.LST"), ProgramEnd) << count;
+    EXPECT_THROW(LoadRotationList(*files_, "ROTATE.LST"), ProgramEnd) << count;
     EXPECT_GT(RotationList.EntryCount, 25.0f);
     EXPECT_EQ(RotationList.ModeKeyword, "");
     CloseListFileQuietly();
@@ -188,7 +197,8 @@ TEST_F(RotationListTest, DosWrittenListLoadsAgainstLowerCaseFiles) {
              "\\MENUB\r\n\x1a";
   {
     test::ScopedWorkingDirectory elsewhere("/");
-    LoadRotationList(UpperCase(test::DosSpelling(bbs.path() + "/rotate.lst")));
+    const auto files = host::HostFiles();
+    LoadRotationList(*files, UpperCase(test::DosSpelling(bbs.path() + "/rotate.lst")));
   }
   EXPECT_EQ(RotationList.FirstSources[2], screens + "\\MENUB.bbs");
   const std::pair<std::string, const char*> expected[] = {
@@ -196,9 +206,9 @@ TEST_F(RotationListTest, DosWrittenListLoadsAgainstLowerCaseFiles) {
       {RotationList.FirstSources[1], "menua.bbs"},  {RotationList.SecondSources[1], "menua.scr"},
       {RotationList.FirstSources[2], "menub.bbs"},  {RotationList.SecondSources[2], "menub.scr"}};
   for (const auto& [dosName, file] : expected) {
-    std::string host;
-    ASSERT_TRUE(dos::ResolveDosName(dosName, dos::NameUse::kExisting, host).ok()) << dosName;
-    EXPECT_EQ(test::ReadFile(host), file);
+    host::Place place;
+    ASSERT_TRUE(dos::ResolveDosName(*host::HostFiles(), dosName, dos::NameUse::kExisting, place).ok()) << dosName;
+    EXPECT_EQ(test::ReadFile(place.path), file);
   }
 }
 
@@ -209,10 +219,11 @@ TEST_F(RotationListTest, LongDirectoryIsReachedThroughTheCurrentDirectory) {
   dir_.Write("nightowl-board/rotate.lst", "26");
   std::filesystem::create_directory(dir_ / "nightowl-board/screens");
   test::ScopedWorkingDirectory inside(dir_ / "nightowl-board/screens");
-  EXPECT_THROW(LoadRotationList("..\\ROTATE.LST"), ProgramEnd);
+  const auto files = host::HostFiles();
+  EXPECT_THROW(LoadRotationList(*files, "..\\ROTATE.LST"), ProgramEnd);
   CloseListFileQuietly();
   const std::string spelled = UpperCase(test::DosSpelling(dir_ / "nightowl-board/rotate.lst"));
-  EXPECT_EQ(test::RaisedBy([&] { LoadRotationList(spelled); }), FailureNumber(FailureCode::kPathNotFound));
+  EXPECT_EQ(test::RaisedBy([&] { LoadRotationList(*files, spelled); }), FailureNumber(FailureCode::kPathNotFound));
 }
 
 }  // namespace
@@ -232,13 +243,13 @@ TEST_F(RotationListTest, AFailureLeavesWhereTheLoaderWas) {
   for (const auto& c : cases) {
     if (c.bytes) dir_.Write("rotate.lst", c.bytes);
     RotationListRecord list;
-    EXPECT_THROW(ReadRotationList(c.bytes ? "ROTATE.LST" : "NOSUCH.LST", "", list), Failure);
+    EXPECT_THROW(ReadRotationList(*files_, c.bytes ? "ROTATE.LST" : "NOSUCH.LST", "", list), Failure);
     EXPECT_EQ(list.Step, c.step) << (c.bytes ? c.bytes : "no file");
     EXPECT_EQ(list.Reading, c.reading) << (c.bytes ? c.bytes : "no file");
     CloseListFileQuietly();
   }
   RotationListRecord loaded;
   dir_.Write("rotate.lst", "1\r\nBOTH\r\nM\r\nA\r\n");
-  EXPECT_EQ(ReadRotationList("ROTATE.LST", "", loaded), ListOutcome::kLoaded);
+  EXPECT_EQ(ReadRotationList(*files_, "ROTATE.LST", "", loaded), ListOutcome::kLoaded);
   EXPECT_EQ(loaded.Step, LoaderStep::kDone);
 }

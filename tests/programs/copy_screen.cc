@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   int16_t result = 0;
-  CopyFile(argv[1], argv[2], result);
+  CopyFile(*host::HostFiles(), argv[1], argv[2], result);
   return result & 0xFF;
 }

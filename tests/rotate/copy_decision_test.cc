@@ -1,5 +1,5 @@
-// The decisions a copy and the checker share: what opening a source gives,
-// and the plan of a target's replacement, case by case.
+// The decisions a copy and the checker share: a source's plan and the plan
+// of a target's replacement, case by case.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +7,9 @@
 
 #include <filesystem>
 
-#include "rotate/source_opening.h"
+#include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
+#include "support/faulty_file_services.h"
 #include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -30,8 +31,8 @@ class CopyDecision : public ::testing::Test {
 };
 
 TEST_F(CopyDecision, ATargetsPlan) {
-  host::FileIdentity source;
-  ASSERT_TRUE(host::Files().IdentifyPath(dir_ / "menua.bbs", source).ok());
+  const auto files = host::HostFiles();
+  const host::FileIdentity source = PlanSource(*files, "MENUA.BBS").place.identity;
   const struct {
     const char* name;
     TargetKind kind;
@@ -48,82 +49,114 @@ TEST_F(CopyDecision, ATargetsPlan) {
       {"menua.bbs", TargetKind::kRegular, ReplaceWay::kRefused, TargetReason::kSameFile},
   };
   for (const auto& c : cases) {
-    const ReplacementPlan plan = PlanReplacement(c.name, &source);
+    const ReplacementPlan plan = PlanReplacement(*files, c.name, &source);
     EXPECT_EQ(plan.kind, c.kind) << c.name;
     EXPECT_EQ(plan.way, c.way) << c.name;
     EXPECT_EQ(plan.reason, c.reason) << c.name;
     // The checker's plan, for the target alone, is the same but for the source.
     if (c.reason == TargetReason::kSameFile) continue;
-    const ReplacementPlan foreseen = ForeseeReplacement(c.name);
+    const ReplacementPlan foreseen = ForeseeReplacement(*files, c.name);
     EXPECT_EQ(foreseen.way, c.way) << c.name;
     EXPECT_EQ(foreseen.reason, c.reason) << c.name;
-    EXPECT_EQ(foreseen.path, plan.path) << c.name;
+    EXPECT_EQ(foreseen.place.path, plan.place.path) << c.name;
   }
 }
 
+// The plan alone chooses writing in place: a directory this user may not
+// write makes an existing target written in place and refuses a new one.
 TEST_F(CopyDecision, WithoutAStandInAnExistingTargetIsWrittenInPlaceAndANewOneRefused) {
-  ReplacementPlan existing = PlanReplacement("SCREEN.BBS", nullptr);
-  WithoutStandIn(existing);
-  EXPECT_EQ(existing.way, ReplaceWay::kInPlace);
-  ReplacementPlan fresh = PlanReplacement("NEW.BBS", nullptr);
-  WithoutStandIn(fresh);
-  EXPECT_EQ(fresh.way, ReplaceWay::kRefused);
-  EXPECT_EQ(fresh.reason, TargetReason::kDirectoryLocked);
+  for (const char* name : {"SCREEN.BBS", "NEW.BBS"}) {
+    test::FaultyFileServices faulty;
+    faulty.Fail(test::FileCall::kMayOpen, 1, test::Fault::Refusal(host::kAccessDenied));  // the directory
+    const ReplacementPlan plan = PlanReplacement(faulty, name, nullptr);
+    EXPECT_EQ(plan.way, plan.exists() ? ReplaceWay::kInPlace : ReplaceWay::kRefused) << name;
+    EXPECT_EQ(plan.reason, TargetReason::kDirectoryLocked) << name;
+  }
 }
 
-TEST_F(CopyDecision, ASourcesOpening) {
+TEST_F(CopyDecision, ASourcesPlan) {
   const struct {
     const char* name;
-    uint16_t status;  ///< what a copy's open gives
-    bool resolved, regular;
+    uint16_t resolved;
+    SourceKind kind;
+    int16_t failure;  ///< what a copy gives before it opens anything
   } cases[] = {
-      {"MENUA.BBS", host::kNoError, true, true},
-      {"NOSUCH.BBS", host::kFileNotFound, false, false},
-      {"NOSUCH\\MENUA.BBS", host::kPathNotFound, false, false},
-      {"FOLDER.BBS", host::kNoError, true, false},  // a directory opens; its read fails
-      {"NUL", host::kNoError, true, false},         // a device is looked at, not opened
+      {"MENUA.BBS", host::kNoError, SourceKind::kRegular, 0},
+      {"NOSUCH.BBS", host::kFileNotFound, SourceKind::kUnresolved, 2},
+      {"NOSUCH\\MENUA.BBS", host::kPathNotFound, SourceKind::kUnresolved, 3},
+      {"FOLDER.BBS", host::kNoError, SourceKind::kDirectory, -1},
+      {"PIPE.BBS", host::kNoError, SourceKind::kPipe, -1},
+      {"NUL", host::kNoError, SourceKind::kDevice, 0},
   };
+  const auto files = host::HostFiles();
   for (const auto& c : cases) {
-    const SourceOpening opening = ForeseeSourceOpening(c.name);
-    EXPECT_EQ(opening.status.code, c.status) << c.name;
-    EXPECT_EQ(opening.resolved, c.resolved) << c.name;
-    EXPECT_EQ(opening.identified && opening.identity.regular, c.regular) << c.name;
-    host::Handle handle = host::kNoHandle;
-    const host::DosStatus opened = OpenSource(c.name, handle);
-    if (opened.ok()) (void)host::Files().Close(handle);
-    if (c.regular || !c.resolved) {
-      EXPECT_EQ(opened.code, c.status) << c.name;
-    }
+    const SourcePlan plan = PlanSource(*files, c.name);
+    EXPECT_EQ(plan.resolved.code, c.resolved) << c.name;
+    EXPECT_EQ(plan.kind, c.kind) << c.name;
+    EXPECT_EQ(plan.failure(), c.failure) << c.name;
+    EXPECT_EQ(ForeseeSource(*files, c.name).kind, c.kind) << c.name;
   }
+  EXPECT_TRUE(ForeseeSource(*files, "MENUA.BBS").readable.ok());
+}
+
+// The file-size limit is part of a source's plan, which the checker reports
+// and the copy fails by before anything is written.
+TEST_F(CopyDecision, ASourceBeyondTheFileSizeLimitFailsItsPlan) {
+  SourcePlan plan = PlanSource(*host::HostFiles(), "MENUA.BBS");
+  ASSERT_EQ(plan.place.identity.size, 5u);
+  plan.limit = 5;
+  EXPECT_FALSE(plan.beyondLimit());
+  plan.limit = 4;
+  EXPECT_TRUE(plan.beyondLimit());
+  EXPECT_EQ(plan.failure(), -1);
 }
 
 // A link of another account's that leads to root's file refuses a run as
-// root the target and the source; each decision names the link, and only
-// the refusal that met it does.
+// root the target and the source; the refusal names it.
 TEST_F(CopyDecision, ALinkThatARunAsRootRefusesIsNamedByTheRefusal) {
   if (geteuid() != 0) GTEST_SKIP() << "only a run as root refuses these links";
   std::filesystem::create_symlink(dir_ / "screen.bbs", dir_ / "planted.bbs");
   ASSERT_EQ(lchown((dir_ / "planted.bbs").c_str(), 64001, 64001), 0);
-  for (const ReplacementPlan& plan : {PlanReplacement("PLANTED.BBS", nullptr), ForeseeReplacement("PLANTED.BBS")}) {
+  const auto files = host::HostFiles();
+  for (const ReplacementPlan& plan :
+       {PlanReplacement(*files, "PLANTED.BBS", nullptr), ForeseeReplacement(*files, "PLANTED.BBS")}) {
     EXPECT_EQ(plan.way, ReplaceWay::kRefused);
-    ASSERT_TRUE(plan.refusedLink);
-    EXPECT_EQ(plan.refusedLink->path, dir_ / "planted.bbs");
-    EXPECT_EQ(plan.refusedLink->owner, 64001u);
-    EXPECT_EQ(plan.refusedLink->pointsTo, dir_ / "screen.bbs");
+    EXPECT_EQ(plan.reason, TargetReason::kNotLookedAt);
+    ASSERT_TRUE(plan.place.refused);
+    EXPECT_EQ(plan.place.refused->path, dir_ / "planted.bbs");
+    EXPECT_EQ(plan.place.refused->owner, 64001u);
+    EXPECT_EQ(plan.place.refused->pointsTo, dir_ / "screen.bbs");
   }
-  const SourceOpening opening = ForeseeSourceOpening("PLANTED.BBS");
-  ASSERT_TRUE(opening.refusedLink);
-  EXPECT_EQ(opening.refusedLink->path, dir_ / "planted.bbs");
-  host::Handle handle = host::kNoHandle;
-  EXPECT_EQ(OpenSource("PLANTED.BBS", handle).code, host::kAccessDenied);
-  EXPECT_FALSE(ForeseeSourceOpening("NOSUCH.BBS").refusedLink);
-  EXPECT_EQ(OpenSource("PLANTED.BBS", handle).code, host::kAccessDenied);
-  EXPECT_FALSE(ForeseeReplacement("NOSUCH\\SCREEN.BBS").refusedLink);
+  const SourcePlan source = PlanSource(*files, "PLANTED.BBS");
+  EXPECT_EQ(source.failure(), host::kAccessDenied);
+  ASSERT_TRUE(source.place.refused);
+  EXPECT_EQ(source.place.refused->path, dir_ / "planted.bbs");
+  EXPECT_FALSE(PlanSource(*files, "NOSUCH.BBS").place.refused);
+  EXPECT_FALSE(ForeseeReplacement(*files, "NOSUCH\\SCREEN.BBS").place.refused);
+
+  // A file of root's in a directory of another account's (a hard link the
+  // account made to it, perhaps) is refused as a link is, as a source and
+  // as a target.
+  ASSERT_EQ(chown(dir_.path().c_str(), 64001, 64001), 0);
+  const auto board = host::HostFiles();
+  for (const SourcePlan& plan : {PlanSource(*board, "MENUA.BBS"), ForeseeSource(*board, "MENUA.BBS")}) {
+    EXPECT_EQ(plan.failure(), host::kAccessDenied);
+    ASSERT_TRUE(plan.place.refused);
+    EXPECT_EQ(plan.place.refused->path, dir_ / "menua.bbs");
+    EXPECT_EQ(plan.place.refused->owner, 0u);
+    EXPECT_EQ(plan.place.refused->holder, 64001u);
+    EXPECT_EQ(plan.place.refused->pointsTo, "");
+  }
+  const ReplacementPlan hard = PlanReplacement(*board, "SCREEN.BBS", nullptr);
+  EXPECT_EQ(hard.reason, TargetReason::kNotLookedAt);
+  ASSERT_TRUE(hard.place.refused);
+  EXPECT_EQ(hard.place.refused->path, dir_ / "screen.bbs");
+  ASSERT_EQ(chown(dir_.path().c_str(), 0, 0), 0);
 
   // A run as root is told of a screen of another account's.
-  EXPECT_FALSE(ForeseeReplacement("SCREEN.BBS").othersFileAsRoot);
+  EXPECT_FALSE(ForeseeReplacement(*files, "SCREEN.BBS").othersFileAsRoot());
   ASSERT_EQ(chown((dir_ / "screen.bbs").c_str(), 64001, 64001), 0);
-  EXPECT_TRUE(ForeseeReplacement("SCREEN.BBS").othersFileAsRoot);
+  EXPECT_TRUE(ForeseeReplacement(*host::HostFiles(), "SCREEN.BBS").othersFileAsRoot());
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ struct FaultCase {
   FileCall call;
   int nth;  ///< the call's number, from 1
   Fault fault;
-  std::optional<FailureCode> raised;  ///< none: the copy answers -1
+  std::optional<FailureCode> raised;  ///< none: the copy answers `result`
+  int16_t result = -1;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -36,14 +37,18 @@ std::vector<FaultCase> FaultCases() {
     cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
     cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
   }
-  cases.push_back({"DriveNotReadyForTheStamp", FileCall::kIdentify, 1, Fault::Hardware(host::kDriveNotReady), FailureCode::kDiskNotReady});
-  cases.push_back({"SourceNotIdentified", FileCall::kIdentify, 1, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"WriteProtectedDisk", FileCall::kCreateNew, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
-  cases.push_back({"WriteProtectedTarget", FileCall::kMayWrite, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
-  cases.push_back({"DiskFullForTheStandIn", FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kDiskFull)});
-  cases.push_back({"StandInRefusedOtherwise", FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal)});
-  cases.push_back({"StandInPathNotFound", FileCall::kCreateNew, 1, Fault::Refusal(host::kPathNotFound)});
+  cases.push_back({"DriveNotReadyAtTheSourcesOpen", FileCall::kOpenRead, 1, Fault::Hardware(host::kDriveNotReady), FailureCode::kDiskNotReady});
+  cases.push_back({"SourceChangedAtItsOpen", FileCall::kOpenRead, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal), {}, 5});
+  cases.push_back({"TargetMayNotBeWritten", FileCall::kMayOpen, 2, Fault::Refusal(host::kAccessDenied)});
+  cases.push_back({"WriteProtectedDisk", FileCall::kCreate, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
+  cases.push_back({"WriteProtectedTarget", FileCall::kMayOpen, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
+  cases.push_back({"DiskFullForTheStandIn", FileCall::kCreate, 1, Fault::Refusal(host::kAccessDenied, host::kDiskFull)});
+  cases.push_back({"StandInRefusedOtherwise", FileCall::kCreate, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal)});
+  cases.push_back({"StandInPathNotFound", FileCall::kCreate, 1, Fault::Refusal(host::kPathNotFound)});
   cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(host::kGeneralFailure), FailureCode::kDeviceIoError});
+  cases.push_back({"OwnershipRefused", FileCall::kSetOwnership, 1, Fault::Refusal(host::kAccessDenied)});
+  cases.push_back({"AttributesRefused", FileCall::kCopyAttributes, 1, Fault::Refusal(host::kAccessDenied)});
+  cases.push_back({"AttributesFault", FileCall::kCopyAttributes, 1, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
   cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
   cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
   cases.push_back({"StandInCloseRefused", FileCall::kClose, 2, Fault::Refusal(host::kAccessDenied)});
@@ -75,9 +80,9 @@ TEST_P(CopyFault, LeavesTheOldTargetAsItWas) {
   FaultyFileServices faulty;
   faulty.Fail(c.call, c.nth, c.fault);
   {
-    host::ScopedFileServices scope(faulty);
+    const UsingFiles scope(*this, faulty);
     if (!c.raised) {
-      EXPECT_EQ(Copy(source, target), -1);
+      EXPECT_EQ(Copy(source, target), c.result);
     } else {
       try {
         AtSite(CallSite::kRotateFirstCopy, [&] { Copy(source, target); });
@@ -92,7 +97,9 @@ TEST_P(CopyFault, LeavesTheOldTargetAsItWas) {
   EXPECT_EQ(Take(target), before);
   EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"new.bbs", "screen.bbs"}));
-  // A handle that the host failed to close is the host's; every other is closed.
+  // A handle that the host failed to close is the host's; every other is
+  // closed, and the places go with the run.
+  faulty.DropPlaces();
   if (c.call != FileCall::kClose) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
   }

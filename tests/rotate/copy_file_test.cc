@@ -33,7 +33,7 @@ TEST_P(CopyBlocks, ReplaceALongerTargetExactly) {
   const std::string source = MakeSource(bytes);
   const std::string target = MakeFile("screen.bbs", Pattern(5 * 4096 + 17, 2));
   FaultyFileServices counting;
-  host::ScopedFileServices scope(counting);
+  const UsingFiles scope(*this, counting);
   EXPECT_EQ(Copy(source, target), 0);
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(counting.Count(FileCall::kRead), GetParam().reads);
@@ -56,7 +56,7 @@ TEST_F(CopyFixture, AShortReadEndsOnlyADeviceOrAFileCopiedToItsSize) {
   {
     FaultyFileServices faulty;
     for (int read : {1, 3}) faulty.Fail(FileCall::kRead, read, Fault::ShortTransfer());
-    host::ScopedFileServices scope(faulty);
+    const UsingFiles scope(*this, faulty);
     EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
     EXPECT_EQ(faulty.Count(FileCall::kRead), 5);  // 2048, 4096, 2048, 4096, 100
   }
@@ -64,7 +64,7 @@ TEST_F(CopyFixture, AShortReadEndsOnlyADeviceOrAFileCopiedToItsSize) {
 
   FaultyFileServices faulty;
   faulty.Fail(FileCall::kRead, 2, Fault::ShortTransfer());
-  host::ScopedFileServices scope(faulty);
+  const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy("/dev/zero", target), 0);
   EXPECT_EQ(faulty.Count(FileCall::kRead), 2);
   EXPECT_EQ(ReadFile(target), std::string(4096 + 2048, '\0'));
@@ -105,9 +105,9 @@ TEST_F(CopyFixture, OpenRefusalsComeBackAsTheirCode) {
   for (uint16_t code : {host::kTooManyOpenFiles, host::kAccessDenied}) {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kOpenRead, 1, Fault::Refusal(code));
-    host::ScopedFileServices scope(faulty);
+    const UsingFiles scope(*this, faulty);
     EXPECT_EQ(Copy(source, dir / "screen.bbs"), code);
-    EXPECT_EQ(faulty.Count(FileCall::kCreateNew) + faulty.Count(FileCall::kOpenTruncate), 0);
+    EXPECT_EQ(faulty.Count(FileCall::kCreate) + faulty.Count(FileCall::kOpenWrite), 0);
   }
   EXPECT_FALSE(Exists(dir / "screen.bbs"));
 }
@@ -120,7 +120,7 @@ TEST_F(CopyFixture, ReadOnlyTargetIsRefused) {
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
   const Snapshot before = Take(target);
   FaultyFileServices counting;
-  host::ScopedFileServices scope(counting);
+  const UsingFiles scope(*this, counting);
   EXPECT_EQ(Copy(source, target), -1);
   EXPECT_EQ(Take(target), before);
   EXPECT_EQ(StatOf(target).st_mode & 07777, 0444u);
@@ -136,11 +136,11 @@ TEST_F(CopyFixture, APipeIsNeverOpened) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
   const std::string target = MakeFile("screen.bbs", "old");
   FaultyFileServices counting;
-  host::ScopedFileServices scope(counting);
+  const UsingFiles scope(*this, counting);
   EXPECT_EQ(Copy(pipe, target), -1);
   EXPECT_EQ(Copy(target, pipe), -1);
   EXPECT_EQ(counting.Count(FileCall::kOpenRead), 1);  // the second copy's source
-  EXPECT_EQ(counting.Count(FileCall::kCreateNew) + counting.Count(FileCall::kOpenTruncate), 0);
+  EXPECT_EQ(counting.Count(FileCall::kCreate) + counting.Count(FileCall::kOpenWrite), 0);
   EXPECT_EQ(ReadFile(target), "old");
 }
 
@@ -225,7 +225,7 @@ TEST_F(CopyFixture, OwnershipIsGivenOnlyWhereTheStandInLacksIt) {
     FaultyFileServices counting;
     const mode_t previous = umask(c.umask);
     {
-      host::ScopedFileServices scope(counting);
+      const UsingFiles scope(*this, counting);
       EXPECT_EQ(Copy(MakeSource("new"), target), 0);
     }
     umask(previous);
@@ -265,61 +265,82 @@ TEST_F(CopyFixture, TargetIsReplacedNotRewritten) {
 TEST_F(CopyFixture, TakenStandInNameIsRetried) {
   const std::string target = MakeFile("screen.bbs", "old");
   FaultyFileServices faulty;
-  faulty.Fail(FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied, host::kFileExists));
-  host::ScopedFileServices scope(faulty);
+  faulty.Fail(FileCall::kCreate, 1, Fault::Refusal(host::kAccessDenied, host::kFileExists));
+  const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(MakeSource("new"), target), 0);
-  EXPECT_EQ(faulty.Count(FileCall::kCreateNew), 2);
-  EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kCreate), 2);
+  EXPECT_EQ(faulty.Count(FileCall::kOpenWrite), 0);
   EXPECT_EQ(ReadFile(target), "new");
 }
 
 // Where no stand-in can be made (a directory the process may not write),
-// a writable target is written in place, as it always was.
+// a writable target is written in place, as it always was; the plan says
+// so before anything is made.
 TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   const std::string bytes = Pattern(3 * 4096 + 5, 5);
   const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 6));
   const ino_t inode = StatOf(target).st_ino;
   FaultyFileServices faulty;
-  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied));
-  host::ScopedFileServices scope(faulty);
+  faulty.Fail(FileCall::kMayOpen, 1, Fault::Refusal(host::kAccessDenied));  // the directory
+  const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(StatOf(target).st_ino, inode);
-  EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 1);
+  EXPECT_EQ(faulty.Count(FileCall::kCreate), 0);
+  EXPECT_EQ(faulty.Count(FileCall::kOpenWrite), 1);
 
   // A missing target that cannot be created in place either: -1, nothing made.
-  faulty.FailFrom(FileCall::kOpenTruncate, 1, Fault::Refusal(host::kAccessDenied));
+  faulty.Fail(FileCall::kMayOpen, faulty.Count(FileCall::kMayOpen) + 1, Fault::Refusal(host::kAccessDenied));
   EXPECT_EQ(Copy(dir / "new.bbs", dir / "other.bbs"), -1);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
 
-// A target that the host will not rename over (a mount point: EBUSY, or
-// EXDEV) gets the complete stand-in's bytes and date in place, and the
-// stand-in goes.  Should that fail, the stand-in goes all the same.
-TEST_F(CopyFixture, ARenameRefusedAcrossDevicesWritesTheTargetInPlace) {
+// A stand-in refused, or a rename refused, for whatever reason once the plan
+// chose the stand-in, fails the copy: the target is never written in place
+// as the fallback of an error, and no stand-in is left.
+TEST_F(CopyFixture, AStandInOrARenameRefusedFailsTheCopy) {
+  const std::string source = MakeSource(Pattern(3 * 4096 + 5, 8));
+  const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 9));
+  const Snapshot before = Take(target);
+  for (const Fault fault : {Fault::Refusal(host::kAccessDenied), Fault::Refusal(host::kAccessDenied, host::kNotSameDevice)})
+    for (const FileCall failing : {FileCall::kCreate, FileCall::kRename}) {
+      FaultyFileServices faulty;
+      faulty.Fail(failing, 1, fault);
+      const UsingFiles scope(*this, faulty);
+      EXPECT_EQ(Copy(source, target), -1);
+      EXPECT_EQ(faulty.Count(FileCall::kOpenWrite), 0);
+      EXPECT_EQ(Take(target), before);
+      EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
+    }
+}
+
+// A target written in place from the complete stand-in (here one whose
+// attributes the stand-in cannot carry) gets its bytes and date, and the
+// stand-in goes; should a step of that fail, the stand-in goes all the same.
+TEST_F(CopyFixture, AStandInWrittenInPlaceGoesWhateverFails) {
   const std::string bytes = Pattern(3 * 4096 + 5, 8);
   const std::string source = MakeSource(bytes);
   const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 9));
   const ino_t inode = StatOf(target).st_ino;
-  const Fault acrossDevices = Fault::Refusal(host::kAccessDenied, host::kNotSameDevice);
+  const Fault notCarried = Fault::Refusal(host::kAccessDenied, host::kOtherRefusal);
   {
     FaultyFileServices faulty;
-    faulty.Fail(FileCall::kRename, 1, acrossDevices);
-    host::ScopedFileServices scope(faulty);
+    faulty.Fail(FileCall::kCopyAttributes, 1, notCarried);
+    const UsingFiles scope(*this, faulty);
     EXPECT_EQ(Copy(source, target), 0);
-    EXPECT_EQ(faulty.Count(FileCall::kOpenTruncate), 1);
+    EXPECT_EQ(faulty.Count(FileCall::kOpenWrite), 1);
     EXPECT_EQ(faulty.Count(FileCall::kRemove), 1);
   }
   EXPECT_EQ(Take(target), Copied(bytes));
   EXPECT_EQ(StatOf(target).st_ino, inode);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 
-  for (const FileCall failing : {FileCall::kOpenRead, FileCall::kOpenTruncate, FileCall::kWrite}) {
+  for (const FileCall failing : {FileCall::kOpenRead, FileCall::kOpenWrite, FileCall::kWrite, FileCall::kClose}) {
     FaultyFileServices faulty;
-    faulty.Fail(FileCall::kRename, 1, acrossDevices);
-    faulty.Fail(failing, failing == FileCall::kWrite ? 6 : failing == FileCall::kOpenRead ? 2 : 1,
-                Fault::Refusal(host::kAccessDenied));
-    host::ScopedFileServices scope(faulty);
+    faulty.Fail(FileCall::kCopyAttributes, 1, notCarried);
+    const int nth = failing == FileCall::kWrite ? 6 : failing == FileCall::kOpenRead ? 2 : failing == FileCall::kClose ? 4 : 1;
+    faulty.Fail(failing, nth, Fault::Refusal(host::kAccessDenied));
+    const UsingFiles scope(*this, faulty);
     EXPECT_EQ(Copy(source, target), -1);
     EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
   }
@@ -356,7 +377,7 @@ TEST_F(CopyFixture, TheTargetKeepsItsAclAndAttributes) {
   const ino_t kept = StatOf(target).st_ino;
   FaultyFileServices faulty;
   faulty.Fail(FileCall::kCopyAttributes, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal));
-  host::ScopedFileServices scope(faulty);
+  const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(source, target), 0);
   EXPECT_EQ(faulty.Count(FileCall::kRename), 0);
   EXPECT_EQ(StatOf(target).st_ino, kept);
@@ -369,9 +390,9 @@ TEST_F(CopyFixture, InPlaceWriteFailureLeavesThePartWritten) {
   const std::string bytes = Pattern(3 * 4096, 7);
   const std::string target = MakeFile("screen.bbs", "old");
   FaultyFileServices faulty;
-  faulty.FailFrom(FileCall::kCreateNew, 1, Fault::Refusal(host::kAccessDenied));
+  faulty.Fail(FileCall::kMayOpen, 1, Fault::Refusal(host::kAccessDenied));  // the directory
   faulty.Fail(FileCall::kWrite, 2, Fault::ShortTransfer());
-  host::ScopedFileServices scope(faulty);
+  const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(MakeSource(bytes), target), -1);
   EXPECT_EQ(ReadFile(target), bytes.substr(0, 4096 + 2048));
 }
@@ -386,11 +407,11 @@ namespace {
 // date: the copy must not stamp the system's /dev/null.
 TEST_F(CopyFixture, DeviceAsTargetIsWrittenWithoutAStamp) {
   FaultyFileServices counting;
-  host::ScopedFileServices active(counting);
+  const UsingFiles active(*this, counting);
   EXPECT_EQ(Copy(MakeSource(Pattern(5000, 6)), "/dev/null"), 0);
   EXPECT_EQ(counting.Count(FileCall::kSetStamp), 0);
-  EXPECT_EQ(counting.Count(FileCall::kCreateNew), 0);
-  EXPECT_EQ(counting.Count(FileCall::kOpenTruncate), 1);
+  EXPECT_EQ(counting.Count(FileCall::kCreate), 0);
+  EXPECT_EQ(counting.Count(FileCall::kOpenWrite), 1);
 }
 
 }  // namespace

@@ -78,10 +78,30 @@ class CopyFixture : public ::testing::Test {
  protected:
   void SetUp() override { ResetCopyStorage(); }
 
-  /// CopyFile's result.
-  static int16_t Copy(const std::string& source, const std::string& target) {
+  /// Makes the copies use `files` for its lifetime, in place of the host's.
+  class UsingFiles {
+   public:
+    UsingFiles(CopyFixture& fixture, host::FileServices& files) : fixture_(fixture), previous_(fixture.files_) {
+      fixture.files_ = &files;
+    }
+    ~UsingFiles() { fixture_.files_ = previous_; }
+    UsingFiles(const UsingFiles&) = delete;
+    UsingFiles& operator=(const UsingFiles&) = delete;
+
+   private:
+    CopyFixture& fixture_;
+    host::FileServices* previous_;
+  };
+
+  /// CopyFile's result, as one run's copy: on the files in use, or on the
+  /// host's, fresh for the copy.
+  int16_t Copy(const std::string& source, const std::string& target) {
     int16_t result = 99;
-    CopyFile(source, target, result);
+    if (files_) {
+      CopyFile(*files_, source, target, result);
+    } else {
+      CopyFile(*host::HostFiles(), source, target, result);
+    }
     return result;
   }
 
@@ -101,6 +121,7 @@ class CopyFixture : public ::testing::Test {
   }
 
   ScratchDir dir;
+  host::FileServices* files_ = nullptr;
 };
 
 }  // namespace test

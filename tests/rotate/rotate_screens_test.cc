@@ -18,7 +18,7 @@ TEST(RotateScreens, ANameWithNoRoomForItsNulRaisesIllegalFunctionCall) {
   RotationList.FirstSources[1] = std::string(kMaxStringLength, 'A');
   RotationList.FirstTarget = "T";
   try {
-    AtSite(CallSite::kDriverRotate, [] { RotateScreens(); });
+    AtSite(CallSite::kDriverRotate, [] { RotateScreens(*host::HostFiles()); });
     ADD_FAILURE() << "no failure raised";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);

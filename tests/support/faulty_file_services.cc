@@ -32,6 +32,7 @@ int FaultyFileServices::Count(FileCall call) const {
 
 const Fault* FaultyFileServices::Due(FileCall call) {
   int n = ++counts_[call];
+  if (auto act = before_.find({call, n}); act != before_.end()) act->second();
   const Fault* fault = nullptr;
   if (auto exact = faults_.find({call, n}); exact != faults_.end()) fault = &exact->second;
   if (auto from = from_.find(call); fault == nullptr && from != from_.end() && n >= from->second.first)
@@ -45,25 +46,46 @@ const Fault* FaultyFileServices::Due(FileCall call) {
   if (const Fault* fault = Due(call); fault && fault->kind == Fault::Kind::kRefusal) \
     return fault->status
 
-DosStatus FaultyFileServices::OpenRead(const std::string& path, Handle& handle) {
-  KESTRUNE_REFUSE(FileCall::kOpenRead);
-  return real_.OpenRead(path, handle);
+DosStatus FaultyFileServices::Resolve(const host::Place* from, std::string_view path, host::Place& place) {
+  KESTRUNE_REFUSE(FileCall::kResolve);
+  return real_.Resolve(from, path, place);
 }
 
-DosStatus FaultyFileServices::CreateNew(const std::string& path, uint32_t mode, Handle& handle) {
-  KESTRUNE_REFUSE(FileCall::kCreateNew);
-  return real_.CreateNew(path, mode, handle);
+DosStatus FaultyFileServices::List(const host::Place& directory, std::vector<std::string>& names) {
+  KESTRUNE_REFUSE(FileCall::kList);
+  return real_.List(directory, names);
 }
 
-DosStatus FaultyFileServices::OpenTruncate(const std::string& path, Handle& handle) {
-  KESTRUNE_REFUSE(FileCall::kOpenTruncate);
-  return real_.OpenTruncate(path, handle);
+DosStatus FaultyFileServices::Open(const host::Place& place, host::Access access, Handle& handle,
+                                   host::FileIdentity& opened) {
+  KESTRUNE_REFUSE(access == host::Access::kRead ? FileCall::kOpenRead : FileCall::kOpenWrite);
+  return real_.Open(place, access, handle, opened);
 }
 
-DosStatus FaultyFileServices::OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
-                                             Handle& handle) {
-  KESTRUNE_REFUSE(FileCall::kOpenSerialPort);
-  return real_.OpenSerialPort(device, settings, handle);
+DosStatus FaultyFileServices::Create(const host::Place& place, std::string_view name, uint32_t mode,
+                                     host::Place& made, Handle& handle) {
+  KESTRUNE_REFUSE(FileCall::kCreate);
+  return real_.Create(place, name, mode, made, handle);
+}
+
+DosStatus FaultyFileServices::Rename(const host::Place& from, const host::Place& to) {
+  KESTRUNE_REFUSE(FileCall::kRename);
+  return real_.Rename(from, to);
+}
+
+DosStatus FaultyFileServices::Remove(const host::Place& place) {
+  KESTRUNE_REFUSE(FileCall::kRemove);
+  return real_.Remove(place);
+}
+
+DosStatus FaultyFileServices::MayOpen(const host::Place& place, host::Access access) {
+  KESTRUNE_REFUSE(FileCall::kMayOpen);
+  return real_.MayOpen(place, access);
+}
+
+DosStatus FaultyFileServices::CopyAttributes(const host::Place& from, Handle to) {
+  KESTRUNE_REFUSE(FileCall::kCopyAttributes);
+  return real_.CopyAttributes(from, to);
 }
 
 DosStatus FaultyFileServices::Read(Handle handle, void* buffer, size_t size, size_t& got) {
@@ -94,66 +116,14 @@ DosStatus FaultyFileServices::SetStamp(Handle handle, const host::FileStamp& sta
   return real_.SetStamp(handle, stamp);
 }
 
-DosStatus FaultyFileServices::Identify(Handle handle, host::FileIdentity& identity) {
-  KESTRUNE_REFUSE(FileCall::kIdentify);
-  return real_.Identify(handle, identity);
-}
-
 DosStatus FaultyFileServices::SetOwnership(Handle handle, const host::FileIdentity& identity) {
   KESTRUNE_REFUSE(FileCall::kSetOwnership);
   return real_.SetOwnership(handle, identity);
 }
 
-DosStatus FaultyFileServices::SetRawMode(Handle handle) {
-  KESTRUNE_REFUSE(FileCall::kSetRawMode);
-  return real_.SetRawMode(handle);
-}
-
-DosStatus FaultyFileServices::CopyAttributes(const std::string& from, Handle to) {
-  KESTRUNE_REFUSE(FileCall::kCopyAttributes);
-  return real_.CopyAttributes(from, to);
-}
-
-DosStatus FaultyFileServices::WritableByOthers(Handle handle, bool& others) {
-  KESTRUNE_REFUSE(FileCall::kWritableByOthers);
-  return real_.WritableByOthers(handle, others);
-}
-
-DosStatus FaultyFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
-  KESTRUNE_REFUSE(FileCall::kIdentifyPath);
-  return real_.IdentifyPath(path, identity);
-}
-
-DosStatus FaultyFileServices::MayWrite(const std::string& path) {
-  KESTRUNE_REFUSE(FileCall::kMayWrite);
-  return real_.MayWrite(path);
-}
-
-DosStatus FaultyFileServices::FollowLinks(const std::string& path, std::string& resolved) {
-  KESTRUNE_REFUSE(FileCall::kFollowLinks);
-  return real_.FollowLinks(path, resolved);
-}
-
-DosStatus FaultyFileServices::Rename(const std::string& from, const std::string& to) {
-  KESTRUNE_REFUSE(FileCall::kRename);
-  return real_.Rename(from, to);
-}
-
-DosStatus FaultyFileServices::Remove(const std::string& path) {
-  KESTRUNE_REFUSE(FileCall::kRemove);
-  return real_.Remove(path);
-}
-
-DosStatus FaultyFileServices::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  KESTRUNE_REFUSE(FileCall::kListDirectory);
-  return real_.ListDirectory(path, names);
-}
-
-bool FaultyFileServices::TakeRefusedLink(host::RefusedLink& link) { return real_.TakeRefusedLink(link); }
-
-DosStatus FaultyFileServices::CurrentDirectory(std::string& path) {
-  KESTRUNE_REFUSE(FileCall::kCurrentDirectory);
-  return real_.CurrentDirectory(path);
+DosStatus FaultyFileServices::SetTerminal(Handle handle, const host::SerialSettings* settings) {
+  KESTRUNE_REFUSE(FileCall::kSetTerminal);
+  return real_.SetTerminal(handle, settings);
 }
 
 #undef KESTRUNE_REFUSE

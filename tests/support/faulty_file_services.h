@@ -1,19 +1,22 @@
 // File services that fail chosen calls, each in one of the ways DOS tells
-// apart, and count every call.  All other calls go to the real services.
+// apart, and count every call.  All other calls go to the services they
+// wrap: the host's unless others are given.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "host/file_services.h"
 
 namespace test {
 
+/// The calls, as faults tell them apart: an open for reading and one for
+/// writing in place are two.
 enum class FileCall {
-  kOpenRead, kCreateNew, kOpenTruncate, kOpenSerialPort, kRead, kWrite, kClose, kSetStamp,
-  kIdentify, kSetOwnership, kSetRawMode, kCopyAttributes, kWritableByOthers, kIdentifyPath, kMayWrite,
-  kFollowLinks, kRename,
-  kRemove, kListDirectory, kCurrentDirectory,
+  kResolve, kList, kOpenRead, kOpenWrite, kCreate, kRename, kRemove, kMayOpen, kCopyAttributes,
+  kRead, kWrite, kClose, kSetStamp, kSetOwnership, kSetTerminal,
 };
 
 struct Fault {
@@ -32,46 +35,48 @@ struct Fault {
 
 class FaultyFileServices : public host::FileServices {
  public:
-  explicit FaultyFileServices(host::FileServices& real = host::RealFiles()) : real_(real) {}
+  FaultyFileServices() : own_(host::HostFiles()), real_(*own_) {}
+  explicit FaultyFileServices(host::FileServices& real) : real_(real) {}
 
   /// Makes call number `nth` (from 1) of `call` fail with `fault`.
   void Fail(FileCall call, int nth, Fault fault) { faults_[{call, nth}] = fault; }
   /// Makes every call of `call` from number `nth` on fail with `fault`.
   void FailFrom(FileCall call, int nth, Fault fault) { from_[call] = {nth, fault}; }
+  /// Runs `act` just before call number `nth` of `call` is made: what
+  /// another process does meanwhile.
+  void Before(FileCall call, int nth, std::function<void()> act) { before_[{call, nth}] = std::move(act); }
   /// How many times `call` was made.
   int Count(FileCall call) const;
 
-  host::DosStatus OpenRead(const std::string& path, host::Handle& handle) override;
-  host::DosStatus CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) override;
-  host::DosStatus OpenTruncate(const std::string& path, host::Handle& handle) override;
-  host::DosStatus OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
-                                 host::Handle& handle) override;
+  host::DosStatus Resolve(const host::Place* from, std::string_view path, host::Place& place) override;
+  host::DosStatus List(const host::Place& directory, std::vector<std::string>& names) override;
+  void DropPlaces() override { real_.DropPlaces(); }
+  host::DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
+                       host::FileIdentity& opened) override;
+  host::DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,
+                         host::Handle& handle) override;
+  host::DosStatus Rename(const host::Place& from, const host::Place& to) override;
+  host::DosStatus Remove(const host::Place& place) override;
+  host::DosStatus MayOpen(const host::Place& place, host::Access access) override;
+  host::DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
+  void RemoveOnEndSignal(const host::Place* place) override { real_.RemoveOnEndSignal(place); }
   host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
   host::DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
   host::DosStatus Close(host::Handle handle) override;
   host::DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
-  host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
   host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
-  host::DosStatus SetRawMode(host::Handle handle) override;
-  host::DosStatus CopyAttributes(const std::string& from, host::Handle to) override;
-  host::DosStatus WritableByOthers(host::Handle handle, bool& others) override;
-  host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
-  host::DosStatus MayWrite(const std::string& path) override;
-  host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
-  host::DosStatus Rename(const std::string& from, const std::string& to) override;
-  host::DosStatus Remove(const std::string& path) override;
-  host::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
-  bool TakeRefusedLink(host::RefusedLink& link) override;
-  host::DosStatus CurrentDirectory(std::string& path) override;
+  host::DosStatus SetTerminal(host::Handle handle, const host::SerialSettings* settings) override;
 
  private:
   // Counts the call; returns the fault due for it, if any.  A hardware
   // fault is thrown here.
   const Fault* Due(FileCall call);
 
+  std::unique_ptr<host::FileServices> own_;
   host::FileServices& real_;
   std::map<std::pair<FileCall, int>, Fault> faults_;
   std::map<FileCall, std::pair<int, Fault>> from_;
+  std::map<std::pair<FileCall, int>, std::function<void()>> before_;
   std::map<FileCall, int> counts_;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ground/host_path.h"
+
 namespace test {
 
 namespace {
@@ -12,22 +14,17 @@ namespace {
 constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
 constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
 constexpr host::DosStatus kIsDirectory{host::kAccessDenied, host::kOtherRefusal};
+constexpr host::DosStatus kChanged{host::kAccessDenied, host::kOtherRefusal};
 constexpr host::DosStatus kBadHandle{host::kInvalidHandle, host::kInvalidHandle};
 // The bits a new node gets, as under a umask of 022.
 constexpr uint32_t kDirectoryBits = 0755;
 constexpr uint32_t kFileBits = 0644;
 constexpr uint32_t kDeviceBits = 0666;
 
-// The directory that holds `path`; "/" for the root and its children.
-std::string Parent(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 MemoryFileServices::Node& MemoryFileServices::Add(const std::string& path, Kind kind) {
-  if (path != "/") AddDirectory(Parent(path));
+  if (path != "/") AddDirectory(ParentPath(path));
   Node& node = nodes_[path];
   if (node.inode == 0) {
     node.inode = nextInode_++;
@@ -57,6 +54,11 @@ void MemoryFileServices::AddTerminal(const std::string& path, std::string_view c
   node.terminal = true;
 }
 
+void MemoryFileServices::ReplaceFile(const std::string& path, std::string_view content) {
+  nodes_.erase(path);
+  AddFile(path, content);
+}
+
 void MemoryFileServices::SetContent(const std::string& path, std::string_view content) {
   auto found = nodes_.find(path);
   if (found == nodes_.end()) return;
@@ -78,6 +80,7 @@ std::map<std::string, std::string> MemoryFileServices::Attributes(const std::str
 void MemoryFileServices::SetCurrentDirectory(const std::string& path) {
   AddDirectory(path);
   currentDirectory_ = path;
+  held_.clear();
 }
 
 void MemoryFileServices::Clear() {
@@ -85,8 +88,10 @@ void MemoryFileServices::Clear() {
   nextInode_ = 1;
   Add("/", Kind::kDirectory);
   open_.clear();
+  held_.clear();
   serialSettings_.clear();
   currentDirectory_ = "/";
+  armed_.clear();
 }
 
 std::map<std::string, std::string> MemoryFileServices::Contents() const {
@@ -107,12 +112,36 @@ const host::SerialSettings* MemoryFileServices::SerialSettingsOf(const std::stri
   return found == serialSettings_.end() ? nullptr : &found->second;
 }
 
-host::DosStatus MemoryFileServices::Missing(const std::string& path) const {
-  // The nearest part on the way that exists tells: a file there is no directory.
-  for (std::string above = Parent(path);; above = Parent(above)) {
-    if (Exists(above)) return IsDirectory(above) ? kNoFile : kNoPath;
-    if (above == "/") return kNoFile;
+host::FileIdentity MemoryFileServices::IdentityOf(const std::string& path) const {
+  const Node& node = nodes_.at(path);
+  host::FileIdentity identity;
+  identity.device = 1;
+  identity.inode = node.inode;
+  identity.regular = node.kind == Kind::kFile;
+  identity.directory = node.kind == Kind::kDirectory;
+  identity.characterDevice = node.kind == Kind::kDevice;
+  const uint32_t type = identity.directory ? 0040000 : identity.regular ? 0100000 : 0020000;
+  identity.mode = type | node.permissions;
+  identity.owner = node.owner;
+  identity.group = node.group;
+  identity.size = identity.regular ? node.content.size() : 0;
+  identity.stamp = node.stamp;
+  return identity;
+}
+
+host::Handle MemoryFileServices::Hold(const std::string& path) {
+  const host::Handle handle = nextHandle_++;
+  held_[handle] = path;
+  return handle;
+}
+
+std::string MemoryFileServices::PathOf(const host::Place& place) const {
+  if (place.name.empty() || place.name == ".") {
+    auto found = held_.find(place.name.empty() ? place.file : place.directory);
+    return found == held_.end() ? std::string() : found->second;
   }
+  auto directory = held_.find(place.directory);
+  return directory == held_.end() ? std::string() : ChildPath(directory->second, place.name);
 }
 
 host::Handle MemoryFileServices::Adopt(const std::string& path, bool writing) {
@@ -128,49 +157,122 @@ MemoryFileServices::Node* MemoryFileServices::NodeOf(host::Handle handle) {
   return node == nodes_.end() ? nullptr : &node->second;
 }
 
-host::DosStatus MemoryFileServices::OpenRead(const std::string& path, host::Handle& handle) {
-  handle = host::kNoHandle;
-  if (!Exists(path)) return Missing(path);
-  handle = Adopt(path, false);
+host::DosStatus MemoryFileServices::Resolve(const host::Place* from, std::string_view path, host::Place& place) {
+  place = {};
+  std::string at = !path.empty() && path[0] == '/' ? "/" : from ? PathOf(*from) : currentDirectory_;
+  if (!IsDirectory(at)) return kNoPath;
+  const std::vector<std::string> parts = HostPathParts(path);
+  std::string directory = at, name = ".";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0 && !IsDirectory(at)) return kNoPath;
+    directory = at;
+    name = parts[i];
+    at = name == ".." ? ParentPath(at) : ChildPath(at, name);
+    if (name == "..") {
+      directory = at;
+      name = ".";
+    }
+    if (i + 1 < parts.size() && !Exists(at)) return kNoPath;
+  }
+  place.directory = Hold(directory);
+  place.name = name;
+  place.holder = IdentityOf(directory);
+  place.path = at;
+  if (!Exists(at)) return {};
+  place.present = true;
+  place.identity = IdentityOf(at);
+  place.file = name == "." ? place.directory : Hold(at);
   return {};
 }
 
-host::DosStatus MemoryFileServices::Create(const std::string& path, bool exclusive, uint32_t permissions,
-                                           host::Handle& handle) {
-  handle = host::kNoHandle;
-  if (!IsDirectory(Parent(path))) return Missing(path);
-  auto found = nodes_.find(path);
-  if (found != nodes_.end()) {
-    if (exclusive) return {host::kAccessDenied, host::kFileExists};
-    if (found->second.kind == Kind::kDirectory) return kIsDirectory;
-    found->second.content.clear();
-  } else {
-    Add(path, Kind::kFile).permissions = permissions;
+host::DosStatus MemoryFileServices::List(const host::Place& directory, std::vector<std::string>& names) {
+  names.clear();
+  const std::string path = PathOf(directory);
+  if (!IsDirectory(path)) return kNoPath;
+  const std::string prefix = ChildPath(path, "");
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    const std::string rest = it->first.substr(prefix.size());
+    if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
   }
+  return {};
+}
+
+host::DosStatus MemoryFileServices::Open(const host::Place& place, host::Access access, host::Handle& handle,
+                                         host::FileIdentity& opened) {
+  handle = host::kNoHandle;
+  if (!place.present) return kNoFile;
+  const std::string path = PathOf(place);
+  if (!Exists(path) || nodes_[path].inode != place.identity.inode) return kChanged;
+  const bool writing = access == host::Access::kWrite;
+  Node& node = nodes_[path];
+  if (writing && node.kind == Kind::kDirectory) return kIsDirectory;
+  if (writing && node.kind == Kind::kFile) node.content.clear();
+  opened = IdentityOf(path);
+  handle = Adopt(path, writing);
+  return {};
+}
+
+host::DosStatus MemoryFileServices::Create(const host::Place& place, std::string_view name, uint32_t mode,
+                                           host::Place& made, host::Handle& handle) {
+  handle = host::kNoHandle;
+  auto directory = held_.find(place.directory);
+  if (directory == held_.end() || !IsDirectory(directory->second)) return kNoPath;
+  const std::string path = ChildPath(directory->second, name);
+  if (Exists(path)) return {host::kAccessDenied, host::kFileExists};
+  Add(path, Kind::kFile).permissions = mode & 0777 & ~uint32_t{022};
+  made = {};
+  made.directory = place.directory;
+  made.name = std::string(name);
+  made.present = true;
+  made.identity = IdentityOf(path);
+  made.holder = place.holder;
+  made.path = path;
   handle = Adopt(path, true);
   return {};
 }
 
-host::DosStatus MemoryFileServices::CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) {
-  return Create(path, true, mode & 0777 & ~uint32_t{022}, handle);
-}
-
-host::DosStatus MemoryFileServices::OpenTruncate(const std::string& path, host::Handle& handle) {
-  handle = host::kNoHandle;
-  if (!Exists(path)) return Missing(path);
-  return Create(path, false, kFileBits, handle);
-}
-
-host::DosStatus MemoryFileServices::OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
-                                                   host::Handle& handle) {
-  handle = host::kNoHandle;
-  auto found = nodes_.find(device);
-  if (found == nodes_.end()) return Missing(device);
-  if (!found->second.terminal) throw host::CriticalError{host::kGeneralFailure, false};
-  serialSettings_[device] = settings;
-  handle = Adopt(device, false);
+host::DosStatus MemoryFileServices::Rename(const host::Place& from, const host::Place& to) {
+  const std::string source = PathOf(from), target = PathOf(to);
+  auto found = nodes_.find(source);
+  if (found == nodes_.end()) return kNoFile;
+  if (!IsDirectory(ParentPath(target))) return kNoPath;
+  if (IsDirectory(target)) return kIsDirectory;
+  Node node = std::move(found->second);
+  nodes_.erase(found);
+  nodes_[target] = std::move(node);
+  for (auto& [handle, file] : open_)
+    if (file.path == source) file.path = target;
   return {};
 }
+
+host::DosStatus MemoryFileServices::Remove(const host::Place& place) {
+  auto found = nodes_.find(PathOf(place));
+  if (found == nodes_.end()) return kNoFile;
+  if (found->second.kind == Kind::kDirectory) return kIsDirectory;
+  nodes_.erase(found);
+  return {};
+}
+
+host::DosStatus MemoryFileServices::MayOpen(const host::Place& place, host::Access) {
+  return Exists(PathOf(place)) ? host::DosStatus{} : kNoFile;
+}
+
+host::DosStatus MemoryFileServices::CopyAttributes(const host::Place& from, host::Handle to) {
+  auto source = nodes_.find(PathOf(from));
+  if (source == nodes_.end()) return kNoFile;
+  Node* target = NodeOf(to);
+  if (target == nullptr) return kBadHandle;
+  target->attributes.clear();
+  for (const auto& [name, value] : source->second.attributes) {
+    if (std::find(refusedAttributes_.begin(), refusedAttributes_.end(), name) != refusedAttributes_.end())
+      return {host::kAccessDenied, host::kOtherRefusal};
+    if (name != "security.capability") target->attributes[name] = value;
+  }
+  return {};
+}
+
+void MemoryFileServices::RemoveOnEndSignal(const host::Place* place) { armed_ = place ? PathOf(*place) : ""; }
 
 host::DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size_t size, size_t& got) {
   got = 0;
@@ -206,12 +308,6 @@ host::DosStatus MemoryFileServices::SetStamp(host::Handle handle, const host::Fi
   return {};
 }
 
-host::DosStatus MemoryFileServices::Identify(host::Handle handle, host::FileIdentity& identity) {
-  auto file = open_.find(handle);
-  if (file == open_.end()) return kBadHandle;
-  return IdentifyPath(file->second.path, identity);
-}
-
 host::DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host::FileIdentity& identity) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
@@ -220,102 +316,19 @@ host::DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host
     node->owner = identity.owner;
     node->group = identity.group;
   }
-  node->permissions = identity.mode & 07777;
+  node->permissions = identity.mode & 01777;
   return {};
 }
 
-host::DosStatus MemoryFileServices::SetRawMode(host::Handle handle) {
-  if (NodeOf(handle) == nullptr) return kBadHandle;
+host::DosStatus MemoryFileServices::SetTerminal(host::Handle handle, const host::SerialSettings* settings) {
+  Node* node = NodeOf(handle);
+  if (node == nullptr) return kBadHandle;
+  if (!node->terminal) {
+    if (settings) throw host::CriticalError{host::kGeneralFailure, false};
+    return {};
+  }
+  if (settings) serialSettings_[open_[handle].path] = *settings;
   ++rawModes_;
-  return {};
-}
-
-host::DosStatus MemoryFileServices::CopyAttributes(const std::string& from, host::Handle to) {
-  auto source = nodes_.find(from);
-  if (source == nodes_.end()) return Missing(from);
-  Node* target = NodeOf(to);
-  if (target == nullptr) return kBadHandle;
-  target->attributes.clear();
-  for (const auto& [name, value] : source->second.attributes) {
-    if (std::find(refusedAttributes_.begin(), refusedAttributes_.end(), name) != refusedAttributes_.end())
-      return {host::kAccessDenied, host::kOtherRefusal};
-    target->attributes[name] = value;
-  }
-  return {};
-}
-
-host::DosStatus MemoryFileServices::WritableByOthers(host::Handle handle, bool& others) {
-  host::FileIdentity identity;
-  if (host::DosStatus status = Identify(handle, identity); !status.ok()) return status;
-  others = (identity.mode & 022) != 0;
-  return {};
-}
-
-host::DosStatus MemoryFileServices::IdentifyPath(const std::string& path, host::FileIdentity& identity) {
-  auto found = nodes_.find(path);
-  if (found == nodes_.end()) return Missing(path);
-  const Node& node = found->second;
-  identity = {};
-  identity.device = 1;
-  identity.inode = node.inode;
-  identity.regular = node.kind == Kind::kFile;
-  identity.directory = node.kind == Kind::kDirectory;
-  identity.characterDevice = node.kind == Kind::kDevice;
-  const uint32_t type = identity.directory ? 0040000 : identity.regular ? 0100000 : 0020000;
-  identity.mode = type | node.permissions;
-  identity.owner = node.owner;
-  identity.group = node.group;
-  identity.stamp = node.stamp;
-  return {};
-}
-
-host::DosStatus MemoryFileServices::MayWrite(const std::string& path) {
-  return Exists(path) ? host::DosStatus{} : Missing(path);
-}
-
-host::DosStatus MemoryFileServices::FollowLinks(const std::string& path, std::string& resolved) {
-  if (!Exists(path)) return Missing(path);
-  resolved = path;
-  return {};
-}
-
-host::DosStatus MemoryFileServices::Rename(const std::string& from, const std::string& to) {
-  auto found = nodes_.find(from);
-  if (found == nodes_.end()) return Missing(from);
-  if (!IsDirectory(Parent(to))) return Missing(to);
-  if (IsDirectory(to)) return kIsDirectory;
-  Node node = std::move(found->second);
-  nodes_.erase(found);
-  nodes_[to] = std::move(node);
-  for (auto& [handle, file] : open_)
-    if (file.path == from) file.path = to;
-  return {};
-}
-
-host::DosStatus MemoryFileServices::Remove(const std::string& path) {
-  auto found = nodes_.find(path);
-  if (found == nodes_.end()) return Missing(path);
-  if (found->second.kind == Kind::kDirectory) return kIsDirectory;
-  nodes_.erase(found);
-  return {};
-}
-
-host::DosStatus MemoryFileServices::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  names.clear();
-  if (!IsDirectory(path)) return kNoPath;
-  const std::string prefix = path == "/" ? "/" : path + "/";
-  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-       ++it) {
-    const std::string rest = it->first.substr(prefix.size());
-    if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
-  }
-  return {};
-}
-
-bool MemoryFileServices::TakeRefusedLink(host::RefusedLink&) { return false; }  // the tree has no links
-
-host::DosStatus MemoryFileServices::CurrentDirectory(std::string& path) {
-  path = currentDirectory_;
   return {};
 }
 

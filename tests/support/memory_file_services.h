@@ -1,17 +1,17 @@
 // File services over a tree held in memory, for the fuzz targets and the
 // unit tests that need devices or a tree no disk holds.
 //
-// A fuzz target or a test puts one in place of the host's (host::ScopedFileServices),
-// so that a list file is read, and a DOS name resolved, without a disk
-// access per input and without ever reaching a real device.  The tree holds
-// directories, regular files and character devices, each under an absolute
-// host path ("/", "/a/b").  Every call answers as the host's services do
-// for the same tree, by the contract of file_services.h, which one typed
-// suite holds both to (tests/host/file_services_contract_test.cc).  The tree
-// has no symbolic links (so no call refuses one) and no access control
-// lists; its files carry extended attributes, which a test may make the
-// tree refuse to give, and the process may write every file in it.  The
-// one CriticalError thrown is the host's too: a serial port opened on what
+// A fuzz target or a test hands one to the code under test in place of the
+// host's, so that a list file is read, and a DOS name resolved, without a
+// disk access per input and without ever reaching a real device.  The tree
+// holds directories, regular files and character devices, each under an
+// absolute host path ("/", "/a/b").  Every call answers as the host's
+// services do for the same tree, by the contract of file_services.h, which
+// one typed suite holds both to (tests/host/file_services_contract_test.cc).
+// The tree has no symbolic links (so no walk refuses one) and no access
+// control lists; its files carry extended attributes, which a test may make
+// the tree refuse to give, and the process may write every file in it.  The
+// one CriticalError thrown is the host's too: a serial port set up on what
 // is no terminal.
 #pragma once
 
@@ -37,8 +37,11 @@ class MemoryFileServices final : public host::FileServices {
   /// nothing.
   void AddDevice(const std::string& path, std::string_view content);
   /// Adds a terminal (a serial port, a keyboard): a character device that
-  /// OpenSerialPort accepts.
+  /// SetTerminal sets up.
   void AddTerminal(const std::string& path, std::string_view content);
+  /// Puts another regular file, holding `content`, in the name of `path`,
+  /// as a rename over it would.
+  void ReplaceFile(const std::string& path, std::string_view content);
   /// Replaces the content of file or device `path` and rewinds it.
   void SetContent(const std::string& path, std::string_view content);
   /// Gives file `path` extended attribute `name` with `value`.
@@ -56,38 +59,36 @@ class MemoryFileServices final : public host::FileServices {
   /// True when `path` names a directory, file or device of the tree.
   bool Exists(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
-  /// How many handles are open.
+  /// How many handles are open (places aside).
   size_t OpenHandles() const { return open_.size(); }
   /// How many times a handle was switched to raw mode.
   int RawModeCount() const { return rawModes_; }
-  /// The settings serial port `path` was last opened with, or nullptr.
+  /// The settings serial port `path` was last set up with, or nullptr.
   const host::SerialSettings* SerialSettingsOf(const std::string& path) const;
+  /// The path an ending signal would remove now, or empty.
+  const std::string& RemovedOnEndSignal() const { return armed_; }
   /// Every file and device of the tree with its content; a directory
   /// with the content "/".
   std::map<std::string, std::string> Contents() const;
 
-  host::DosStatus OpenRead(const std::string& path, host::Handle& handle) override;
-  host::DosStatus CreateNew(const std::string& path, uint32_t mode, host::Handle& handle) override;
-  host::DosStatus OpenTruncate(const std::string& path, host::Handle& handle) override;
-  host::DosStatus OpenSerialPort(const std::string& device, const host::SerialSettings& settings,
-                                 host::Handle& handle) override;
+  host::DosStatus Resolve(const host::Place* from, std::string_view path, host::Place& place) override;
+  host::DosStatus List(const host::Place& directory, std::vector<std::string>& names) override;
+  void DropPlaces() override { held_.clear(); }
+  host::DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
+                       host::FileIdentity& opened) override;
+  host::DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,
+                         host::Handle& handle) override;
+  host::DosStatus Rename(const host::Place& from, const host::Place& to) override;
+  host::DosStatus Remove(const host::Place& place) override;
+  host::DosStatus MayOpen(const host::Place& place, host::Access access) override;
+  host::DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
+  void RemoveOnEndSignal(const host::Place* place) override;
   host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
   host::DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
   host::DosStatus Close(host::Handle handle) override;
   host::DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
-  host::DosStatus Identify(host::Handle handle, host::FileIdentity& identity) override;
   host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
-  host::DosStatus SetRawMode(host::Handle handle) override;
-  host::DosStatus CopyAttributes(const std::string& from, host::Handle to) override;
-  host::DosStatus WritableByOthers(host::Handle handle, bool& others) override;
-  host::DosStatus IdentifyPath(const std::string& path, host::FileIdentity& identity) override;
-  host::DosStatus MayWrite(const std::string& path) override;
-  host::DosStatus FollowLinks(const std::string& path, std::string& resolved) override;
-  host::DosStatus Rename(const std::string& from, const std::string& to) override;
-  host::DosStatus Remove(const std::string& path) override;
-  host::DosStatus ListDirectory(const std::string& path, std::vector<std::string>& names) override;
-  bool TakeRefusedLink(host::RefusedLink& link) override;
-  host::DosStatus CurrentDirectory(std::string& path) override;
+  host::DosStatus SetTerminal(host::Handle handle, const host::SerialSettings* settings) override;
 
  private:
   enum class Kind { kDirectory, kFile, kDevice };
@@ -109,18 +110,21 @@ class MemoryFileServices final : public host::FileServices {
   };
 
   Node& Add(const std::string& path, Kind kind);
-  // The refusal for `path` when it is missing: kPathNotFound when a part on
-  // the way is a file, else kFileNotFound.
-  host::DosStatus Missing(const std::string& path) const;
-  host::DosStatus Create(const std::string& path, bool exclusive, uint32_t permissions, host::Handle& handle);
+  host::FileIdentity IdentityOf(const std::string& path) const;
+  // A handle that holds `path` for the places.
+  host::Handle Hold(const std::string& path);
+  // The path a place stands for, or empty for a handle not held.
+  std::string PathOf(const host::Place& place) const;
   host::Handle Adopt(const std::string& path, bool writing);
   Node* NodeOf(host::Handle handle);
 
   std::map<std::string, Node> nodes_;
   std::map<host::Handle, OpenFile> open_;
+  std::map<host::Handle, std::string> held_;
   host::Handle nextHandle_ = 3;
   uint64_t nextInode_ = 2;
   std::string currentDirectory_ = "/";
+  std::string armed_;
   int rawModes_ = 0;
   std::map<std::string, host::SerialSettings> serialSettings_;
   std::vector<std::string> refusedAttributes_;

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/file_services.h"
-
 namespace test {
 
-/// Makes `directory` the working directory for its lifetime.
+/// Makes `directory` the working directory for its lifetime.  File
+/// services made before keep the working directory they found: make them
+/// after, or let their places go.
 class ScopedWorkingDirectory {
  public:
   explicit ScopedWorkingDirectory(const std::string& directory) {
@@ -20,11 +20,9 @@ class ScopedWorkingDirectory {
     if (getcwd(buffer, sizeof buffer) == nullptr || chdir(directory.c_str()) != 0)
       throw std::runtime_error("cannot change the working directory");
     previous_ = buffer;
-    host::ForgetWorkingDirectory();
   }
   ~ScopedWorkingDirectory() {
     if (chdir(previous_.c_str()) != 0) std::abort();
-    host::ForgetWorkingDirectory();
   }
   ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
   ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;

@@ -8,7 +8,6 @@
 #include "list/rotation_list.h"
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
-#include "rotate/target_replacement.h"
 
 namespace sweep {
 
@@ -16,39 +15,40 @@ namespace {
 
 // The host path `name` stands for, links followed; empty when it does not
 // resolve.
-std::string Resolved(const std::string& name, dos::NameUse use) {
-  std::string path;
+std::string Resolved(host::FileServices& files, const std::string& name, dos::NameUse use) {
+  host::Place place;
   try {
-    if (!dos::ResolveDosName(name, use, path).ok()) return {};
+    if (!dos::ResolveDosName(files, name, use, place).ok()) return {};
   } catch (const host::CriticalError&) {
     return {};
   }
-  return LinkTarget(path);
+  return place.path;
 }
 
-void AddResolved(const std::string& name, dos::NameUse use, std::vector<std::string>& paths) {
-  if (std::string path = Resolved(name, use); !path.empty()) paths.push_back(path);
+void AddResolved(host::FileServices& files, const std::string& name, dos::NameUse use,
+                 std::vector<std::string>& paths) {
+  if (std::string path = Resolved(files, name, use); !path.empty()) paths.push_back(path);
 }
 
-void AddNames(ListModel& model) {
-  AddResolved(RotationList.FirstTarget, dos::NameUse::kCreate, model.targets);
-  AddResolved(RotationList.SecondTarget, dos::NameUse::kCreate, model.targets);
+void AddNames(host::FileServices& files, ListModel& model) {
+  AddResolved(files, RotationList.FirstTarget, dos::NameUse::kCreate, model.targets);
+  AddResolved(files, RotationList.SecondTarget, dos::NameUse::kCreate, model.targets);
   for (int slot = 1; slot <= MaxEntries; ++slot) {
-    AddResolved(RotationList.FirstSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
-    AddResolved(RotationList.SecondSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
+    AddResolved(files, RotationList.FirstSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
+    AddResolved(files, RotationList.SecondSources[static_cast<size_t>(slot)], dos::NameUse::kExisting, model.sources);
   }
 }
 
 // The run's own draw, from a source started as the frozen clock starts a run.
-void PickEntry(ListModel& model) {
+void PickEntry(host::FileServices& files, ListModel& model) {
   if (!CanDrawEntry(RotationList.EntryCount)) return;
   RandomSource source = RandomSourceOfARun(kFrozenClockSeconds);
   model.picked = DrawEntry(source, RotationList.EntryCount);
   const auto slot = static_cast<size_t>(model.picked);
-  model.copies[0] = {Resolved(RotationList.FirstSources[slot], dos::NameUse::kExisting),
-                     Resolved(RotationList.FirstTarget, dos::NameUse::kCreate)};
-  model.copies[1] = {Resolved(RotationList.SecondSources[slot], dos::NameUse::kExisting),
-                     Resolved(RotationList.SecondTarget, dos::NameUse::kCreate)};
+  model.copies[0] = {Resolved(files, RotationList.FirstSources[slot], dos::NameUse::kExisting),
+                     Resolved(files, RotationList.FirstTarget, dos::NameUse::kCreate)};
+  model.copies[1] = {Resolved(files, RotationList.SecondSources[slot], dos::NameUse::kExisting),
+                     Resolved(files, RotationList.SecondTarget, dos::NameUse::kCreate)};
 }
 
 // Inside the kit, or a device that a run without a controlling terminal
@@ -59,13 +59,13 @@ bool Harmless(const std::string& path, const std::string& root) {
 
 }  // namespace
 
-ListModel ModelList(const std::string& listName) {
+ListModel ModelList(host::FileServices& files, const std::string& listName) {
   ListModel model;
   ResetRotationList();
   try {
-    AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(listName); });
-    AddNames(model);
-    PickEntry(model);
+    AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(files, listName); });
+    AddNames(files, model);
+    PickEntry(files, model);
   } catch (const ProgramEnd&) {
     model.end = ListModel::End::kLimit;
   } catch (const Failure& failure) {

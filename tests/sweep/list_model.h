@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ground/raise.h"
+#include "host/file_services.h"
 
 namespace sweep {
 
@@ -41,10 +42,11 @@ struct ListModel {
   ModelCopy copies[2];
 };
 
-/// Loads the list file `listName` from the working directory as the
+/// Loads the list file `listName` from the working directory through
+/// `files` (whose places it leaves for the caller to drop) as the
 /// program loads it, resolves its names as the copy routine does, and
 /// draws the entry as a run with the frozen clock draws it.
-ListModel ModelList(const std::string& listName);
+ListModel ModelList(host::FileServices& files, const std::string& listName);
 
 /// True when the run may go ahead: every target and every source lies
 /// inside directory `root` or is the null device or the terminal (which a

@@ -21,7 +21,7 @@ TEST(ListModel, DrawsAsTheRunForCountsDownTo2ToTheMinus64) {
   } cases[] = {{"1E-16", 1}, {"1E-17", 1}, {"1E-19", 1}, {"6E-20", 1}, {"5E-20", 0}, {"0", 0}, {"1", 1}};
   for (const auto& c : cases) {
     dir.Write("rotate.lst", std::string(c.count) + "\r\nBOTH\r\nM\r\nA\r\n");
-    const sweep::ListModel model = sweep::ModelList("ROTATE.LST");
+    const sweep::ListModel model = sweep::ModelList(*host::HostFiles(), "ROTATE.LST");
     EXPECT_EQ(model.end, sweep::ListModel::End::kLoaded) << c.count;
     EXPECT_EQ(model.picked, c.picked) << c.count;
     EXPECT_EQ(model.picked != 0, CanDrawEntry(model.count)) << c.count;

@@ -121,7 +121,7 @@ class Worker {
       std::string why;
       if (sweep::AvoidsHardwareDevices(list)) {
         std::ofstream(kit_ + "/" + sweep::kListFile, std::ios::binary | std::ios::trunc) << list;
-        model = sweep::ModelList("ROTATE.LST");
+        model = sweep::ModelList(*host::HostFiles(), "ROTATE.LST");
         if (sweep::SafeToRun(model, kit_, kit_ + "/" + sweep::kListFile, why)) return true;
       }
       ++stats.refused;
@@ -224,7 +224,6 @@ class Worker {
   void MakeKit() {
     sweep::BuildKit(kit_);
     if (chdir((kit_ + "/" + sweep::kRunDirectory).c_str()) != 0) throw std::runtime_error("cannot enter the kit");
-    host::ForgetWorkingDirectory();
   }
 
   void RebuildKit() {

@@ -1,0 +1,49 @@
+#include "ground/shown_text.h"
+
+#include <cstdint>
+
+#include "ground/cp437.h"
+
+namespace {
+
+// A control character (C0, DEL, C1), which a terminal would act on.
+bool Control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void AppendEscaped(std::string_view bytes, std::string& out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    out.append("\\x").append(1, kDigits[byte >> 4]).append(1, kDigits[byte & 0x0F]);
+  }
+}
+
+}  // namespace
+
+std::string ShownDosName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x80 && Control(byte))  // from 0x80 up, code page 437 has glyphs only
+      AppendEscaped(std::string_view(&c, 1), shown);
+    else if (byte < 0x80)
+      shown += c;
+    else
+      AppendUtf8(Cp437ToUnicode(byte), shown);
+  }
+  return shown;
+}
+
+std::string ShownHostText(std::string_view text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    const char32_t c = DecodeUtf8(text, at);
+    const std::string_view bytes = text.substr(start, at - start);
+    if (c >= kStrayByte || Control(c))
+      AppendEscaped(bytes, shown);
+    else
+      shown += bytes;
+  }
+  return shown;
+}
+

@@ -1,0 +1,17 @@
+// Text made safe to read at a terminal, shown one way everywhere: a
+// control character (below U+0020, U+007F, U+0080 to U+009F once decoded)
+// is shown as \xhh for each of its bytes, and so is every byte of host
+// text that is no UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// DOS name `name` for a UTF-8 terminal: its code page 437 bytes from 0x80
+/// up as the characters they stand for, its control bytes escaped.
+std::string ShownDosName(std::string_view name);
+
+/// Host text (a path, a name as typed, an environment value) for a UTF-8
+/// terminal: valid UTF-8 as it stands, control characters and stray bytes
+/// escaped.
+std::string ShownHostText(std::string_view text);

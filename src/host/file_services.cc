@@ -1,0 +1,540 @@
+// The host's file services: places held as O_PATH handles, every name
+// opened relative to its directory's handle, each error mapped where it
+// happens.  A path is resolved in one openat2 call where no link is on it,
+// and otherwise part by part, each link read and judged (link_rule.h).
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <set>
+
+#include "ground/host_path.h"
+#include "host/account.h"
+#include "host/attributes.h"
+#include "host/file_services.h"
+#include "host/link_rule.h"
+#include "host/process.h"
+#include "host/retry.h"
+#include "host/serial_port.h"
+#include "host/terminal_modes.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows
+constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
+constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
+constexpr DosStatus kChanged{kAccessDenied, kOtherRefusal};
+
+FileIdentity IdentityOf(const struct statx& st) {
+  FileIdentity id;
+  id.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  id.inode = st.stx_ino;
+  id.mode = st.stx_mode;
+  id.owner = st.stx_uid;
+  id.group = st.stx_gid;
+  id.regular = S_ISREG(st.stx_mode);
+  id.directory = S_ISDIR(st.stx_mode);
+  id.characterDevice = S_ISCHR(st.stx_mode);
+  id.fifo = S_ISFIFO(st.stx_mode);
+  id.socket = S_ISSOCK(st.stx_mode);
+  id.mountPoint = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  id.deviceNumber = id.characterDevice ? makedev(st.stx_rdev_major, st.stx_rdev_minor) : 0;
+  id.size = id.regular ? st.stx_size : 0;
+  id.stamp.modified = {static_cast<time_t>(st.stx_mtime.tv_sec), static_cast<long>(st.stx_mtime.tv_nsec)};
+  return id;
+}
+
+// The identity of what `fd` holds: 0, or the errno.
+int Identify(int fd, FileIdentity& identity) {
+  struct statx st {};
+  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) return errno;
+  identity = IdentityOf(st);
+  return 0;
+}
+
+int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
+  return RetryInterrupted([&] { return openat(at, name, flags | O_CLOEXEC, mode); });
+}
+
+// The kernel's link to what `fd` holds, through which a file reached only
+// by a link of /proc's own (/dev/stdin) is opened.
+std::string ProcLink(int fd) {
+  std::string link = "/proc/self/fd/";
+  return link.append(std::to_string(fd));
+}
+
+bool OnProc(int directory) {
+  struct statfs fs {};
+  return fstatfs(directory, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// A refusal of a walk: a part missing on the way is a path not found.
+DosStatus WalkRefusal(int err) { return err == ENOENT ? kNoPath : RefusalOrThrow(err, true, false); }
+
+// A terminal set up for a serial port (`settings`) or the keyboard: false
+// when it refuses the mode.
+bool SetUpTerminal(int fd, const SerialSettings* settings, termios& mode) {
+  termios raw = mode;
+  if (settings) ApplySerialSettings(*settings, raw);
+  else cfmakeraw(&raw);
+  return tcsetattr(fd, TCSANOW, &raw) == 0;
+}
+
+class HostFileServices final : public FileServices {
+ public:
+  ~HostFileServices() override { DropPlaces(); }
+
+  DosStatus Resolve(const Place* from, std::string_view path, Place& place) override {
+    place = {};
+    Place start;
+    const int err = path.substr(0, 1) == "/" ? Root(start) : from ? (start = *from, 0) : Working(start);
+    if (err != 0) return RefusalOrThrow(err, true, false);
+    if (!start.present || !start.identity.directory) return kNoPath;
+    const std::vector<std::string> parts = HostPathParts(path);
+    const auto key = std::make_pair(start.file, std::string(path));
+    if (const auto kept = directories_.find(key); kept != directories_.end()) {
+      place = kept->second;
+      return {};
+    }
+    if (parts.size() == 1 && missing_.count({start.file, parts[0]})) {
+      place = Nothing(start, parts[0]);
+      return {};
+    }
+    links_ = 0;
+    if (const int walked = Walk(start, parts, place); walked != 0) return WalkRefusal(walked);
+    if (place.present && place.identity.directory) directories_[key] = place;
+    return {};
+  }
+
+  DosStatus List(const Place& directory, std::vector<std::string>& names) override {
+    names.clear();
+    auto held = held_.find(directory.file);
+    if (held == held_.end() || !directory.identity.directory) return kNoPath;
+    if (!held->second.listing) {
+      const int fd = OpenAt(directory.file, ".", O_RDONLY | O_DIRECTORY);
+      DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+      if (dir == nullptr) {
+        const int err = errno;
+        if (fd >= 0) (void)close(fd);
+        return RefusalOrThrow(err, true, false);
+      }
+      std::vector<std::string> listing;
+      errno = 0;
+      while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") listing.emplace_back(name);
+      }
+      const int err = errno;
+      (void)closedir(dir);  // only read from
+      if (err != 0) return RefusalOrThrow(err, true, false);
+      held->second.listing = std::move(listing);
+    }
+    names = *held->second.listing;
+    return {};
+  }
+
+  void DropPlaces() override {
+    for (const auto& [fd, held] : held_) (void)close(fd);  // O_PATH handles: nothing to lose
+    held_.clear();
+    directories_.clear();
+    missing_.clear();
+    devices_.clear();
+    root_.reset();
+    working_.reset();
+    user_.reset();
+  }
+
+  DosStatus Open(const Place& place, Access access, Handle& handle, FileIdentity& opened) override {
+    handle = kNoHandle;
+    if (!place.present) return kNoFile;
+    if (WaitsForEver(place.identity)) return kChanged;
+    const bool writing = access == Access::kWrite;
+    const int flags = (writing ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK;
+    const int fd = place.name.empty()
+                       ? RetryInterrupted([&] { return open(ProcLink(place.file).c_str(), flags | O_CLOEXEC); })
+                       : OpenAt(place.directory, place.name.c_str(), flags | O_NOFOLLOW);
+    if (fd < 0) return RefusalOrThrow(errno, true, writing);
+    int err = Identify(fd, opened);
+    if (err == 0 && !SameFile(opened, place.identity)) err = -1;
+    // Emptied only once it is known to be the file placed; reads and
+    // writes then wait as on any file.
+    if (err == 0 && writing && opened.regular && ftruncate(fd, 0) != 0) err = errno;
+    if (err == 0 && !opened.regular && fcntl(fd, F_SETFL, 0) != 0) err = errno;
+    if (err != 0) {
+      (void)close(fd);  // nothing was written through it
+      return err < 0 ? kChanged : RefusalOrThrow(err, true, writing);
+    }
+    if (opened.characterDevice) devices_.insert(fd);
+    handle = fd;
+    return {};
+  }
+
+  DosStatus Create(const Place& place, std::string_view name, uint32_t mode, Place& made,
+                   Handle& handle) override {
+    handle = kNoHandle;
+    const std::string text(name);
+    const int fd = OpenAt(place.directory, text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd < 0) return errno == EEXIST ? DosStatus{kAccessDenied, kFileExists} : RefusalOrThrow(errno, true, true);
+    made = {};
+    if (const int err = Identify(fd, made.identity); err != 0) {
+      (void)close(fd);
+      (void)unlinkat(place.directory, text.c_str(), 0);  // empty, and never named anywhere else
+      return RefusalOrThrow(err, true, true);
+    }
+    missing_.erase({place.directory, text});
+    made.directory = place.directory;
+    made.name = text;
+    made.present = true;
+    made.holder = place.holder;
+    made.path = ChildPath(ParentPath(place.path), text);
+    handle = fd;
+    return {};
+  }
+
+  DosStatus Rename(const Place& from, const Place& to) override {
+    if (renameat(from.directory, from.name.c_str(), to.directory, to.name.c_str()) != 0)
+      return RefusalOrThrow(errno, true, true);
+    missing_.erase({to.directory, to.name});
+    return {};
+  }
+
+  DosStatus Remove(const Place& place) override {
+    if (unlinkat(place.directory, place.name.c_str(), 0) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
+
+  DosStatus MayOpen(const Place& place, Access access) override {
+    const bool writing = access == Access::kWrite;
+    const int mode = writing ? W_OK : R_OK;
+    const int allowed = place.name.empty()
+                            ? faccessat(AT_FDCWD, ProcLink(place.file).c_str(), mode, AT_EACCESS)
+                            : faccessat(place.directory, place.name.c_str(), mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+    if (allowed != 0) return RefusalOrThrow(errno, true, writing);
+    return {};
+  }
+
+  DosStatus CopyAttributes(const Place& from, Handle to) override {
+    // Read through the kernel's link to the file held; without /proc, on a
+    // handle of its own, where it is still the file held.
+    int err = GiveAttributes(from.file, to);
+    if (err == ENOENT && !from.name.empty()) {
+      const int readable = OpenAt(from.directory, from.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+      FileIdentity seen;
+      err = readable < 0 ? errno : Identify(readable, seen) != 0 || !SameFile(seen, from.identity) ? EACCES
+                                                                                                      : GiveAttributes(readable, to);
+      if (readable >= 0) (void)close(readable);  // only read from
+    }
+    if (err == 0) return {};
+    if (NotCarried(err)) return {kAccessDenied, kOtherRefusal};
+    return RefusalOrThrow(err, true, true);
+  }
+
+  void RemoveOnEndSignal(const Place* place) override {
+    if (place) RemoveOnEndSignalAt(place->directory, place->name);
+    else RemoveOnEndSignalAt(kNoHandle, {});
+  }
+
+  DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) override {
+    got = 0;
+    const ssize_t n = RetryInterrupted([&] { return read(handle, buffer, size); });
+    if (n < 0) return RefusalOrThrow(errno, !devices_.count(handle), false);
+    got = static_cast<size_t>(n);
+    return {};
+  }
+
+  DosStatus Write(Handle handle, const void* buffer, size_t size, size_t& put) override {
+    put = 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (put < size) {
+      const ssize_t n = RetryInterrupted([&] { return write(handle, bytes + put, size - put); });
+      if (n == 0) return {};
+      if (n < 0) {
+        DosStatus status;
+        CriticalError critical;
+        switch (ClassifyErrno(errno, !devices_.count(handle), true, status, critical)) {
+          case ErrnoKind::kCritical:
+            throw critical;
+          case ErrnoKind::kShortTransfer:
+            return {};
+          case ErrnoKind::kRefusal:
+            return status;
+        }
+      }
+      put += static_cast<size_t>(n);
+    }
+    return {};
+  }
+
+  DosStatus Close(Handle handle) override {
+    if (auto found = saved_.find(handle); found != saved_.end()) {
+      (void)tcsetattr(handle, TCSANOW, &found->second);  // a terminal that went away needs nothing back
+      ForgetTerminalModes(handle);
+      saved_.erase(found);
+    }
+    const bool disk = devices_.erase(handle) == 0;
+    if (close(handle) == 0 || errno == EINTR) return {};
+    return RefusalOrThrow(errno, disk, false);
+  }
+
+  DosStatus SetStamp(Handle handle, const FileStamp& stamp) override {
+    const timespec times[2] = {{0, UTIME_OMIT}, stamp.modified};
+    if (futimens(handle, times) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
+
+  DosStatus SetOwnership(Handle handle, const FileIdentity& identity) override {
+    // Owner and group where the process may give them: root must, any
+    // other account keeps what it may not give away.
+    if (fchown(handle, identity.owner, identity.group) != 0) {
+      if (errno != EPERM || RunsAsRoot()) return RefusalOrThrow(errno, true, true);
+      if (fchown(handle, static_cast<uid_t>(-1), identity.group) != 0 && errno != EPERM)
+        return RefusalOrThrow(errno, true, true);
+    }
+    if (fchmod(handle, identity.mode & 01777) != 0) return RefusalOrThrow(errno, true, true);
+    return {};
+  }
+
+  DosStatus SetTerminal(Handle handle, const SerialSettings* settings) override {
+    if (!isatty(handle)) {
+      if (errno == EBADF) return RefusalOrThrow(errno, false, false);
+      if (settings) throw CriticalError{kGeneralFailure, false};
+      return {};
+    }
+    if (!InForeground(handle)) return RefusalOrThrow(EIO, false, false);
+    termios mode {};
+    if (tcgetattr(handle, &mode) != 0) return RefusalOrThrow(errno, false, false);
+    saved_.emplace(handle, mode);
+    KeepTerminalModes(handle, mode);
+    if (!SetUpTerminal(handle, settings, mode)) {
+      if (settings) throw CriticalError{kGeneralFailure, false};
+      return RefusalOrThrow(errno, false, false);
+    }
+    return {};
+  }
+
+ private:
+  struct Held {
+    FileIdentity identity;
+    std::optional<std::vector<std::string>> listing;
+  };
+
+  static bool NotCarried(int err) {
+    return err == ENOTSUP || err == EPERM || err == E2BIG || err == ENOSPC || err == ERANGE || err == EACCES;
+  }
+
+  // Keeps `fd` for the places' lifetime, looked at: 0, or the errno (and
+  // `fd` is closed).
+  int Hold(int fd, FileIdentity& identity) {
+    if (fd < 0) return errno;
+    if (const int err = Identify(fd, identity); err != 0) {
+      (void)close(fd);
+      return err;
+    }
+    held_[fd].identity = identity;
+    return 0;
+  }
+
+  // The place of `name` in directory place `at`, where nothing is.
+  static Place Nothing(const Place& at, const std::string& name) {
+    Place place;
+    place.directory = at.file;
+    place.name = name;
+    place.holder = at.identity;
+    place.path = ChildPath(at.path, name);
+    return place;
+  }
+
+  // The effective user, read once for the places' lifetime.
+  uid_t User() {
+    if (!user_) user_ = EffectiveUser();
+    return *user_;
+  }
+
+  // A directory of its own as a place: `fd` held, named ".".
+  int DirectoryPlace(int fd, std::string path, Place& place) {
+    place = {};
+    if (const int err = Hold(fd, place.identity); err != 0) return err;
+    place.directory = place.file = fd;
+    place.name.assign(1, '.');  // not = ".": GCC 12 warns falsely (its bug 105329)
+    place.present = true;
+    place.holder = place.identity;
+    place.path = std::move(path);
+    return 0;
+  }
+
+  int Root(Place& place) {
+    if (!root_) {
+      Place made;
+      if (const int err = DirectoryPlace(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/", made); err != 0) return err;
+      root_ = made;
+    }
+    place = *root_;
+    return 0;
+  }
+
+  // The working directory, held from its first use until the places go.
+  int Working(Place& place) {
+    if (!working_) {
+      char buffer[PATH_MAX];
+      if (getcwd(buffer, sizeof buffer) == nullptr) return errno;
+      Place made;
+      if (const int err = DirectoryPlace(OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY), buffer, made); err != 0)
+        return err;
+      working_ = made;
+    }
+    place = *working_;
+    return 0;
+  }
+
+  bool ProtectedLinks() {
+    if (!protectedLinks_) {
+      const int fd = OpenAt(AT_FDCWD, "/proc/sys/fs/protected_symlinks", O_RDONLY);
+      char value = '1';
+      protectedLinks_ = fd < 0 || read(fd, &value, 1) != 1 || value != '0';
+      if (fd >= 0) (void)close(fd);  // only read from
+    }
+    return *protectedLinks_;
+  }
+
+  // Walks `parts` from directory place `start` into `place`; 0, or the
+  // errno of the refusal (EACCES with `place.refused` for a link or file
+  // the rules refuse).  `deepest_` is the last directory it stood in.
+  int Walk(const Place& start, const std::vector<std::string>& parts, Place& place) {
+    Place at = start;
+    // Where no link lies on the way, one call finds the last part's directory.
+    if (parts.size() > 1) {
+      std::string way;
+      for (size_t i = 0; i + 1 < parts.size(); ++i) way.append(i ? "/" : "").append(parts[i]);
+      open_how how{};
+      how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+      how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+      const int fd = static_cast<int>(syscall(SYS_openat2, start.file, way.c_str(), &how, sizeof how));
+      if (fd >= 0) {
+        std::string path = start.path;
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+          path = parts[i] == ".." ? ParentPath(path) : ChildPath(path, parts[i]);
+        Place directory;
+        if (const int err = DirectoryPlace(fd, path, directory); err != 0) return err;
+        return Walk(directory, {parts.back()}, place);
+      }
+      // Else the walk part by part finds the link or the refusal.
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+      deepest_ = at.identity;
+      const bool last = i + 1 == parts.size();
+      if (parts[i] == "..") {
+        Place up;
+        if (const int err = DirectoryPlace(OpenAt(at.file, "..", O_PATH | O_DIRECTORY), ParentPath(at.path), up);
+            err != 0)
+          return err;
+        at = up;
+        continue;
+      }
+      Place next = Nothing(at, parts[i]);
+      const int fd = OpenAt(at.file, parts[i].c_str(), O_PATH | O_NOFOLLOW);
+      if (fd < 0) {
+        if (errno != ENOENT || !last) return errno;
+        missing_.insert({at.file, parts[i]});
+        place = next;  // nothing there yet
+        return 0;
+      }
+      if (const int err = Hold(fd, next.identity); err != 0) return err;
+      next.file = fd;
+      next.present = true;
+      if (S_ISLNK(next.identity.mode)) {
+        const int err = FollowLink(at, next, place);
+        if (last && !place.refused && (err == ENOENT || err == ENOTDIR || (err == 0 && !place.present))) {
+          // A link that leads nowhere stands for itself: a file made in its
+          // name replaces it.
+          place = next;
+          place.present = false;
+          place.identity = {};
+          return 0;
+        }
+        if (err != 0 || last) return err;
+        if (!place.present) return ENOENT;
+        if (!place.identity.directory) return ENOTDIR;
+        at = place;
+        continue;
+      }
+      if (last) {
+        place = next;
+        return 0;
+      }
+      if (!next.identity.directory) return ENOTDIR;
+      at = next;
+    }
+    place = at;
+    return 0;
+  }
+
+  // Follows link `link`, held in directory place `at`, to its end in
+  // `place`, judged there: where it refuses, whatever lies beyond.
+  int FollowLink(const Place& at, const Place& link, Place& place) {
+    if (++links_ > kMaxLinks) return ELOOP;
+    char buffer[PATH_MAX];
+    const ssize_t size = readlinkat(link.file, "", buffer, sizeof buffer - 1);
+    if (size < 0) return errno;
+    const std::string text(buffer, static_cast<size_t>(size));
+    if (OnProc(at.file)) {
+      // The kernel's own links to open files are no names to walk.
+      place = link;
+      place.name.clear();
+      place.path = text;
+      const int fd = OpenAt(at.file, link.name.c_str(), O_PATH);
+      if (const int err = Hold(fd, place.identity); err != 0) return err;
+      place.file = fd;
+      return 0;
+    }
+    Place start = at;
+    if (!text.empty() && text[0] == '/' && Root(start) != 0) return errno;
+    const int err = Walk(start, HostPathParts(text), place);
+    const uid_t end = err == 0 ? (place.present ? place.identity.owner : place.holder.owner) : deepest_.owner;
+    if (!MayFollowLink(User(), link.identity.owner, at.identity, end,
+                       SharedDirectory(at.identity) && ProtectedLinks())) {
+      place = {};
+      place.refused = RefusedLink{link.path, link.identity.owner, at.identity.owner, text};
+      return EACCES;
+    }
+    return err;
+  }
+
+  std::map<int, Held> held_;  // every handle the places hold
+  std::map<std::pair<int, std::string>, Place> directories_;  // the directories resolved, kept
+  std::set<std::pair<int, std::string>> missing_;  // names found missing, until made here
+  std::set<Handle> devices_;                       // the open handles of character devices
+  std::optional<uid_t> user_;
+  std::optional<Place> root_, working_;
+  std::optional<bool> protectedLinks_;
+  FileIdentity deepest_;
+  int links_ = 0;
+  std::map<Handle, termios> saved_;
+};
+
+}  // namespace
+
+Place DirectoryPlace(const Place& place) {
+  Place directory;
+  directory.directory = directory.file = place.directory;
+  directory.name.assign(1, '.');
+  directory.present = true;
+  directory.identity = directory.holder = place.holder;
+  directory.path = ParentPath(place.path);
+  return directory;
+}
+
+std::unique_ptr<FileServices> HostFiles() { return std::make_unique<HostFileServices>(); }
+
+}  // namespace host

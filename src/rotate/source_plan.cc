@@ -1,0 +1,57 @@
+#include "rotate/source_plan.h"
+
+#include "dos/dos_names.h"
+#include "host/account.h"
+#include "host/link_rule.h"
+#include "host/process.h"
+
+namespace {
+
+SourceKind KindOf(const host::FileIdentity& identity) {
+  if (identity.regular) return SourceKind::kRegular;
+  if (identity.directory) return SourceKind::kDirectory;
+  return host::WaitsForEver(identity) ? SourceKind::kPipe : SourceKind::kDevice;
+}
+
+void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
+  plan.resolved = dos::ResolveDosName(files, name, dos::NameUse::kExisting, plan.place);
+  if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {host::kAccessDenied, host::kAccessDenied};
+  if (!plan.resolved.ok()) return;
+  plan.kind = KindOf(plan.place.identity);
+  plan.limit = host::FileSizeLimit();
+}
+
+}  // namespace
+
+bool AnothersFileAsRoot(host::Place& place) {
+  if (!place.present || host::MayUseFile(host::EffectiveUser(), place.identity, place.holder)) return false;
+  place.refused = host::RefusedLink{place.path, place.identity.owner, place.holder.owner, {}};
+  return true;
+}
+
+bool BeyondLimit(const host::FileIdentity& file, uint64_t limit) { return file.regular && file.size > limit; }
+
+bool SourcePlan::beyondLimit() const { return BeyondLimit(place.identity, limit); }
+
+int16_t SourcePlan::failure() const {
+  if (!resolved.ok()) return static_cast<int16_t>(resolved.code);
+  const bool fails = kind == SourceKind::kDirectory || kind == SourceKind::kPipe || beyondLimit();
+  return fails ? int16_t{-1} : int16_t{0};
+}
+
+SourcePlan PlanSource(host::FileServices& files, std::string_view name) {
+  SourcePlan plan;
+  Plan(files, name, plan);
+  return plan;
+}
+
+SourcePlan ForeseeSource(host::FileServices& files, std::string_view name) {
+  SourcePlan plan;
+  try {
+    Plan(files, name, plan);
+    if (plan.kind == SourceKind::kRegular) plan.readable = files.MayOpen(plan.place, host::Access::kRead);
+  } catch (const host::CriticalError& critical) {
+    plan.critical = critical;
+  }
+  return plan;
+}
