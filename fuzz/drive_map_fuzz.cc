@@ -20,6 +20,7 @@
 
 #include "dos/dos_names.h"
 #include "dos/drive_map.h"
+#include "ground/host_path.h"
 #include "fuzz_outcome.h"
 #include "support/memory_file_services.h"
 
@@ -65,9 +66,12 @@ void CheckAccepted(std::string_view value, const std::vector<dos::MappedDrive>& 
   fuzz::Expect(drives.size() == entries, "an accepted value maps every entry");
   for (size_t i = 0, start = 0; i < drives.size(); ++i) {
     const size_t end = std::min(value.find(':', start), value.size());
-    const std::string directory(value.substr(start + 2, end - start - 2));
+    // As written, without empty and "." parts.
+    const std::string directory = JoinHostPath(HostPathParts(value.substr(start + 2, end - start - 2)));
     fuzz::Expect(drives[i].letter >= 'A' && drives[i].letter <= 'Z', "a mapped letter is upper case");
-    fuzz::Expect(Files().IsDirectory(directory), "a mapped directory exists");
+    host::Place place;
+    fuzz::Expect(Files().Resolve(nullptr, directory, place).ok() && place.present && place.identity.directory,
+                 "a mapped directory exists");
     fuzz::Expect(HostPath(drives[i].root) == directory, "a drive's root is its directory as written");
     for (size_t j = 0; j < i; ++j) fuzz::Expect(drives[j].letter != drives[i].letter, "a letter is mapped once");
     start = end + 1;
@@ -90,15 +94,15 @@ void CheckRefused(const std::string& refusal, const std::vector<dos::MappedDrive
 // Under the mapping in force, `name` from a list is found only where the
 // resolver's rule puts it.
 void CheckResolved(std::string_view name) {
-  std::string existing, created;
+  host::Place existingPlace, createdPlace;
   host::DosStatus found, made;
   dos::DriveFault fault = dos::DriveFault::kNone;
   char current = 0;
   const int outcome = fuzz::Outcome([&] {
     found = dos::ResolveDosName(Files(), name, dos::NameUse::kExisting, existingPlace);
     made = dos::ResolveDosName(Files(), name, dos::NameUse::kCreate, createdPlace);
-    fault = dos::DriveFaultOf(name);
-    current = dos::CurrentDrive();
+    fault = dos::DriveFaultOf(Files(), name);
+    current = dos::CurrentDrive(Files());
   });
   fuzz::Expect(outcome == 0, "the resolver raises nothing");
   const bool named = name.size() >= 2 && name[1] == ':';
@@ -112,11 +116,15 @@ void CheckResolved(std::string_view name) {
   // Taken from a working directory outside every mapped directory, a
   // relative name may climb anywhere, as the working directory's.
   const bool fromOutside = current == dos::kHostDrive && !named && !name.empty() && !dos::IsDosSeparator(name[0]);
+  const std::string &existing = existingPlace.path, &created = createdPlace.path;
   for (const std::string* path : {&existing, &created}) {
     if (path == &existing ? !found.ok() : !made.ok()) continue;
     if (fromOutside || path->rfind("/dev/", 0) == 0) continue;
     bool mapped = false;
-    for (const dos::MappedDrive& drive : dos::DriveMap.drives) mapped = mapped || Below(*path, HostPath(drive.root));
+    for (const dos::MappedDrive& drive : dos::DriveMap.drives) {
+      host::Place root;  // where the host finds the directory mapped
+      mapped = mapped || (Files().Resolve(nullptr, HostPath(drive.root), root).ok() && Below(*path, root.path));
+    }
     fuzz::Expect(mapped, "a name from a list stays inside the mapped directories");
   }
 }

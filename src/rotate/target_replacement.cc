@@ -109,10 +109,11 @@ host::DosStatus CreateStandIn(host::FileServices& files, Replacement& replacemen
   const host::Place& target = replacement.plan.place;
   host::DosStatus status;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = StandInName();
     host::Place made = target;
-    made.name = StandInName();
+    made.name = name;
     files.RemoveOnEndSignal(&made);
-    status = files.Create(target, made.name, mode, made, replacement.handle);
+    status = files.Create(target, name, mode, made, replacement.handle);
     if (status.ok()) {
       replacement.standIn = std::move(made);
       return status;

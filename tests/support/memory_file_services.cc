@@ -216,14 +216,15 @@ host::DosStatus MemoryFileServices::Open(const host::Place& place, host::Access 
 host::DosStatus MemoryFileServices::Create(const host::Place& place, std::string_view name, uint32_t mode,
                                            host::Place& made, host::Handle& handle) {
   handle = host::kNoHandle;
+  const std::string text(name);  // before `made`, which `name` may be part of, is written
   auto directory = held_.find(place.directory);
   if (directory == held_.end() || !IsDirectory(directory->second)) return kNoPath;
-  const std::string path = ChildPath(directory->second, name);
+  const std::string path = ChildPath(directory->second, text);
   if (Exists(path)) return {host::kAccessDenied, host::kFileExists};
   Add(path, Kind::kFile).permissions = mode & 0777 & ~uint32_t{022};
   made = {};
   made.directory = place.directory;
-  made.name = std::string(name);
+  made.name = text;
   made.present = true;
   made.identity = IdentityOf(path);
   made.holder = place.holder;
