@@ -7,7 +7,7 @@
 #include "ground/version.h"
 #include "list/list_file_name.h"
 
-const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
+const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] LISTFILE\n";
 
 namespace {
 
@@ -23,10 +23,13 @@ constexpr std::string_view kHelp =
     "make a run fail).\n"
     "\n"
     "  -q, --quiet             errors only: no warnings and no notes\n"
-    "      --at HH:MM:SS[.hh]  which entry a run started at that time of day draws,\n"
-    "                          and what it copies where (may be repeated)\n"
-    "      --day               the share of the day's 8640000 hundredths of a second\n"
-    "                          that draws each entry\n"
+    "      --at TIME           which entry a run started at TIME draws, and what it\n"
+    "                          copies where (may be repeated); TIME is now or a time\n"
+    "                          of day H:MM[:SS[.hh]], such as 4:00 or 04:00:30.25\n"
+    "      --day [FROM-TO]     the share of the day's 8640000 hundredths of a second\n"
+    "                          that draws each entry; with FROM-TO, such as\n"
+    "                          04:00-05:00, of the hundredths from FROM up to TO,\n"
+    "                          TO not included, past midnight where TO is earlier\n"
     "  -h, --help              print this text and exit\n"
     "  -V, --version           print the version and exit\n"
     "  --                      ends the options: LISTFILE may begin with -\n"
@@ -68,30 +71,55 @@ constexpr Flag kFlags[] = {{'h', "help", &CheckOptions::help},
                            {'q', "quiet", &CheckOptions::quiet},
                            {0, "day", &CheckOptions::day}};
 
-// Reads the time of day that --at asks about.
-std::string ReadTimeOfDay(const std::string& value, CheckOptions& options) {
+// Reads the time that --at asks about: now, by the host's clock, or a time
+// of day.
+std::string ReadTime(const std::string& value, CheckOptions& options) {
   host::SystemTime time;
-  if (!ParseTimeOfDay(value, time)) return "--at " + value + ": not a time of day HH:MM:SS[.hh]";
+  if (value == "now")
+    time = host::GetSystemTime();
+  else if (!ParseTimeOfDay(value, time))
+    return "--at " + value + ": not a time of day H:MM[:SS[.hh]], nor now";
   options.at.push_back(time);
   return {};
 }
 
+// Reads the window that --day asks about.
+std::string ReadWindow(const std::string& value, CheckOptions& options) {
+  DayWindow window;
+  if (!ParseDayWindow(value, window)) return "--day " + value + ": not a window FROM-TO of times H:MM[:SS[.hh]]";
+  options.day = true;
+  options.window = window;
+  return {};
+}
+
+// Whether an argument after --day is its window, not a word of the list's
+// name: it begins with a digit and holds a colon and a dash.
+bool LooksLikeWindow(std::string_view arg) {
+  return !arg.empty() && arg[0] >= '0' && arg[0] <= '9' && arg.find(':') != std::string_view::npos &&
+         arg.find('-') != std::string_view::npos;
+}
+
 // Reads long option args[i], "--NAME" or "--NAME=VALUE"; --at without "="
-// takes the next argument as its value, and `i` steps past it.
+// takes the next argument as its value, and so does --day where that looks
+// like its window; `i` steps past it.
 std::string ReadLongOption(const std::vector<std::string>& args, size_t& i, CheckOptions& options) {
   const std::string_view arg = std::string_view(args[i]).substr(2);
   const size_t equals = arg.find('=');
+  const bool valued = equals != std::string_view::npos;
   const std::string name(arg.substr(0, equals));
+  const std::string value = valued ? std::string(arg.substr(equals + 1)) : std::string();
+  if (name == "day" && valued) return ReadWindow(value, options);
+  if (name == "day" && i + 1 < args.size() && LooksLikeWindow(args[i + 1])) return ReadWindow(args[++i], options);
   for (const Flag& flag : kFlags) {
     if (flag.name != name) continue;
-    if (equals != std::string_view::npos) return "option --" + name + " takes no value";
+    if (valued) return "option --" + name + " takes no value";
     options.*flag.field = true;
     return {};
   }
   if (name != "at") return "unknown option --" + name;
-  if (equals != std::string_view::npos) return ReadTimeOfDay(std::string(arg.substr(equals + 1)), options);
-  if (i + 1 == args.size()) return "--at needs a time of day, HH:MM:SS[.hh]";
-  return ReadTimeOfDay(args[++i], options);
+  if (valued) return ReadTime(value, options);
+  if (i + 1 == args.size()) return "--at needs a time of day, H:MM[:SS[.hh]], or now";
+  return ReadTime(args[++i], options);
 }
 
 // The bytes of the letter that begins with byte `lead`: one, or a UTF-8
@@ -114,15 +142,37 @@ std::string ReadShortOptions(std::string_view bundle, CheckOptions& options) {
 
 }  // namespace
 
-bool ParseTimeOfDay(std::string_view text, host::SystemTime& time) {
+namespace {
+
+// Reads a time of day at the head of `text` and advances past it.
+bool TakeTimeOfDay(std::string_view& text, host::SystemTime& time) {
   host::SystemTime parsed;
   if (!TakeNumber(text, true, 23, parsed.hours) || !TakeSeparator(text, ':') ||
-      !TakeNumber(text, false, 59, parsed.minutes) || !TakeSeparator(text, ':') ||
-      !TakeNumber(text, false, 59, parsed.seconds))
+      !TakeNumber(text, false, 59, parsed.minutes))
     return false;
-  if (TakeSeparator(text, '.') && !TakeNumber(text, false, 99, parsed.hundredths)) return false;
-  if (!text.empty()) return false;
+  if (TakeSeparator(text, ':') &&
+      (!TakeNumber(text, false, 59, parsed.seconds) ||
+       (TakeSeparator(text, '.') && !TakeNumber(text, false, 99, parsed.hundredths))))
+    return false;
   time = parsed;
+  return true;
+}
+
+}  // namespace
+
+bool ParseTimeOfDay(std::string_view text, host::SystemTime& time) {
+  host::SystemTime parsed;
+  if (!TakeTimeOfDay(text, parsed) || !text.empty()) return false;
+  time = parsed;
+  return true;
+}
+
+bool ParseDayWindow(std::string_view text, DayWindow& window) {
+  DayWindow parsed;
+  if (!TakeTimeOfDay(text, parsed.from) || !TakeSeparator(text, '-') || !TakeTimeOfDay(text, parsed.to) ||
+      !text.empty())
+    return false;
+  window = parsed;
   return true;
 }
 

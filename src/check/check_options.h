@@ -1,17 +1,27 @@
-// The checker's command line: kestrune-check [-q] [--at HH:MM:SS[.hh]]
-// [--day] LISTFILE, and -h/--help and -V/--version, read as GNU getopt
+// The checker's command line: kestrune-check [-q] [--at TIME] [--day
+// [FROM-TO]] LISTFILE, and -h/--help and -V/--version, read as GNU getopt
 // reads options (kestrune-check(1); the choices: docs/decisions.md).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/clock.h"
 
+/// A part of the day: from `from` up to `to`, which it does not hold; past
+/// midnight where `to` is not after `from`, so that from a time round to
+/// the same time it is the whole day.
+struct DayWindow {
+  host::SystemTime from;
+  host::SystemTime to;
+};
+
 struct CheckOptions {
   std::vector<host::SystemTime> at;  ///< --at: the times of day asked about, in order
   bool day = false;                 ///< --day: the shares of the day
+  std::optional<DayWindow> window;  ///< --day FROM-TO: the part of the day asked about
   bool quiet = false;               ///< -q, --quiet: errors only, no warnings or notes
   bool help = false;                ///< -h, --help
   bool version = false;             ///< -V, --version
@@ -28,9 +38,13 @@ struct CheckOptions {
 /// one line that says what is wrong with them.
 std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptions& options);
 
-/// Reads a time of day written HH:MM:SS or HH:MM:SS.hh (hours 0 to 23, in
-/// one or two digits); false for anything else.
+/// Reads a time of day written H:MM, H:MM:SS or H:MM:SS.hh (hours 0 to 23,
+/// in one or two digits); false for anything else.
 bool ParseTimeOfDay(std::string_view text, host::SystemTime& time);
+
+/// Reads a window written FROM-TO, two times of day as ParseTimeOfDay
+/// reads them; false for anything else.
+bool ParseDayWindow(std::string_view text, DayWindow& window);
 
 /// The time as HH:MM:SS.hh.
 std::string ShownTimeOfDay(const host::SystemTime& time);

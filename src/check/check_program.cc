@@ -39,7 +39,8 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   report.status = findings.Failing() ? kCheckFailing : kCheckClean;
   for (const host::SystemTime& time : options.at)
     report.text += AtReport(time, checked.list, checked.loaded, plans, listName);
-  if (options.day) report.text += DayReport(checked.list, checked.loaded, checked.entriesRead, listName);
+  if (options.day)
+    report.text += DayReport(checked.list, checked.loaded, checked.entriesRead, listName, options.window);
   return report;
 }
 

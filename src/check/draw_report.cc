@@ -43,12 +43,25 @@ host::SystemTime MomentOfTheDay(uint32_t moment) {
   return time;
 }
 
-DayShares SharesOfTheDay(float entryCount) {
+uint32_t HundredthOfTheDay(const host::SystemTime& time) {
+  return ((time.hours * 60u + time.minutes) * 60u + time.seconds) * 100u + time.hundredths;
+}
+
+uint32_t WindowLength(const DayWindow& window) {
+  const uint32_t from = HundredthOfTheDay(window.from);
+  const uint32_t to = HundredthOfTheDay(window.to);
+  return to > from ? to - from : kHundredthsPerDay - from + to;
+}
+
+DayShares SharesOfTheDay(float entryCount, const DayWindow& window) {
   // The draw depends on nothing but the state a run's start leaves, and the day's
   // moments seed far fewer states than there are moments.
   std::unordered_map<uint32_t, int16_t> drawnFrom;
   DayShares day;
-  for (uint32_t moment = 0; moment < kHundredthsPerDay; ++moment) {
+  const uint32_t from = HundredthOfTheDay(window.from);
+  const uint32_t length = WindowLength(window);
+  for (uint32_t step = 0; step < length; ++step) {
+    const uint32_t moment = (from + step) % kHundredthsPerDay;
     RandomSource source = RandomSourceOfARun(SecondsOfDay(MomentOfTheDay(moment)));
     auto [known, fresh] = drawnFrom.try_emplace(source.RandomState, int16_t{0});
     if (fresh) known->second = DrawEntry(source, entryCount);
@@ -72,10 +85,20 @@ std::string AtReport(const host::SystemTime& time, const RotationListRecord& lis
   return report;
 }
 
-std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName) {
-  if (const std::string why = NothingDrawn(list, loaded); !why.empty()) return "over the day " + why + "\n";
-  const DayShares day = SharesOfTheDay(list.EntryCount);
-  std::string report = "the day's 8640000 hundredths of a second, by the entry that a run started in them draws:\n";
+std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName,
+                      const std::optional<DayWindow>& window) {
+  const DayWindow asked = window.value_or(DayWindow{});
+  const uint32_t length = WindowLength(asked);
+  const bool pastMidnight = window && HundredthOfTheDay(window->to) <= HundredthOfTheDay(window->from);
+  const std::string part = window ? "from " + ShownTimeOfDay(window->from) + " up to " + ShownTimeOfDay(window->to) +
+                                        (pastMidnight ? " the next day" : "")
+                                  : "";
+  if (const std::string why = NothingDrawn(list, loaded); !why.empty())
+    return (window ? part : "over the day") + " " + why + "\n";
+  const DayShares day = SharesOfTheDay(list.EntryCount, asked);
+  const std::string asItIs = window ? "the " + std::to_string(length) + " hundredths of a second " + part
+                                    : "the day's 8640000 hundredths of a second";
+  std::string report = asItIs + ", by the entry that a run started in them draws:\n";
   for (int16_t slot = 1; slot <= MaxEntries; ++slot) {
     const uint32_t share = day.shares[static_cast<size_t>(slot)];
     if (share == 0 && slot > entriesRead) continue;
@@ -84,7 +107,7 @@ std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRe
                                         ShownDosName(list.FirstSources[static_cast<size_t>(slot)])
                                   : "entry " + std::to_string(slot) + ", which the list does not have";
     char line[64];
-    std::snprintf(line, sizeof line, ": %u (%.2f%%)", share, 100.0 * share / kHundredthsPerDay);
+    std::snprintf(line, sizeof line, ": %u (%.2f%%)", share, 100.0 * share / length);
     report += line;
     if (share != 0) report += ", first at " + ShownTimeOfDay(MomentOfTheDay(day.first[static_cast<size_t>(slot)]));
     report += "\n";

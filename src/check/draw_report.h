@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/check_options.h"
 #include "check/copy_check.h"
 #include "host/clock.h"
 #include "list/rotation_list.h"
@@ -24,18 +25,27 @@ struct DayShares {
   std::array<uint32_t, MaxEntries + 1> first{};   ///< the first that draws it, where any does
 };
 
-/// The day's shares for count `entryCount`.  CanDrawEntry(`entryCount`)
-/// must hold.
-DayShares SharesOfTheDay(float entryCount);
+/// The shares of the hundredths in `window` (the whole day from midnight by
+/// default) for count `entryCount`, the first that draws a slot being the
+/// first in the window's order.  CanDrawEntry(`entryCount`) must hold.
+DayShares SharesOfTheDay(float entryCount, const DayWindow& window = {});
 
 /// Hundredth `moment` of the day (0 to kHundredthsPerDay - 1) as a time of day.
 host::SystemTime MomentOfTheDay(uint32_t moment);
+
+/// Time of day `time` as the hundredth of the day it starts.
+uint32_t HundredthOfTheDay(const host::SystemTime& time);
+
+/// How many hundredths `window` holds: from 1 to kHundredthsPerDay.
+uint32_t WindowLength(const DayWindow& window);
 
 /// What --at prints for `time`: the entry drawn, and each copy from where
 /// to where, or why nothing is drawn.
 std::string AtReport(const host::SystemTime& time, const RotationListRecord& list, bool loaded,
                      const EntryPlans& plans, std::string_view listName);
 
-/// What --day prints: each entry's share of the day, and the warning that a
-/// run at a fixed time of day always draws the same entry.
-std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName);
+/// What --day prints: each entry's share of the day, or of `window` where
+/// one is given, and the warning that a run at a fixed time of day always
+/// draws the same entry.
+std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName,
+                      const std::optional<DayWindow>& window);

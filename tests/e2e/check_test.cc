@@ -219,6 +219,51 @@ TEST_F(CheckKit, AtAgreesWithARunUnderAFrozenClock) {
   }
 }
 
+// Times as a sysop types them: now by the host's clock, and H:MM.
+TEST_F(CheckKit, AtNowIsTheClocksTime) {
+  ASSERT_FALSE(test::FakeTimeLibrary().empty()) << "libfaketime is needed";
+  const test::RunResult at = Run({"--at", "04:00:00", "rotate.lst"});
+  EXPECT_EQ(Run({"--at", "4:00", "rotate.lst"}).output, at.output);
+  const test::RunResult now = test::RunProgram({.args = {"--at", "now", "rotate.lst"},
+                                                .workingDirectory = dir_.path(),
+                                                .frozenClock = true,
+                                                .clock = "2026-01-01 04:00:00",
+                                                .program = KESTRUNE_CHECK_BINARY});
+  EXPECT_EQ(now.exitCode, 0);
+  EXPECT_EQ(now.output, at.output);
+}
+
+// The hour a timer runs in: its shares and first instants, those of its
+// own hundredths.
+TEST_F(CheckKit, DayWindowSharesItsHour) {
+  const test::RunResult run = Run({"--day", "04:00-05:00", "rotate.lst"});
+  EXPECT_EQ(run.exitCode, 0);
+  std::istringstream lines(run.output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "the 360000 hundredths of a second from 04:00:00.00 up to 05:00:00.00, by the entry that a run "
+                  "started in them draws:");
+  double total = 0;
+  for (int entry = 1; entry <= 4; ++entry) {
+    std::getline(lines, line);
+    const size_t colon = line.find("bbs: ");
+    ASSERT_NE(colon, std::string::npos) << line;
+    size_t used = 0;
+    const double count = std::stod(line.substr(colon + 5), &used);
+    const double percent = std::stod(line.substr(colon + 5 + used + 2));
+    EXPECT_NEAR(percent, 100.0 * count / 360000, 0.005) << line;
+    const std::string first = line.substr(line.find(", first at ") + 11);
+    EXPECT_GE(first, "04:00:00.00") << line;
+    EXPECT_LT(first, "05:00:00.00") << line;
+    total += count;
+  }
+  EXPECT_EQ(total, 360000);
+  const test::RunResult night = Run({"--day=23:30-0:30", "rotate.lst"});
+  EXPECT_EQ(night.output.substr(0, night.output.find('\n')),
+            "the 360000 hundredths of a second from 23:30:00.00 up to 00:30:00.00 the next day, by the entry that a "
+            "run started in them draws:");
+}
+
 TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {
   const test::RunResult run = Run({"--day", "rotate.lst"});
   EXPECT_EQ(run.exitCode, 0);
@@ -257,7 +302,7 @@ TEST_F(CheckKit, Options) {
   const test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.rfind("kestrune-check checks", 0), 0u) << help.output;
-  const std::string usage = "Usage: kestrune-check [-q] [--at HH:MM:SS[.hh]] [--day] LISTFILE\n";
+  const std::string usage = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] LISTFILE\n";
   EXPECT_NE(help.output.find(usage), std::string::npos) << help.output;
   for (const char* named : {"-q, --quiet", "-h, --help", "-V, --version", "--at", "--day"})
     EXPECT_NE(help.output.find(named), std::string::npos) << named;
@@ -304,8 +349,10 @@ TEST_F(CheckKit, Options) {
       {{"--bogus", "--help"}, 2, "", usageError("unknown option --bogus")},
       {{}, 2, "", usageError("no list file named")},
       {{"-q"}, 2, "", usageError("no list file named")},
-      {{"--at", "25:00:00", "rotate.lst"}, 2, "", usageError("--at 25:00:00: not a time of day HH:MM:SS[.hh]")},
-      {{"rotate.lst", "--at"}, 2, "", usageError("--at needs a time of day, HH:MM:SS[.hh]")},
+      {{"--at", "25:00:00", "rotate.lst"}, 2, "",
+       usageError("--at 25:00:00: not a time of day H:MM[:SS[.hh]], nor now")},
+      {{"rotate.lst", "--at"}, 2, "", usageError("--at needs a time of day, H:MM[:SS[.hh]], or now")},
+      {{"--day=4:00", "rotate.lst"}, 2, "", usageError("--day 4:00: not a window FROM-TO of times H:MM[:SS[.hh]]")},
   };
   for (const auto& c : cases) {
     std::string shown;

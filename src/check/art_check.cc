@@ -1,0 +1,161 @@
+#include "check/art_check.h"
+
+#include <array>
+#include <map>
+
+#include "check/art_screen.h"
+#include "check/findings.h"
+#include "check/sauce.h"
+#include "check/utf8_text.h"
+#include "ground/cp437.h"
+
+namespace {
+
+// "N THINGs", or "1 THING".
+std::string Count(uint64_t n, std::string_view thing) {
+  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+std::string Times(size_t n) { return n == 2 ? "twice" : std::to_string(n) + " times"; }
+
+std::string ByItsRecord(bool fromSauce) { return fromSauce ? " (by its SAUCE record)" : ""; }
+
+// The record's texts that name the art, where it gives them.
+std::string SauceNames(const SauceRecord& sauce) {
+  std::string names;
+  const auto add = [&](std::string_view field, const std::string& value) {
+    if (value.empty()) return;
+    names += (names.empty() ? "" : ", ") + std::string(field) + " " + ShownDosName(value);
+  };
+  add("title", sauce.title.empty() ? "" : "\"" + sauce.title + "\"");
+  add("author", sauce.author);
+  add("group", sauce.group);
+  add("font", sauce.font);
+  return names.empty() ? "" : " (" + names + ")";
+}
+
+std::string SauceText(const SaucedFile& split) {
+  std::string text = "ends in a SAUCE record" + SauceNames(*split.sauce);
+  if (split.commentLines > 0) text += " and " + Count(split.commentLines, "line") + " of comments";
+  const std::string size = std::to_string(split.art.size());
+  return text +
+         ": some boards send it to callers, who then see its text after the art; keep the art alone, its "
+         "first " +
+         size + " bytes (head -c " + size + ")";
+}
+
+std::string Utf8TextFinding(std::string_view art, const Utf8Text& utf8) {
+  size_t end = utf8.first;
+  DecodeUtf8(art, end);
+  const std::string_view first = art.substr(utf8.first, end - utf8.first);
+  return "is UTF-8, not code page 437: a caller's terminal shows each of its " + Count(utf8.characters, "character") +
+         " beyond ASCII as two or three others (the first, " + ShownHostText(first) + ", as " + ShownDosName(first) +
+         "); convert it: iconv -f UTF-8 -t CP437";
+}
+
+// A screen, split and measured once for all the checks.
+struct ScreenSeen {
+  const ScreenFile* file = nullptr;  // null: none, or not read
+  SaucedFile split;
+  ArtMeasure measure;
+};
+
+ScreenSeen See(const ScreenFile* file) {
+  if (file == nullptr || !file->bytes) return {};
+  return {file, SplitSauce(*file->bytes), MeasureArt(*file->bytes)};
+}
+
+// The line feeds in `art` that no CR comes before.
+size_t BareLineFeeds(std::string_view art) {
+  size_t bare = 0;
+  for (size_t at = 0; (at = art.find('\n', at)) != std::string_view::npos; ++at)
+    if (at == 0 || art[at - 1] != '\r') ++bare;
+  return bare;
+}
+
+std::vector<std::string> FindingsOf(std::string_view file, const SaucedFile& split, const ArtMeasure& measure) {
+  std::vector<std::string> findings;
+  const std::string_view fix =
+      ": a caller is shown a blank screen; draw the screen into it, or take the entry out "
+      "of the list";
+  if (!measure.shows) findings.push_back((file.empty() ? "is empty" : "shows nothing but blanks") + std::string(fix));
+  if (measure.width > kArtColumns)
+    findings.push_back("is " + Count(measure.width, "column") + " wide" + ByItsRecord(measure.widthFromSauce) +
+                       ": a caller's 80-column terminal wraps each row past column 80 onto the next, and some "
+                       "boards cut it there; keep it to 80 columns");
+  if (measure.height > kArtRows) {
+    const uint64_t lost = measure.height - kArtRows;
+    findings.push_back("is " + Count(measure.height, "row") + " tall" + ByItsRecord(measure.heightFromSauce) +
+                       ": its first " + (lost == 1 ? std::string("row scrolls") : Count(lost, "row") + " scroll") +
+                       " off a caller's 25-row screen before the last is shown; keep it to 25 rows");
+  }
+  if (const size_t bare = BareLineFeeds(split.art); bare > 0)
+    findings.push_back("has " + Count(bare, "line") +
+                       " ending in LF alone: a caller's terminal takes LF one row "
+                       "down without going back to column 1, so the lines after it step to the right; save it with CR "
+                       "LF line ends (unix2dos)");
+  if (split.sauce) findings.push_back(SauceText(split));
+  if (const Utf8Text utf8 = ReadAsUtf8(split.art); utf8.utf8) findings.push_back(Utf8TextFinding(split.art, utf8));
+  return findings;
+}
+
+std::string PairText(const ScreenSeen& smaller, const ScreenSeen& larger) {
+  return "holds " + Count(smaller.split.art.size(), "byte") + " of art, and " + larger.file->name +
+         ", the entry's other screen, " + std::to_string(larger.split.art.size()) + ", more than " +
+         std::to_string(kPairSizeFactor) +
+         " times as many: callers shown the one see another screen than those "
+         "shown the other; make sure both are the same screen";
+}
+
+std::string SameBytesText(const EntryScreens& first, bool second, size_t holders) {
+  const ScreenFile& file = second ? *first.second : first.first;
+  return "holds the same bytes as entry " + std::to_string(first.entry) + "'s " + file.name +
+         ": that screen is drawn " + Times(holders) +
+         " as often as a screen of one entry; make it a screen of its own, or take the entry out "
+         "of the list";
+}
+
+}  // namespace
+
+std::vector<std::string> ScreenArtFindings(std::string_view file) {
+  return FindingsOf(file, SplitSauce(file), MeasureArt(file));
+}
+
+std::vector<ArtFinding> CheckArt(const std::vector<EntryScreens>& entries) {
+  // Each entry's two screens, and for the first screens and the second
+  // the entries (by index) whose screen shows a caller each content.
+  std::vector<std::array<ScreenSeen, 2>> seen;
+  std::map<std::string_view, std::vector<size_t>> holders[2];
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const EntryScreens& entry = entries[i];
+    seen.push_back({See(&entry.first), See(entry.second ? &*entry.second : nullptr)});
+    for (int which = 0; which < 2; ++which)
+      if (seen[i][which].measure.shows) holders[which][*seen[i][which].file->bytes].push_back(i);
+  }
+  std::vector<ArtFinding> findings;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int16_t entry = entries[i].entry;
+    for (int which = 0; which < 2; ++which) {
+      const ScreenSeen& screen = seen[i][which];
+      if (screen.file == nullptr) continue;
+      for (std::string& text : FindingsOf(*screen.file->bytes, screen.split, screen.measure))
+        findings.push_back({entry, which == 1, std::move(text)});
+    }
+    const ScreenSeen& first = seen[i][0];
+    const ScreenSeen& second = seen[i][1];
+    if (first.measure.shows && second.measure.shows) {
+      const bool firstSmaller = first.split.art.size() < second.split.art.size();
+      const ScreenSeen& smaller = firstSmaller ? first : second;
+      const ScreenSeen& larger = firstSmaller ? second : first;
+      if (larger.split.art.size() > kPairSizeFactor * smaller.split.art.size())
+        findings.push_back({entry, !firstSmaller, PairText(smaller, larger)});
+    }
+    for (int which = 0; which < 2; ++which) {
+      if (!seen[i][which].measure.shows) continue;
+      const std::vector<size_t>& same = holders[which][*seen[i][which].file->bytes];
+      if (same.front() != i)
+        findings.push_back({entry, which == 1, SameBytesText(entries[same.front()], which == 1, same.size())});
+    }
+  }
+  return findings;
+}

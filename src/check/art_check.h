@@ -1,0 +1,49 @@
+// The art checks: what a caller would be shown of each entry's screens,
+// found in their bytes, which the caller of these checks reads; warnings
+// whose texts say what is wrong and what to do, to follow the screen's
+// name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// More than this many times the bytes of art of the other screen of its
+/// pair is a size that differs wildly.
+constexpr uint64_t kPairSizeFactor = 8;
+
+/// One screen of an entry, as read for the checks.
+struct ScreenFile {
+  std::string name;                  ///< as the findings show it (ShownDosName of the source)
+  std::optional<std::string> bytes;  ///< its bytes; none where it could not be read
+};
+
+/// An entry's screens: the first copy's source, and the second copy's where
+/// the mode copies two files (BOTH).
+struct EntryScreens {
+  int16_t entry = 0;  ///< its slot, 1 to 25
+  ScreenFile first;
+  std::optional<ScreenFile> second;
+};
+
+/// A finding on one screen of an entry.
+struct ArtFinding {
+  int16_t entry = 0;
+  bool second = false;  ///< on the entry's second screen, else on its first
+  std::string text;
+};
+
+/// The findings on screen file `file` alone: it shows a caller nothing; it
+/// is wider than 80 columns or taller than 25 rows (MeasureArt); lines end
+/// in LF alone; it ends in a SAUCE record; it is UTF-8, not code page 437.
+std::vector<std::string> ScreenArtFindings(std::string_view file);
+
+/// The findings on the screens of one list's `entries`, in their order:
+/// each screen's own (ScreenArtFindings); the smaller of an entry's two
+/// screens that show something where the other holds more than
+/// kPairSizeFactor times its bytes of art; and a screen that holds the same
+/// bytes as the same screen of an earlier entry, which is then drawn as
+/// often as all the entries that hold it.
+std::vector<ArtFinding> CheckArt(const std::vector<EntryScreens>& entries);
