@@ -95,7 +95,7 @@ std::string Parent(const std::string& path) {
 
 void CheckResolved(std::string_view name) {
   host::Place existingPlace, createdPlace;
-  host::DosStatus found, made;
+  DosStatus found, made;
   const int outcome = fuzz::Outcome([&] {
     found = dos::ResolveDosName(Files(), name, dos::NameUse::kExisting, existingPlace);
     made = dos::ResolveDosName(Files(), name, dos::NameUse::kCreate, createdPlace);

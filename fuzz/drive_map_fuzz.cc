@@ -95,7 +95,7 @@ void CheckRefused(const std::string& refusal, const std::vector<dos::MappedDrive
 // resolver's rule puts it.
 void CheckResolved(std::string_view name) {
   host::Place existingPlace, createdPlace;
-  host::DosStatus found, made;
+  DosStatus found, made;
   dos::DriveFault fault = dos::DriveFault::kNone;
   char current = 0;
   const int outcome = fuzz::Outcome([&] {
@@ -109,7 +109,7 @@ void CheckResolved(std::string_view name) {
   if (named && !dos::MappedDriveOf(dos::NamedDrive(name[0])))
     fuzz::Expect(fault == dos::DriveFault::kNoSuchDrive, "a letter the mapping lacks is no drive");
   if (fault != dos::DriveFault::kNone) {
-    fuzz::Expect(found.code == host::kPathNotFound && made.code == host::kPathNotFound,
+    fuzz::Expect(found.code == kPathNotFound && made.code == kPathNotFound,
                  "a name on no drive is not found");
     return;
   }

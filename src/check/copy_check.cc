@@ -41,13 +41,13 @@ void NoteWorkingDirectory(std::string_view name, uint32_t line, Context& context
 // A DOS name in a finding; an empty one is said to be so.
 std::string Named(const std::string& name) { return name.empty() ? "(an empty name)" : ShownDosName(name); }
 
-std::string Refusal(const host::DosStatus& status) {
+std::string Refusal(const DosStatus& status) {
   switch (status.code) {
-    case host::kFileNotFound:
+    case kFileNotFound:
       return "no such file";
-    case host::kPathNotFound:
+    case kPathNotFound:
       return "no such directory";
-    case host::kAccessDenied:
+    case kAccessDenied:
       return "a directory on the way may not be searched (or, for a name in another letter case, read)";
     default:
       return "refused (DOS error " + std::to_string(status.code) + ")";
@@ -104,11 +104,11 @@ std::string NoDrive(std::string_view name, const Context& context) {
 }
 
 // The numbered error a run reports for hardware failure `critical`.
-std::string CriticalText(const host::CriticalError& critical) {
+std::string CriticalText(const CriticalError& critical) {
   try {
     CriticalErrorHandler(critical);
   } catch (const Failure& failure) {
-    const std::string cause = critical.code == host::kWriteProtected ? "its file system may not be written"
+    const std::string cause = critical.code == kWriteProtected ? "its file system may not be written"
                                                                      : "the host reports a hardware failure";
     return cause + ": a run reports " + std::string(FailureText(failure.code())) + " (error " +
            std::to_string(FailureNumber(failure.code())) + ") and ends";
@@ -118,11 +118,11 @@ std::string CriticalText(const host::CriticalError& critical) {
 
 // Why the resolver refused `name`: on no drive, or Refusal(`status`) and
 // where it looked; a hardware failure on the way is what a run meets there.
-std::string NotResolved(const host::DosStatus& status, std::string_view name, const Context& context) {
+std::string NotResolved(const DosStatus& status, std::string_view name, const Context& context) {
   try {
-    const std::string why = status.code == host::kPathNotFound ? NoDrive(name, context) : std::string();
+    const std::string why = status.code == kPathNotFound ? NoDrive(name, context) : std::string();
     return why.empty() ? Refusal(status) + LookedFor(name, context) : why;
-  } catch (const host::CriticalError& critical) {
+  } catch (const CriticalError& critical) {
     return CriticalText(critical);
   }
 }

@@ -101,7 +101,7 @@ std::vector<uint32_t> ReadOn() {
     for (int i = 0; i < kMostFieldsReadOn; ++i)
       if (!ReadStringField().empty()) lines.push_back(ListFile->LastField.line);
   } catch (const Failure&) {
-  } catch (const host::CriticalError&) {
+  } catch (const CriticalError&) {
   }
   return lines;
 }

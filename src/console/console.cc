@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console_state.h"
+#include "console/terminal_cells.h"
 #include "host/standard_output.h"
 #include "host/text_screen.h"
 #include "ground/raise.h"
@@ -23,14 +24,14 @@ void StartConsole() {
   if (Console.Started) return;
   Console.Started = true;
   if (Console.ScrollPending && OnScreen())
-    host::ScrollUp(Console.WindowBottom, Console.Attribute);
+    ScrollUp(Console.WindowBottom, Console.Attribute, Console.ScreenWidth);
   Console.ScrollPending = false;
 }
 
 void HideCursorOnce() {
   if (Console.CursorHidden) return;
   Console.CursorHidden = true;
-  host::ShowCursor(false);
+  ShowCursor(false);
 }
 
 void LineEnd() {
@@ -43,20 +44,20 @@ void LineEnd() {
   Console.Column = 1;
   if (Console.Row == BottomRow()) Console.Row = Console.WindowBottom;
   if (Console.Row == Console.WindowBottom)
-    host::ScrollUp(Console.WindowBottom, Console.Attribute);
+    ScrollUp(Console.WindowBottom, Console.Attribute, Console.ScreenWidth);
   else
     ++Console.Row;
   HideCursorOnce();
-  host::SetCursor(Console.Row, Console.Column);
+  SetCursor(Console.Row, Console.Column, Console.ScreenWidth);
 }
 
 void WriteOnScreen(std::string_view text) {
   StartConsole();
   while (!text.empty()) {
-    if (Console.Column > host::kScreenColumns) LineEnd();
-    size_t room = host::kScreenColumns + 1 - Console.Column;
+    if (Console.Column > kScreenColumns) LineEnd();
+    size_t room = kScreenColumns + 1 - Console.Column;
     std::string_view piece = text.substr(0, room);
-    host::PutCells(Console.Row, Console.Column, Console.Attribute, piece);
+    PutCells(Console.Row, Console.Column, Console.Attribute, piece, Console.ScreenWidth);
     Console.Column = static_cast<uint8_t>(Console.Column + piece.size());
     text.remove_prefix(piece.size());
   }
@@ -79,6 +80,7 @@ void OpenConsole() {
   if (Console.OutputRedirected) return;
   host::ScreenStart start = host::OpenTextScreen();
   Console.ScreenOpen = true;
+  Console.ScreenWidth = start.columns;
   Console.WindowTop = 1;
   Console.WindowBottom = static_cast<uint8_t>(start.rows - 1);
   Console.Row = start.cursorRow;
@@ -100,7 +102,7 @@ void SetTextColor(unsigned foreground, unsigned background) {
 
 void PrintLine(std::string_view text) {
   int column = OnScreen() ? Console.Column : Console.StreamColumn;
-  int room = static_cast<int>(host::kScreenColumns) - (column - 1);
+  int room = static_cast<int>(kScreenColumns) - (column - 1);
   if (static_cast<int>(text.size()) > room && column > 1) LineEnd();
   if (OnScreen())
     WriteOnScreen(text);
@@ -114,15 +116,15 @@ void WriteConsole(std::string_view bytes) {
     host::WriteStandardOutput(bytes);
     return;
   }
-  host::SetCursor(Console.Row, Console.Column);
-  host::WriteTeletype(bytes, Console.Attribute);
+  SetCursor(Console.Row, Console.Column, Console.ScreenWidth);
+  WriteTeletype(bytes, Console.Attribute);
   for (char b : bytes) {
     if (b == '\r') {
       Console.Column = 1;
     } else if (b == '\n') {
       Console.Column = 1;
       if (Console.Row < Console.WindowBottom) ++Console.Row;
-    } else if (Console.Column <= host::kScreenColumns) {
+    } else if (Console.Column <= kScreenColumns) {
       ++Console.Column;
     }
   }
@@ -133,9 +135,9 @@ void FlushConsole() { host::FlushStandardOutput(); }
 void CloseConsole() {
   if (!Console.Started) return;
   if (OnScreen()) {
-    host::PutCells(BottomRow(), 1, Console.Attribute, std::string(host::kScreenColumns, ' '));
-    host::ShowCursor(true);
-    host::SetCursor(Console.Row, Console.Column);
+    PutCells(BottomRow(), 1, Console.Attribute, std::string(kScreenColumns, ' '), Console.ScreenWidth);
+    ShowCursor(true);
+    SetCursor(Console.Row, Console.Column, Console.ScreenWidth);
     Console.CursorHidden = false;
   }
 }

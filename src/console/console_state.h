@@ -22,6 +22,7 @@ struct ConsoleState {
   bool ScrollPending = false;
   bool Started = false;
   bool ScreenOpen = false;    ///< the terminal has been taken over
+  unsigned ScreenWidth = 80;  ///< its columns; cells beyond them are not drawn
   bool CursorHidden = false;  ///< hidden from the first line end on
 };
 

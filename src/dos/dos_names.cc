@@ -11,8 +11,8 @@ namespace dos {
 
 namespace {
 
-constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
-constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
+constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
+constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
 
 struct HostDeviceEntry {
   std::string_view name;
@@ -143,7 +143,7 @@ bool CurrentDirectoryAt(const std::optional<WorkingPlace>& working, char drive, 
 }
 
 // The place of the root of drive `drive`, which exists.
-host::DosStatus DriveRoot(host::FileServices& files, char drive, host::Place& root) {
+DosStatus DriveRoot(host::FileServices& files, char drive, host::Place& root) {
   const MappedDrive* mapped = MappedDriveOf(drive);
   return files.Resolve(nullptr, mapped ? JoinHostPath(mapped->root) : std::string("/"), root);
 }
@@ -165,11 +165,15 @@ DriveFault FaultOn(char drive, std::string_view rest, NameSource source) {
   return DriveFault::kNone;
 }
 
+// A name is there: a file, or a link that leads nowhere, which stands for
+// itself.
+bool NameThere(const host::Place& place) { return place.present || place.file != host::kNoHandle; }
+
 // Looks DOS name part `part` up in directory place `directory`.  The names
 // most often meant are tried first, each with one look-up: the spelling as
 // written, then its small form; only then is the directory listed.  Gives
 // kNoFile when no name matches, and the refusal when a look-up is refused.
-host::DosStatus FindHostName(host::FileServices& files, const host::Place& directory, std::string_view part,
+DosStatus FindHostName(host::FileServices& files, const host::Place& directory, std::string_view part,
                              PartBytes bytes, host::Place& place) {
   const std::string wanted = HostSpelling(part, bytes);
   if (wanted.empty()) return kNoFile;
@@ -177,21 +181,21 @@ host::DosStatus FindHostName(host::FileServices& files, const host::Place& direc
     const std::string small = SmallSpelling(wanted);
     for (const std::string* spelling : {&wanted, &small}) {
       if (spelling == &small && small == wanted) break;
-      const host::DosStatus status = files.Resolve(&directory, *spelling, place);
-      if (status.code == host::kAccessDenied) return status;
-      if (status.ok() && place.present) return {};
+      const DosStatus status = files.Resolve(&directory, *spelling, place);
+      if (status.code == kAccessDenied) return status;
+      if (status.ok() && NameThere(place)) return {};
     }
   }
   // A directory that may be searched but not read hides its other
   // spellings: access is denied, the name is not known to be missing.
   std::vector<std::string> names;
-  const host::DosStatus listed = files.List(directory, names);
-  if (listed.code == host::kAccessDenied) return listed;
+  const DosStatus listed = files.List(directory, names);
+  if (listed.code == kAccessDenied) return listed;
   std::string found;
   if (!listed.ok() || !PickHostName(names, wanted, found)) return kNoFile;
-  const host::DosStatus status = files.Resolve(&directory, found, place);
+  const DosStatus status = files.Resolve(&directory, found, place);
   if (!status.ok()) return status;
-  return place.present ? host::DosStatus{} : kNoFile;
+  return NameThere(place) ? DosStatus{} : kNoFile;
 }
 
 // The directories a name walks through, from where it starts: ".." steps
@@ -204,13 +208,13 @@ class Way {
   /// The link or file that refused the last step, if one did.
   const std::optional<host::RefusedLink>& refused() const { return refused_; }
 
-  host::DosStatus Enter(host::FileServices& files, std::string_view part, PartBytes bytes) {
+  DosStatus Enter(host::FileServices& files, std::string_view part, PartBytes bytes) {
     if (part == ".") return {};
     if (part == "..") return Up(files);
     host::Place next;
-    if (const host::DosStatus status = FindHostName(files, here(), part, bytes, next); !status.ok()) {
+    if (const DosStatus status = FindHostName(files, here(), part, bytes, next); !status.ok()) {
       refused_ = next.refused;
-      return status.code == host::kAccessDenied ? status : kNoPath;
+      return status.code == kAccessDenied ? status : kNoPath;
     }
     if (!next.identity.directory) return kNoPath;
     places_.push_back(std::move(next));
@@ -219,7 +223,7 @@ class Way {
   }
 
  private:
-  host::DosStatus Up(host::FileServices& files) {
+  DosStatus Up(host::FileServices& files) {
     if (depth_ == 0) return kNoPath;
     --depth_;
     if (places_.size() > 1) {
@@ -227,8 +231,8 @@ class Way {
       return {};
     }
     host::Place up;
-    const host::DosStatus status = files.Resolve(&places_.back(), "..", up);
-    if (!status.ok()) return status.code == host::kAccessDenied ? status : kNoPath;
+    const DosStatus status = files.Resolve(&places_.back(), "..", up);
+    if (!status.ok()) return status.code == kAccessDenied ? status : kNoPath;
     places_.back() = std::move(up);
     return {};
   }
@@ -245,31 +249,31 @@ bool DevicePart(std::string_view part, std::string& devicePath) {
   return HostDevice(base, devicePath);
 }
 
-host::DosStatus ResolveLastPart(host::FileServices& files, Way& way, std::string_view part, NameUse use,
+DosStatus ResolveLastPart(host::FileServices& files, Way& way, std::string_view part, NameUse use,
                                 PartBytes bytes, host::Place& place) {
   if (part == "." || part == "..") {
-    const host::DosStatus status = way.Enter(files, part, bytes);
+    const DosStatus status = way.Enter(files, part, bytes);
     if (status.ok()) place = way.here();
     return status;
   }
   if (std::string device; DevicePart(part, device)) {
     // A device the host does not have names no file.
-    const host::DosStatus status = files.Resolve(nullptr, device, place);
+    const DosStatus status = files.Resolve(nullptr, device, place);
     return !status.ok() || place.present ? status : kNoFile;
   }
-  const host::DosStatus status = FindHostName(files, way.here(), part, bytes, place);
-  if (status.ok() || status.code == host::kAccessDenied) return status;
+  const DosStatus status = FindHostName(files, way.here(), part, bytes, place);
+  if (status.ok() || status.code == kAccessDenied) return status;
   const std::string asWritten = HostSpelling(part, bytes);
   if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
   // A new name: kept as written, where nothing is yet.
-  const host::DosStatus made = files.Resolve(&way.here(), asWritten, place);
+  const DosStatus made = files.Resolve(&way.here(), asWritten, place);
   return made.ok() && !place.present ? made : kNoFile;
 }
 
 // Where `name` (its drive taken) starts on `drive`: the drive's current
 // directory, or its root for a name that starts with a separator, unless
 // the name begins with that directory as the host spells it.
-host::DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPlace>& working, char drive,
+DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPlace>& working, char drive,
                         std::string_view& name, NameSource source, std::optional<Way>& way, host::Place& start) {
   std::vector<std::string> current;
   bool isWorking = false;
@@ -284,7 +288,7 @@ host::DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPl
     return {};
   }
   host::Place root;
-  host::DosStatus status = DriveRoot(files, drive, root);
+  DosStatus status = DriveRoot(files, drive, root);
   if (status.ok() && count > 0) {
     const std::vector<std::string> prefix(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
     status = files.Resolve(&root, JoinHostPath(prefix).substr(1), start);
@@ -298,7 +302,7 @@ host::DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPl
 }
 
 // Resolves `name`, its parts read as `bytes` say.
-host::DosStatus Resolve(host::FileServices& files, std::string_view name, NameUse use, PartBytes bytes,
+DosStatus Resolve(host::FileServices& files, std::string_view name, NameUse use, PartBytes bytes,
                         host::Place& place, NameSource source) {
   place = {};
   // Where the working directory stands is found once for the whole name.
@@ -306,14 +310,14 @@ host::DosStatus Resolve(host::FileServices& files, std::string_view name, NameUs
   const char drive = TakeDrive(working, name, source);
   if (FaultOn(drive, name, source) != DriveFault::kNone) return kNoPath;
   std::optional<Way> way;
-  if (const host::DosStatus status = StartOf(files, working, drive, name, source, way, place); !status.ok()) {
-    if (status.code != host::kAccessDenied) place = {};
-    return status.code == host::kAccessDenied ? status : kNoPath;
+  if (const DosStatus status = StartOf(files, working, drive, name, source, way, place); !status.ok()) {
+    if (status.code != kAccessDenied) place = {};
+    return status.code == kAccessDenied ? status : kNoPath;
   }
   place = {};
   const std::vector<std::string_view> parts = SplitParts(name);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (const host::DosStatus status = way->Enter(files, parts[i], bytes); !status.ok()) {
+    if (const DosStatus status = way->Enter(files, parts[i], bytes); !status.ok()) {
       place.refused = way->refused();
       return status;
     }
@@ -332,12 +336,12 @@ char NamedDrive(char written) {
   return drive == kHostDrive ? kNoSuchDrive : drive;
 }
 
-host::DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameUse use, host::Place& place,
+DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameUse use, host::Place& place,
                                NameSource source) {
   return Resolve(files, name, use, PartBytes::kCodePage437, place, source);
 }
 
-host::DosStatus ResolveTypedName(host::FileServices& files, std::string_view name, host::Place& place) {
+DosStatus ResolveTypedName(host::FileServices& files, std::string_view name, host::Place& place) {
   return Resolve(files, name, NameUse::kExisting, PartBytes::kHost, place, NameSource::kCommandLine);
 }
 

@@ -74,7 +74,7 @@ enum class NameUse { kExisting, kCreate };
 /// a run as root will not use, refused it.  A name whose last part is "."
 /// or ".." gives that directory; a device name gives the host device.  A
 /// hardware failure while a directory is read is thrown as a CriticalError.
-host::DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameUse use, host::Place& place,
+DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameUse use, host::Place& place,
                                NameSource source = NameSource::kList);
 
 /// Why ResolveDosName finds name `name` from `source` on no drive, by the
@@ -84,7 +84,7 @@ DriveFault DriveFaultOf(host::FileServices& files, std::string_view name, NameSo
 /// ResolveDosName for an existing file, for a name typed at the host's
 /// shell (the list file's name when its DOS form finds no file): its bytes
 /// are the host's own, UTF-8 as typed, and never read as code page 437.
-host::DosStatus ResolveTypedName(host::FileServices& files, std::string_view name, host::Place& place);
+DosStatus ResolveTypedName(host::FileServices& files, std::string_view name, host::Place& place);
 
 /// The current directory of `drive` as a list of parts below the drive's
 /// root, root first, each spelt as the host spells it: for the current

@@ -36,10 +36,10 @@ std::string Refusal(std::string_view entry, std::string_view reason) {
 std::string DirectoryFault(host::FileServices& files, std::string_view directory, host::FileIdentity& identity) {
   host::Place place;
   try {
-    const host::DosStatus status = files.Resolve(nullptr, directory, place);
-    if (status.code == host::kAccessDenied) return "the directory may not be looked at (permission denied)";
+    const DosStatus status = files.Resolve(nullptr, directory, place);
+    if (status.code == kAccessDenied) return "the directory may not be looked at (permission denied)";
     if (!status.ok() || !place.present) return "no such directory";
-  } catch (const host::CriticalError&) {
+  } catch (const CriticalError&) {
     return "the directory cannot be looked at (the host reports a hardware failure)";
   }
   identity = place.identity;

@@ -1,10 +1,11 @@
 #include "host/file_services.h"
 #include "host/process.h"
 #include "driver/driver.h"
+#include "list/list_file_name.h"
 #include "driver/usage.h"
 
 int main(int argc, char** argv) {
-  const std::string commandTail = host::CommandTail(argc, argv);
+  const std::string commandTail = CommandTail(argc, argv);
   if (const std::optional<int> status = AnswerOption(commandTail)) return *status;
   const std::unique_ptr<host::FileServices> files = host::HostFiles();
   return RunProgram(*files, commandTail);

@@ -4,17 +4,17 @@
 
 namespace {
 
-FailureCode CriticalErrorNumber(const host::CriticalError& critical) {
+FailureCode CriticalErrorNumber(const CriticalError& critical) {
   switch (critical.code) {
-    case host::kWriteProtected:
+    case kWriteProtected:
       return FailureCode::kPermissionDenied;
-    case host::kUnknownUnit:
+    case kUnknownUnit:
       return FailureCode::kDeviceUnavailable;
-    case host::kDriveNotReady:
+    case kDriveNotReady:
       return critical.disk ? FailureCode::kDiskNotReady : FailureCode::kDeviceTimeout;
-    case host::kUnknownMedia:
+    case kUnknownMedia:
       return critical.disk ? FailureCode::kDiskMediaError : FailureCode::kDeviceIoError;
-    case host::kWriteFault:
+    case kWriteFault:
       return FailureCode::kDeviceFault;
     default:
       return FailureCode::kDeviceIoError;
@@ -34,7 +34,7 @@ template <class Raise>
 
 }  // namespace
 
-void CriticalErrorHandler(const host::CriticalError& critical) {
+void CriticalErrorHandler(const CriticalError& critical) {
   RaiseFailure(CriticalErrorNumber(critical));
 }
 
@@ -43,7 +43,7 @@ void RethrowAtSite(CallSite site) {
     throw;
   } catch (const Failure&) {
     RaiseLocated(site, [] { throw; });
-  } catch (const host::CriticalError& critical) {
+  } catch (const CriticalError& critical) {
     RaiseLocated(site, [&] { CriticalErrorHandler(critical); });
   } catch (const std::bad_alloc&) {
     RaiseLocated(site, [] { RaiseFailure(FailureCode::kOutOfMemory); });

@@ -42,7 +42,7 @@ enum class CallSite : uint16_t {
 
 /// Raises the numbered error that hardware failure `critical` stands for;
 /// never returns.
-[[noreturn]] void CriticalErrorHandler(const host::CriticalError& critical);
+[[noreturn]] void CriticalErrorHandler(const CriticalError& critical);
 
 /// Rethrows the exception in flight as a failure located at `site`: a
 /// Failure keeps an inner location, a CriticalError goes through

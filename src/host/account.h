@@ -12,12 +12,8 @@ bool RunsAsRoot();
 /// The process's effective user.
 uid_t EffectiveUser();
 
-/// Takes on, for good, the identity of account `user`: its primary group
-/// and its supplementary groups from the account database; user, effective
-/// and saved IDs alike.  Returns an empty string once the process can no
-/// longer act as root; else why not: the user has no account (nothing is
-/// changed), or the call that failed (the process may then be part changed
-/// and must not go on).
+/// Takes on for good account `user`'s identity and groups; "" once root is gone, else why not
+/// (no account: nothing changed; a call that failed: the process must not go on).
 std::string TakeOnAccount(uid_t user);
 
 }  // namespace host

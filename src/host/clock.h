@@ -13,7 +13,7 @@ struct SystemTime {
   uint8_t hundredths = 0;  ///< 0 to 99, the fraction truncated
 };
 
-/// The host's local time of day: the real-time clock in the local time zone.
+/// The local time of day: the real-time clock in the local time zone.
 SystemTime GetSystemTime();
 
 /// Waits `milliseconds`, however often a signal interrupts the wait.

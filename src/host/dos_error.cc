@@ -6,93 +6,61 @@ namespace host {
 
 namespace {
 
-bool Critical(uint8_t code, bool disk, CriticalError& critical) {
-  critical = CriticalError{code, disk};
-  return true;
-}
+struct Meaning {
+  int err;
+  uint16_t code, extended;
+};
 
 // The errno values that stand for a disk or device that cannot serve the
-// call, with the DOS critical error each one plays.
-bool CriticalFor(int err, bool disk, bool writing, CriticalError& critical) {
-  switch (err) {
-    case EIO:
-      return Critical(writing ? kWriteFault : kReadFault, disk, critical);
-    case EROFS:
-      return Critical(kWriteProtected, disk, critical);
-    case ENXIO:
-    case ENODEV:
-      return Critical(kUnknownUnit, disk, critical);
-    case ENOMEDIUM:
-    case ETIMEDOUT:
-    case ESTALE:
-    case ENOTCONN:
-    case EHOSTDOWN:
-    case ENOLINK:
-    case ECOMM:
-      return Critical(kDriveNotReady, disk, critical);
-    case EMEDIUMTYPE:
-      return Critical(kUnknownMedia, disk, critical);
-    case EUCLEAN:
-    case EBADMSG:
-    case EREMOTEIO:
-      return Critical(kGeneralFailure, disk, critical);
-    default:
-      return false;
-  }
-}
+// call, with the DOS critical error each one plays (EIO: a write fault
+// while writing, a read fault otherwise).
+constexpr Meaning kHardware[] = {
+    {EROFS, kWriteProtected, 0},      {ENXIO, kUnknownUnit, 0},         {ENODEV, kUnknownUnit, 0},
+    {ENOMEDIUM, kDriveNotReady, 0},   {ETIMEDOUT, kDriveNotReady, 0},   {ESTALE, kDriveNotReady, 0},
+    {ENOTCONN, kDriveNotReady, 0},    {EHOSTDOWN, kDriveNotReady, 0},   {ENOLINK, kDriveNotReady, 0},
+    {ECOMM, kDriveNotReady, 0},       {EMEDIUMTYPE, kUnknownMedia, 0},  {EUCLEAN, kGeneralFailure, 0},
+    {EBADMSG, kGeneralFailure, 0},    {EREMOTEIO, kGeneralFailure, 0},
+};
 
-DosStatus RefusalFor(int err) {
-  switch (err) {
-    case ENOENT:
-      return {kFileNotFound, kFileNotFound};
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return {kPathNotFound, kPathNotFound};
-    case EMFILE:
-    case ENFILE:
-      return {kTooManyOpenFiles, kTooManyOpenFiles};
-    case ETXTBSY:
-      return {kAccessDenied, kSharingViolation};
-    case EAGAIN:
-      return {kAccessDenied, kLockViolation};
-    case EBADF:
-      return {kInvalidHandle, kInvalidHandle};
-    case EACCES:
-    case EPERM:
-      return {kAccessDenied, kAccessDenied};
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return {kAccessDenied, kDiskFull};
-    case EXDEV:
-    case EBUSY:  // a rename over a mount point
-      return {kAccessDenied, kNotSameDevice};
-    default:
-      return {kAccessDenied, kOtherRefusal};
-  }
-}
+// The ordinary refusals; any other errno is access denied for no reason named.
+constexpr Meaning kRefusals[] = {
+    {ENOENT, kFileNotFound, kFileNotFound},   {ENOTDIR, kPathNotFound, kPathNotFound},
+    {ENAMETOOLONG, kPathNotFound, kPathNotFound}, {ELOOP, kPathNotFound, kPathNotFound},
+    {EMFILE, kTooManyOpenFiles, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles, kTooManyOpenFiles},
+    {ETXTBSY, kAccessDenied, kSharingViolation}, {EAGAIN, kAccessDenied, kLockViolation},
+    {EBADF, kInvalidHandle, kInvalidHandle},  {EACCES, kAccessDenied, kAccessDenied},
+    {EPERM, kAccessDenied, kAccessDenied},    {ENOSPC, kAccessDenied, kDiskFull},
+    {EDQUOT, kAccessDenied, kDiskFull},       {EFBIG, kAccessDenied, kDiskFull},
+    {EXDEV, kAccessDenied, kNotSameDevice},   {EBUSY, kAccessDenied, kNotSameDevice},  // a rename over a mount point
+};
+
+bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
 }  // namespace
 
-ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status,
-                        CriticalError& critical) {
-  if (CriticalFor(err, disk, writing, critical)) return ErrnoKind::kCritical;
-  if (writing && (err == ENOSPC || err == EDQUOT || err == EFBIG)) return ErrnoKind::kShortTransfer;
-  status = RefusalFor(err);
+ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status, CriticalError& critical) {
+  if (err == EIO) {
+    critical = {writing ? kWriteFault : kReadFault, disk};
+    return ErrnoKind::kCritical;
+  }
+  for (const Meaning& meaning : kHardware)
+    if (meaning.err == err) {
+      critical = {static_cast<uint8_t>(meaning.code), disk};
+      return ErrnoKind::kCritical;
+    }
+  if (writing && DiskFull(err)) return ErrnoKind::kShortTransfer;
+  status = {kAccessDenied, kOtherRefusal, err};
+  for (const Meaning& meaning : kRefusals)
+    if (meaning.err == err) status = {meaning.code, meaning.extended, err};
   return ErrnoKind::kRefusal;
 }
 
 DosStatus RefusalOrThrow(int err, bool disk, bool writing) {
   DosStatus status;
   CriticalError critical;
-  switch (ClassifyErrno(err, disk, writing, status, critical)) {
-    case ErrnoKind::kCritical:
-      throw critical;
-    case ErrnoKind::kShortTransfer:
-      return RefusalFor(err);
-    case ErrnoKind::kRefusal:
-      break;
+  if (ClassifyErrno(err, disk, false, status, critical) == ErrnoKind::kCritical) {
+    if (writing && err == EIO) critical.code = kWriteFault;
+    throw critical;
   }
   return status;
 }

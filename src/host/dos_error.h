@@ -1,80 +1,19 @@
-// DOS error codes and the host's critical error.
-//
-// The host layer answers every file service the way DOS does: an ordinary
-// refusal comes back as a DOS error code for the caller to test, while a
-// hardware failure (what DOS would put to the user as "abort, retry, fail")
-// is thrown as a CriticalError, which the failure module turns into a
-// numbered error.  Nothing above the host layer ever sees an errno.
+// What the host's errors mean in DOS terms: each errno a refusal, a short
+// transfer or a hardware failure (ground/dos_status.h; the tables:
+// docs/dos-names.md, "Host errors").  Above the host layer an errno is only
+// a refusal's cause.
 #pragma once
 
-#include <cstdint>
+#include "ground/dos_status.h"
 
 namespace host {
 
-/// DOS error codes as the file services return them (0 means success), and
-/// the extended codes that DOS's extended error information adds.
-enum DosErrorCode : uint16_t {
-  kNoError = 0,
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kNotSameDevice = 0x11,  ///< the names are on different devices (or one is a mount point)
-  kOtherRefusal = 0x1F,   ///< DOS's "general failure": refused for no reason named here
-  kSharingViolation = 0x20,
-  kLockViolation = 0x21,
-  kDiskFull = 0x27,       ///< no room left: the disk, its file table or a quota is full
-};
-
-/// The outcome of one file service: `code` is what the DOS call returns and
-/// `extended` what its extended error information names.  A sharing or lock
-/// violation is reported as access denied with the violation as `extended`,
-/// and so are a full disk and a rename across devices; access denied for
-/// lack of permission has access denied as `extended` too.
-struct DosStatus {
-  uint16_t code = kNoError;
-  uint16_t extended = kNoError;
-
-  bool ok() const { return code == kNoError; }
-  bool sharing() const { return extended == kSharingViolation || extended == kLockViolation; }
-  bool permission() const { return code == kAccessDenied && extended == kAccessDenied; }
-  bool notSameDevice() const { return extended == kNotSameDevice; }
-  bool operator==(const DosStatus&) const = default;
-};
-
-/// DOS critical error codes, as DOS hands them to a critical-error handler.
-enum CriticalErrorCode : uint8_t {
-  kWriteProtected = 0x00,
-  kUnknownUnit = 0x01,
-  kDriveNotReady = 0x02,
-  kUnknownMedia = 0x07,
-  kWriteFault = 0x0A,
-  kReadFault = 0x0B,
-  kGeneralFailure = 0x0C,
-};
-
-/// A hardware failure during a host service.  `disk` tells a disk failure
-/// from a character device's.  (A sharing or lock violation is an ordinary
-/// refusal on this host: DosStatus::sharing().)
-struct CriticalError {
-  uint8_t code = kGeneralFailure;
-  bool disk = true;
-};
-
-/// What the host's errno means in DOS terms.
 enum class ErrnoKind { kRefusal, kShortTransfer, kCritical };
 
-/// Classifies errno `err` from an operation on a disk file (`disk`) or a
-/// character device, reading or writing.  A refusal fills `status`; a
-/// hardware failure fills `critical`; a full disk met while writing is a
-/// short transfer.
-ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status,
-                        CriticalError& critical);
+/// Classifies errno `err` of a disk file (`disk`) or device, read or written (a full disk written: short).
+ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status, CriticalError& critical);
 
-/// Throws the CriticalError for `err` if it stands for a hardware failure;
-/// otherwise returns the DOS refusal for it (a full disk: access denied,
-/// extended kDiskFull).
+/// Throws the CriticalError `err` stands for, or returns its refusal (a full disk: extended kDiskFull).
 DosStatus RefusalOrThrow(int err, bool disk, bool writing);
 
 }  // namespace host

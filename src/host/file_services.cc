@@ -3,6 +3,7 @@
 // happens.  A path is resolved in one openat2 call where no link is on it,
 // and otherwise part by part, each link read and judged (link_rule.h).
 #include <dirent.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
@@ -123,23 +124,15 @@ class HostFileServices final : public FileServices {
     auto held = held_.find(directory.file);
     if (held == held_.end() || !directory.identity.directory) return kNoPath;
     if (!held->second.listing) {
-      const int fd = OpenAt(directory.file, ".", O_RDONLY | O_DIRECTORY);
-      DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-      if (dir == nullptr) {
-        const int err = errno;
-        if (fd >= 0) (void)close(fd);
-        return RefusalOrThrow(err, true, false);
+      dirent** entries = nullptr;
+      const int count = scandirat(directory.file, ".", &entries, nullptr, nullptr);
+      if (count < 0) return RefusalOrThrow(errno, true, false);
+      std::vector<std::string>& listing = held->second.listing.emplace();
+      for (int i = 0; i < count; ++i) {
+        if (std::string_view name = entries[i]->d_name; name != "." && name != "..") listing.emplace_back(name);
+        free(entries[i]);
       }
-      std::vector<std::string> listing;
-      errno = 0;
-      while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") listing.emplace_back(name);
-      }
-      const int err = errno;
-      (void)closedir(dir);  // only read from
-      if (err != 0) return RefusalOrThrow(err, true, false);
-      held->second.listing = std::move(listing);
+      free(entries);
     }
     names = *held->second.listing;
     return {};
@@ -226,18 +219,10 @@ class HostFileServices final : public FileServices {
   }
 
   DosStatus CopyAttributes(const Place& from, Handle to) override {
-    // Read through the kernel's link to the file held; without /proc, on a
-    // handle of its own, where it is still the file held.
-    int err = GiveAttributes(from.file, to);
-    if (err == ENOENT && !from.name.empty()) {
-      const int readable = OpenAt(from.directory, from.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-      FileIdentity seen;
-      err = readable < 0 ? errno : Identify(readable, seen) != 0 || !SameFile(seen, from.identity) ? EACCES
-                                                                                                      : GiveAttributes(readable, to);
-      if (readable >= 0) (void)close(readable);  // only read from
-    }
+    // Read through the kernel's link to the file held, as it is found.
+    const int err = GiveAttributes(from.file, to);
     if (err == 0) return {};
-    if (NotCarried(err)) return {kAccessDenied, kOtherRefusal};
+    if (NotCarried(err)) return {kAccessDenied, kOtherRefusal, err};
     return RefusalOrThrow(err, true, true);
   }
 
@@ -330,8 +315,12 @@ class HostFileServices final : public FileServices {
     std::optional<std::vector<std::string>> listing;
   };
 
+  // The refusals of an attribute that the file cannot carry, or this user
+  // may not give; /proc missing, it cannot be read either.
   static bool NotCarried(int err) {
-    return err == ENOTSUP || err == EPERM || err == E2BIG || err == ENOSPC || err == ERANGE || err == EACCES;
+    for (const int refusal : {ENOTSUP, EPERM, E2BIG, ENOSPC, ERANGE, EACCES, ENOENT})
+      if (err == refusal) return true;
+    return false;
   }
 
   // Keeps `fd` for the places' lifetime, looked at: 0, or the errno (and
@@ -374,27 +363,21 @@ class HostFileServices final : public FileServices {
     return 0;
   }
 
-  int Root(Place& place) {
-    if (!root_) {
-      Place made;
-      if (const int err = DirectoryPlace(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/", made); err != 0) return err;
-      root_ = made;
-    }
-    place = *root_;
-    return 0;
-  }
-
-  // The working directory, held from its first use until the places go.
+  // The root and the working directory, each held from its first use
+  // until the places go.
+  int Root(Place& place) { return Kept(root_, "/", "/", place); }
   int Working(Place& place) {
-    if (!working_) {
-      char buffer[PATH_MAX];
-      if (getcwd(buffer, sizeof buffer) == nullptr) return errno;
-      Place made;
-      if (const int err = DirectoryPlace(OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY), buffer, made); err != 0)
+    char path[PATH_MAX];
+    if (!working_ && getcwd(path, sizeof path) == nullptr) return errno;
+    return Kept(working_, ".", path, place);
+  }
+  int Kept(std::optional<Place>& kept, const char* name, const char* path, Place& place) {
+    if (!kept) {
+      if (const int err = DirectoryPlace(OpenAt(AT_FDCWD, name, O_PATH | O_DIRECTORY), path, place); err != 0)
         return err;
-      working_ = made;
+      kept = place;
     }
-    place = *working_;
+    place = *kept;
     return 0;
   }
 

@@ -7,10 +7,8 @@ namespace host {
 /// Discards every keystroke waiting to be read.
 void FlushKeyboard();
 
-/// Waits for one keystroke and reads it without echo.  Ctrl-C and other
-/// signal keys are ordinary keys here.  The rest of a key's sequence (an
-/// arrow key sends several bytes) is read with it, so nothing is left over.
-/// Returns the key's first byte, or -1 when there is no keyboard.
+/// Waits for one keystroke, Ctrl-C an ordinary key, read without echo with the rest of its
+/// sequence; its first byte, or -1 without a keyboard.
 int ReadKeyNoEcho();
 
 }  // namespace host

@@ -13,14 +13,7 @@ inline bool SharedDirectory(const FileIdentity& directory) {
   return (directory.mode & 01000) && (directory.mode & 0002);
 }
 
-/// True when a process of effective user `follower` may follow a link
-/// owned by `linkOwner`, held in directory `holder`, to a file owned by
-/// `endOwner` (for a file still to be made, or a walk that found no end:
-/// the deepest directory it reached).  Where the kernel protects links
-/// (`protectedLinks`, fs.protected_symlinks), its own rule for a shared
-/// directory, for every user: the link must be the follower's or the
-/// directory owner's.  For root, too: each account other than root that
-/// owns the link or the directory must own what it leads to.
+/// True when `follower` may follow a link of `linkOwner`'s in `holder` to a file of `endOwner`'s.
 inline bool MayFollowLink(uid_t follower, uid_t linkOwner, const FileIdentity& holder, uid_t endOwner,
                           bool protectedLinks) {
   if (protectedLinks && SharedDirectory(holder) && linkOwner != follower && linkOwner != holder.owner)
@@ -31,10 +24,7 @@ inline bool MayFollowLink(uid_t follower, uid_t linkOwner, const FileIdentity& h
   return true;
 }
 
-/// True when a process of effective user `user` may use `file`, held in
-/// directory `holder`: for root, a file in a directory of another account
-/// only where that account owns it, so that a hard link it made to a file
-/// of someone else's is refused as a link would be.
+/// True when `user` may use `file` in `holder`: root, another account's directory's file only where it is that account's.
 inline bool MayUseFile(uid_t user, const FileIdentity& file, const FileIdentity& holder) {
   return user != 0 || file.directory || holder.owner == 0 || file.owner == holder.owner;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -90,15 +91,6 @@ struct EndSignalHold {
 EndSignalHold endSignalHold;
 
 }  // namespace
-
-std::string CommandTail(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
 
 std::optional<std::string> EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);

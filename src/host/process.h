@@ -1,70 +1,44 @@
-// The process's side of DOS: its command tail, its environment, the break
-// keys and the signals that end a run (held while a screen is torn), and
-// what the host limits or names of the process (its file-size limit, its
-// working directory).
+// The process's side of DOS: its environment, its chance, its standard
+// streams, the break keys and the signals that end a run (held while a
+// screen is torn), and what the host limits or names of the process.  The
+// signals' rules: docs/terminal.md ("Signals").
 #pragma once
-
-#include <signal.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace host {
 
-/// The command tail: the program's arguments joined by single blanks, as
-/// the text after the program name on a DOS command line.
-std::string CommandTail(int argc, const char* const* argv);
-
 /// The value of environment variable `name`, if it is set.
 std::optional<std::string> EnvironmentValue(const char* name);
 
-/// Fills `bytes` with `size` (at most 256) unpredictable bytes from the
-/// host's random source, in one call once the source is ready.  A source
-/// that fails is the critical error general failure.
+/// Fills `bytes` with `size` (at most 256) unpredictable bytes; a source that fails is a general failure.
 void FillWithChance(unsigned char* bytes, size_t size);
 
-/// Opens /dev/null on each of standard input, output and error that is
-/// closed, so that nothing the run opens takes its descriptor.
+/// Opens /dev/null on each standard stream that is closed, so that nothing the run opens takes its place.
 void HoldStandardStreams();
 
-/// Takes the signals over for a run.  DOS's Ctrl-Break checking is off:
-/// SIGINT is ignored, and SIGPIPE and SIGXFSZ with it, so a closed output
-/// stream loses bytes and a write past the file-size limit fails as on a
-/// full disk, instead of ending the run.  The signals whose default ends a
-/// process without a fault (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the
-/// real-time signals, ...: docs/terminal.md) still end it, but first the
-/// file named by RemoveOnEndSignal is removed and every terminal the run
-/// changed is handed back; the process then ends by the same signal.  A
-/// signal ignored at start stays ignored.  Nothing hands them back: they end
-/// with the process.
+/// Takes the signals over for a run: SIGINT, SIGPIPE and SIGXFSZ ignored; every ending signal removes
+/// the stand-in and hands each terminal back, then ends the process by itself.  One ignored at start stays so.
 void TakeOverSignals();
 
-/// For a program without DOS's break rule (kestrune-check): the ending
-/// signals and SIGINT end it as they end a run, each terminal it changed
-/// handed back first.
+/// The same for kestrune-check, SIGINT among the ending signals.
 void CatchEndSignals();
 
-/// The working directory as a sysop is told of it: its path; for one that
-/// has been removed, the host's name for it, ending in " (deleted)".
+/// The working directory's path; one removed as the host names it, ending in " (deleted)".
 std::string WorkingDirectoryName();
 
-/// The largest file this process may write, in bytes (the host's file-size
-/// limit, ulimit -f); UINT64_MAX when there is none.
+/// The largest file this process may write (ulimit -f), in bytes; UINT64_MAX for none.
 uint64_t FileSizeLimit();
 
-/// Names the file that an ending signal removes (a copy's stand-in while it
-/// exists): `name` in directory handle `directory`; a negative `directory`
-/// names none.
+/// Names the file an ending signal removes: `name` in directory handle `directory` (negative: none).
 void RemoveOnEndSignalAt(int directory, std::string_view name);
 
-/// Makes the ending signals wait, blocked, while a screen is torn (written
-/// where it stands), until LetEndSignalsThrough, or until EndSignalHoldDue
-/// finds that `bound` has passed since the hold began.
+/// Blocks the ending signals while a screen is torn, until LetEndSignalsThrough or, once `bound` has passed, EndSignalHoldDue.
 void HoldEndSignals(std::chrono::milliseconds bound);
 
 /// Ends the hold once its bound has passed: called after each block written.

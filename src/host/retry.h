@@ -5,8 +5,7 @@
 
 namespace host {
 
-/// Makes `call` again for as long as it fails with EINTR; returns the
-/// result of the last one.
+/// Makes `call` again while it fails with EINTR; the last result.
 template <class Call>
 auto RetryInterrupted(Call call) {
   auto result = call();

@@ -1,7 +1,6 @@
-// The PC's serial ports on this host: the settings a port is read with and
-// the terminal mode they give.  The file services open a port with them
-// (FileServices::OpenSerialPort); the options a list file name writes after
-// the port's name are read in dos/serial_options.h.
+// The PC's serial ports on this host: the settings a port is read with
+// (parsed from a list file name in dos/serial_options.h) and the terminal
+// mode they give (FileServices::SetTerminal).
 #pragma once
 
 #include <termios.h>
@@ -18,9 +17,7 @@ struct SerialSettings {
 /// True when `bitsPerSecond` is one of the host's standard rates.
 bool SerialSpeedSupported(unsigned bitsPerSecond);
 
-/// Sets terminal mode `mode` up raw for `settings`: speed, character
-/// size, parity (checked on input), stop bits, modem lines ignored, and
-/// reads that wait for one byte.
+/// Makes `mode` raw for `settings`: speed, size, parity checked, stop bits, no modem lines, one byte a read.
 void ApplySerialSettings(const SerialSettings& settings, termios& mode);
 
 }  // namespace host

@@ -7,21 +7,15 @@
 
 namespace host {
 
-/// False when terminal `fd` is this process's controlling terminal and its
-/// foreground process group is another's (a job in the background):
-/// reading it or changing its modes would stop the process (SIGTTIN,
-/// SIGTTOU).  True for any other terminal.
+/// False for the controlling terminal of a job in the background, which would stop at a read or a mode.
 bool InForeground(int fd);
 
-/// Keeps `modes`, found on terminal `fd` before the run changed them, for
-/// RestoreTerminalModesOnSignal.  At most three are kept at once.
+/// Keeps `modes` of terminal `fd`, found before the run changed them, for a signal (three at most).
 void KeepTerminalModes(int fd, const termios& modes);
 /// Forgets the modes kept last for `fd`, once they have been put back.
 void ForgetTerminalModes(int fd);
 
-/// For a signal that ends the run: puts every kept terminal's modes back
-/// at once, the latest kept first, and discards its pending input.
-/// Async-signal-safe; never waits for output to drain.
+/// For an ending signal: every kept terminal's modes back at once, latest first, input discarded.
 void RestoreTerminalModesOnSignal();
 
 }  // namespace host

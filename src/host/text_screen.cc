@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <string>
 
-#include "ground/cp437.h"
 #include "host/retry.h"
 #include "host/standard_output.h"
 #include "host/terminal_modes.h"
@@ -43,50 +42,13 @@ struct TerminalRecord {
   bool answersQueries = true;  // false once a status query went unanswered too
   uint8_t rows = 25;
   unsigned columns = 80;
-  int attribute = -1;  // the attribute the terminal's pen holds, or -1
 };
 
 TerminalRecord terminal;
 
-void AppendNumber(unsigned n, std::string& out) { out += std::to_string(n); }
-
 void WriteCursor(uint8_t row, uint8_t column) {
-  std::string seq = "\x1b[";
-  AppendNumber(row, seq);
-  seq += ';';
-  AppendNumber(column, seq);
-  seq += 'H';
-  WriteStandardOutput(seq);
+  WriteStandardOutput("\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H');
 }
-
-// PC colour numbers to the terminal's: PC 1 is blue, ANSI 1 is red.
-constexpr unsigned kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Cells beyond the terminal's width are not drawn; the cursor stops at its edge.
-uint8_t ClippedColumn(uint8_t column) {
-  return column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column;
-}
-
-void WriteAttribute(uint8_t attribute) {
-  if (terminal.attribute == attribute) return;
-  terminal.attribute = attribute;
-  unsigned fg = attribute & 0x0F;
-  unsigned bg = (attribute >> 4) & 0x07;
-  std::string seq = "\x1b[0;";
-  AppendNumber(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8], seq);
-  seq += ';';
-  AppendNumber(40 + kAnsiColour[bg], seq);
-  if (attribute & 0x80) seq += ";5";
-  seq += 'm';
-  WriteStandardOutput(seq);
-}
-
-void WriteDefaultPen() {
-  WriteStandardOutput("\x1b[0m");
-  terminal.attribute = -1;
-}
-
-void AppendGlyph(uint8_t b, std::string& out) { AppendUtf8(Cp437ToUnicode(b), out); }
 
 // The terminal to ask and to hear its answers from: the controlling one;
 // without one (a process started under setsid), the terminal of standard
@@ -196,54 +158,15 @@ ScreenStart OpenTextScreen() {
 
   ScreenStart start;
   start.rows = terminal.rows;
+  start.columns = terminal.columns;
   start.cursorRow = static_cast<uint8_t>(row < 1 ? 1 : (row > terminal.rows ? terminal.rows : row));
   start.cursorColumn = static_cast<uint8_t>(column < 1 ? 1 : (column > 81 ? 81 : column));
 
   // No autowrap, and the text window as the scroll region (which homes the
   // cursor, so it is put back).
-  std::string setup = "\x1b[?7l\x1b[1;";
-  AppendNumber(terminal.rows - 1u, setup);
-  setup += 'r';
-  WriteStandardOutput(setup);
+  WriteStandardOutput("\x1b[?7l\x1b[1;" + std::to_string(terminal.rows - 1u) + 'r');
   WriteCursor(start.cursorRow, start.cursorColumn);
   return start;
-}
-
-void PutCells(uint8_t row, uint8_t column, uint8_t attribute, std::string_view bytes) {
-  if (column > terminal.columns || bytes.empty()) return;
-  size_t room = terminal.columns - column + 1u;
-  if (bytes.size() > room) bytes = bytes.substr(0, room);
-  WriteCursor(row, column);
-  WriteAttribute(attribute);
-  std::string glyphs;
-  for (char b : bytes) AppendGlyph(static_cast<uint8_t>(b), glyphs);
-  WriteStandardOutput(glyphs);
-}
-
-void ScrollUp(uint8_t bottom, uint8_t attribute) {
-  // The terminal fills the row it scrolls in with the pen's background; on
-  // a terminal wider than the screen, the cells beyond column 80 are to
-  // stay undrawn, so the pen goes back to the terminal's own colours first.
-  WriteDefaultPen();
-  WriteCursor(bottom, 1);
-  WriteStandardOutput("\n");
-  PutCells(bottom, 1, attribute, std::string(kScreenColumns, ' '));
-}
-
-void SetCursor(uint8_t row, uint8_t column) { WriteCursor(row, ClippedColumn(column)); }
-
-void ShowCursor(bool visible) { WriteStandardOutput(visible ? "\x1b[?25h" : "\x1b[?25l"); }
-
-void WriteTeletype(std::string_view bytes, uint8_t attribute) {
-  WriteAttribute(attribute);
-  std::string out;
-  for (char b : bytes) {
-    if (b == '\r' || b == '\n')
-      out += b;
-    else
-      AppendGlyph(static_cast<uint8_t>(b), out);
-  }
-  WriteStandardOutput(out);
 }
 
 void SettleTerminalInput() {
@@ -260,7 +183,7 @@ void SettleTerminalInput() {
 
 void CloseTextScreen(uint8_t row, uint8_t column) {
   if (!terminal.open) return;
-  WriteCursor(row, ClippedColumn(column));
+  WriteCursor(row, column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column);
   WriteStandardOutput(kRestoreSequence);
   FlushStandardOutput();
   // A late answer to the cursor query must not reach the shell.  Where the

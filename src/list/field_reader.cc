@@ -38,17 +38,17 @@ const ColonDevice* DeviceNamed(std::string_view name) {
 }
 
 // The host's refusal to open a path name.
-FailureCode OpenRefusal(const host::DosStatus& status) {
-  if (status.code == host::kPathNotFound) return FailureCode::kPathNotFound;
-  if (status.code == host::kAccessDenied) return TransferFailure(status, false);
+FailureCode OpenRefusal(const DosStatus& status) {
+  if (status.code == kPathNotFound) return FailureCode::kPathNotFound;
+  if (status.code == kAccessDenied) return TransferFailure(status, false);
   return FailureCode::kFileNotFound;
 }
 
 // The host's refusal to open the keyboard or a serial port: a device the
 // host does not have is unavailable.
-FailureCode DeviceRefusal(const host::DosStatus& status) {
-  if (status.code == host::kFileNotFound || status.code == host::kPathNotFound) return FailureCode::kDeviceUnavailable;
-  if (status.code == host::kAccessDenied) return TransferFailure(status, false);
+FailureCode DeviceRefusal(const DosStatus& status) {
+  if (status.code == kFileNotFound || status.code == kPathNotFound) return FailureCode::kDeviceUnavailable;
+  if (status.code == kAccessDenied) return TransferFailure(status, false);
   return FailureCode::kDeviceIoError;
 }
 
@@ -93,7 +93,7 @@ void OpenDeviceAs(host::FileServices& files, const char* dosName, ListFileKind k
   dos::HostDevice(dosName, device);
   host::Place place;
   host::Handle handle = host::kNoHandle;
-  host::DosStatus status = files.Resolve(nullptr, device, place);
+  DosStatus status = files.Resolve(nullptr, device, place);
   if (status.ok()) status = files.Open(place, host::Access::kRead, handle, place.identity);
   if (!status.ok()) RaiseFailure(DeviceRefusal(status));
   Adopt(handle, Record(files, kind, name), [&](ListFileRecord& file) { ByteByByte(file, settings); });
@@ -135,20 +135,20 @@ bool FindsNoFile(FailureCode code) {
 // either form that a link met names it in `refused`.
 void ResolveListName(host::FileServices& files, std::string_view name, std::string_view asTyped,
                      std::string& fullPath, host::Place& place, std::optional<host::RefusedLink>* refused) {
-  const auto raise = [&](const host::DosStatus& status, const host::Place& met) {
+  const auto raise = [&](const DosStatus& status, const host::Place& met) {
     if (refused) *refused = met.refused;
     RaiseFailure(OpenRefusal(status));
   };
   try {
     fullPath = MakeFullPath(files, name);
-    const host::DosStatus status =
+    const DosStatus status =
         dos::ResolveDosName(files, fullPath, dos::NameUse::kExisting, place, dos::NameSource::kCommandLine);
     if (!status.ok()) raise(status, place);
   } catch (const Failure& failure) {
     if (asTyped.empty() || !FindsNoFile(failure.code())) throw;
     host::Place typed;
-    const host::DosStatus status = dos::ResolveTypedName(files, asTyped, typed);
-    if (status.code == host::kAccessDenied) raise(status, typed);
+    const DosStatus status = dos::ResolveTypedName(files, asTyped, typed);
+    if (status.code == kAccessDenied) raise(status, typed);
     if (!status.ok()) throw;
     place = std::move(typed);
     fullPath = std::string(asTyped);
@@ -164,7 +164,7 @@ void OpenPath(host::FileServices& files, std::string_view name, std::string_view
   ResolveListName(files, name, asTyped, file.FullPath, file.Place, refused);
   RefuseUnlessList(files, file.Place.identity);
   host::Handle handle = host::kNoHandle;
-  const host::DosStatus status = files.Open(file.Place, host::Access::kRead, handle, file.Identity);
+  const DosStatus status = files.Open(file.Place, host::Access::kRead, handle, file.Identity);
   if (!status.ok()) RaiseFailure(OpenRefusal(status));
   Adopt(handle, std::move(file), [&](ListFileRecord& opened) {
     RefuseUnlessList(files, opened.Identity);
@@ -206,7 +206,7 @@ void CloseListFile() {
   const bool characterDevice = ListFile->RawDevice;
   host::FileServices& files = *ListFile->Files;
   ListFile.reset();
-  const host::DosStatus status = files.Close(handle);
+  const DosStatus status = files.Close(handle);
   if (!status.ok()) RaiseFailure(TransferFailure(status, characterDevice));
 }
 

@@ -15,7 +15,7 @@ ListFileRecord& OpenFile() {
 
 void Refill(ListFileRecord& file) {
   size_t got = 0;
-  const host::DosStatus status = file.Files->Read(file.Handle, file.Buffer.data(), file.BufferSize, got);
+  const DosStatus status = file.Files->Read(file.Handle, file.Buffer.data(), file.BufferSize, got);
   if (!status.ok()) RaiseFailure(TransferFailure(status, file.RawDevice));
   // The keyboard and the serial ports have no end of data.
   if (got == 0 && file.Kind != ListFileKind::kDisk) RaiseFailure(FailureCode::kDeviceIoError);
@@ -26,7 +26,7 @@ void Refill(ListFileRecord& file) {
 
 }  // namespace
 
-FailureCode TransferFailure(const host::DosStatus& status, bool characterDevice) {
+FailureCode TransferFailure(const DosStatus& status, bool characterDevice) {
   if (characterDevice) return FailureCode::kDeviceIoError;
   return status.sharing() ? FailureCode::kPermissionDenied : FailureCode::kPathFileAccessError;
 }

@@ -71,4 +71,4 @@ void UnreadChar();
 
 /// The error for a refused read or close: 57 on a character device, 70
 /// for a sharing or lock violation, 75 otherwise.
-FailureCode TransferFailure(const host::DosStatus& status, bool characterDevice);
+FailureCode TransferFailure(const DosStatus& status, bool characterDevice);

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+/// The command tail: the program's arguments joined by single blanks, as
+/// the text after the program name on a DOS command line.
+std::string CommandTail(int argc, const char* const* argv);
+
 /// The list file name as typed in the command tail: leading blanks
 /// skipped, the bytes up to the first CR or NUL.
 std::string ListFileNameAsTyped(std::string_view commandTail);

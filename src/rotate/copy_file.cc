@@ -95,7 +95,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
   }
   OpenCopy copy{files, host::kNoHandle, {}};
   host::FileIdentity opened;
-  if (const host::DosStatus status = files.Open(plan.place, host::Access::kRead, copy.source, opened); !status.ok()) {
+  if (const DosStatus status = files.Open(plan.place, host::Access::kRead, copy.source, opened); !status.ok()) {
     result = static_cast<int16_t>(status.code);
     return;
   }

@@ -22,7 +22,7 @@
 ///       cannot be created, is read-only, or is the source itself, or the
 ///       disk is full), or a read or a write failed; the target is
 ///       unchanged.
-/// A hardware failure is no result: its host::CriticalError propagates, with
+/// A hardware failure is no result: its CriticalError propagates, with
 /// the target unchanged and both files closed.
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result);
 

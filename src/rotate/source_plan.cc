@@ -15,7 +15,7 @@ SourceKind KindOf(const host::FileIdentity& identity) {
 
 void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
   plan.resolved = dos::ResolveDosName(files, name, dos::NameUse::kExisting, plan.place);
-  if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {host::kAccessDenied, host::kAccessDenied};
+  if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {kAccessDenied, kAccessDenied};
   if (!plan.resolved.ok()) return;
   plan.kind = KindOf(plan.place.identity);
   plan.limit = host::FileSizeLimit();
@@ -50,7 +50,7 @@ SourcePlan ForeseeSource(host::FileServices& files, std::string_view name) {
   try {
     Plan(files, name, plan);
     if (plan.kind == SourceKind::kRegular) plan.readable = files.MayOpen(plan.place, host::Access::kRead);
-  } catch (const host::CriticalError& critical) {
+  } catch (const CriticalError& critical) {
     plan.critical = critical;
   }
   return plan;

@@ -21,12 +21,12 @@ enum class SourceKind {
 
 /// The plan of one source.
 struct SourcePlan {
-  host::DosStatus resolved;  ///< the resolver's answer: a refusal is the copy's result
+  DosStatus resolved;  ///< the resolver's answer: a refusal is the copy's result
   host::Place place;         ///< where the name leads, once it resolves
   SourceKind kind = SourceKind::kUnresolved;
   uint64_t limit = UINT64_MAX;  ///< the file-size limit (ulimit -f); UINT64_MAX: none
-  host::DosStatus readable;     ///< whether it may be read (ForeseeSource only)
-  std::optional<host::CriticalError> critical;  ///< a hardware failure that ends the run
+  DosStatus readable;     ///< whether it may be read (ForeseeSource only)
+  std::optional<CriticalError> critical;  ///< a hardware failure that ends the run
                                                 ///< (ForeseeSource only)
 
   /// Beyond the file-size limit (BeyondLimit).

@@ -27,7 +27,7 @@ template <class Call>
 void Quietly(Call call) {
   try {
     call();
-  } catch (const host::CriticalError&) {
+  } catch (const CriticalError&) {
   }
 }
 
@@ -57,9 +57,9 @@ bool InSharedDirectory(const host::Place& target) {
 void Plan(host::FileServices& files, std::string_view targetName, const host::FileIdentity* source,
           ReplacementPlan& plan) {
   plan.resolved = dos::ResolveDosName(files, targetName, dos::NameUse::kCreate, plan.place);
-  if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {host::kAccessDenied, host::kAccessDenied};
+  if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {kAccessDenied, kAccessDenied};
   // Never replaced without a look.
-  if (plan.resolved.code == host::kAccessDenied) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotLookedAt);
+  if (plan.resolved.code == kAccessDenied) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotLookedAt);
   if (!plan.resolved.ok()) return Decide(plan, ReplaceWay::kRefused, TargetReason::kUnresolved);
   const host::FileIdentity& target = plan.place.identity;
   const bool directoryWritable = files.MayOpen(host::DirectoryPlace(plan.place), host::Access::kWrite).ok();
@@ -105,9 +105,9 @@ std::string StandInName() {
 // Creates the stand-in beside the target, under a fresh name while the
 // name tried is taken.  The name is ready for an ending signal before the
 // file exists.
-host::DosStatus CreateStandIn(host::FileServices& files, Replacement& replacement, uint32_t mode) {
+DosStatus CreateStandIn(host::FileServices& files, Replacement& replacement, uint32_t mode) {
   const host::Place& target = replacement.plan.place;
-  host::DosStatus status;
+  DosStatus status;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = StandInName();
     host::Place made = target;
@@ -119,7 +119,7 @@ host::DosStatus CreateStandIn(host::FileServices& files, Replacement& replacemen
       return status;
     }
     files.RemoveOnEndSignal(nullptr);
-    if (status.extended != host::kFileExists) return status;
+    if (status.extended != kFileExists) return status;
   }
   return status;
 }
@@ -184,7 +184,7 @@ ReplacementPlan ForeseeReplacement(host::FileServices& files, std::string_view t
   ReplacementPlan plan;
   try {
     Plan(files, targetName, nullptr, plan);
-  } catch (const host::CriticalError& critical) {
+  } catch (const CriticalError& critical) {
     Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
     plan.critical = critical;
   }
@@ -201,15 +201,15 @@ bool OpenReplacement(host::FileServices& files, Replacement& replacement) {
     if (!files.SetOwnership(replacement.handle, *wanted).ok()) return false;
   if (!plan.exists()) return true;
   // After the bits: an access control list's mask is the group's bits.
-  const host::DosStatus carried = files.CopyAttributes(plan.place, replacement.handle);
-  replacement.keepsFile = carried.code == host::kAccessDenied && carried.extended == host::kOtherRefusal;
+  const DosStatus carried = files.CopyAttributes(plan.place, replacement.handle);
+  replacement.keepsFile = carried.code == kAccessDenied && carried.extended == kOtherRefusal;
   return carried.ok() || replacement.keepsFile;
 }
 
 Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const host::FileStamp& stamp) {
   // Before closing, so that closing keeps it; its result is not tested.
   if (replacement.plan.kind != TargetKind::kDevice) (void)files.SetStamp(replacement.handle, stamp);
-  const host::DosStatus closed = files.Close(replacement.handle);
+  const DosStatus closed = files.Close(replacement.handle);
   replacement.handle = host::kNoHandle;
   if (!closed.ok()) return Commit::kFailed;
   if (replacement.inPlace) {  // the target is whole: nothing left to fail

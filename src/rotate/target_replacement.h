@@ -70,12 +70,12 @@ enum class TargetReason {
 
 /// The plan of one target's replacement.
 struct ReplacementPlan {
-  host::DosStatus resolved;  ///< the resolver's answer for the name
+  DosStatus resolved;  ///< the resolver's answer for the name
   host::Place place;         ///< the file replaced, links followed, or where it is made
   TargetKind kind = TargetKind::kUnresolved;
   ReplaceWay way = ReplaceWay::kRefused;
   TargetReason reason = TargetReason::kUnresolved;
-  std::optional<host::CriticalError> critical;  ///< kHardwareFailure: the failure
+  std::optional<CriticalError> critical;  ///< kHardwareFailure: the failure
 
   /// The name resolves to a file that is there: `place.identity` holds it.
   bool exists() const { return kind != TargetKind::kUnresolved && kind != TargetKind::kNew; }

@@ -34,7 +34,7 @@ class DosNames : public ::testing::Test {
   // The host path that DOS name `name` resolves to, or "error N".
   std::string Resolve(const std::string& name, NameUse use = NameUse::kExisting) {
     host::Place place;
-    const host::DosStatus status = dos::ResolveDosName(Files(), name, use, place);
+    const DosStatus status = dos::ResolveDosName(Files(), name, use, place);
     return status.ok() ? place.path : "error " + std::to_string(status.code);
   }
 
@@ -65,6 +65,16 @@ TEST_F(DosNames, ExactMatchWinsThenTheSmallSpellingThenTheFirstInByteOrder) {
   EXPECT_EQ(Resolve(Dos("cAsE.TxT")), Host("case.txt"));
   EXPECT_EQ(Resolve(Dos("more.TXT")), Host("MORE.txt"));
   EXPECT_EQ(Resolve(Dos("M\x84NU.BBS")), Host("m\xC3\xA4nu.bbs"));  // small form of a code page 437 letter
+}
+
+// A link that leads nowhere is a name like any other: a target written in
+// another case takes its spelling, and the copy replaces the link, not a
+// second file beside it.
+TEST_F(DosNames, ALinkThatLeadsNowhereIsANameInAnyCase) {
+  std::filesystem::create_symlink("missing.scr", dir_ / "LINK.SCR");
+  for (const char* name : {"LINK.SCR", "link.scr", "Link.Scr"})
+    EXPECT_EQ(Resolve(Dos(name), NameUse::kCreate), Host("LINK.SCR")) << name;
+  EXPECT_EQ(Resolve(Dos("link.scr")), Host("LINK.SCR"));
 }
 
 TEST(NameMatch, PickFollowsTheSameOrderAsTheLookUps) {
@@ -175,7 +185,7 @@ TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
 
 TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallLetters) {
   test::FaultyFileServices services;
-  services.FailFrom(test::FileCall::kList, 1, test::Fault::Refusal(host::kAccessDenied));
+  services.FailFrom(test::FileCall::kList, 1, test::Fault::Refusal(kAccessDenied));
   chosen_ = &services;
   EXPECT_EQ(Resolve(dir_.path() + "/menu.bbs"), Host("menu.bbs"));
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), Host("menu.bbs"));
@@ -189,7 +199,7 @@ TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
 // and the directory is not listed instead.
 TEST_F(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
   test::FaultyFileServices services;
-  services.FailFrom(test::FileCall::kResolve, 1, test::Fault::Refusal(host::kAccessDenied));
+  services.FailFrom(test::FileCall::kResolve, 1, test::Fault::Refusal(kAccessDenied));
   chosen_ = &services;
   EXPECT_EQ(Resolve(dir_.path() + "/MENU.BBS"), "error 5");
   EXPECT_EQ(Resolve(dir_.path() + "/NOSUCH.BBS"), "error 5");
@@ -219,7 +229,7 @@ class MappedDrives : public DosNames {
   // Resolve for the list's own name, as the sysop typed it.
   std::string Typed(const std::string& name) {
     host::Place place;
-    const host::DosStatus status =
+    const DosStatus status =
         dos::ResolveDosName(Files(), name, NameUse::kExisting, place, dos::NameSource::kCommandLine);
     return status.ok() ? place.path : "error " + std::to_string(status.code);
   }

@@ -8,7 +8,7 @@
 namespace {
 
 struct CriticalCase {
-  host::CriticalError critical;
+  CriticalError critical;
   FailureCode expected;
 };
 
@@ -24,16 +24,16 @@ TEST_P(CriticalErrorTable, RaisesItsNumberedError) {
 
 INSTANTIATE_TEST_SUITE_P(
     DiskAndDevice, CriticalErrorTable,
-    ::testing::Values(CriticalCase{{host::kWriteProtected, true}, FailureCode::kPermissionDenied},
-                      CriticalCase{{host::kWriteProtected, false}, FailureCode::kPermissionDenied},
-                      CriticalCase{{host::kUnknownUnit, true}, FailureCode::kDeviceUnavailable},
-                      CriticalCase{{host::kDriveNotReady, true}, FailureCode::kDiskNotReady},
-                      CriticalCase{{host::kDriveNotReady, false}, FailureCode::kDeviceTimeout},
-                      CriticalCase{{host::kUnknownMedia, true}, FailureCode::kDiskMediaError},
-                      CriticalCase{{host::kUnknownMedia, false}, FailureCode::kDeviceIoError},
-                      CriticalCase{{host::kWriteFault, false}, FailureCode::kDeviceFault},
-                      CriticalCase{{host::kReadFault, true}, FailureCode::kDeviceIoError},
-                      CriticalCase{{host::kGeneralFailure, true}, FailureCode::kDeviceIoError}));
+    ::testing::Values(CriticalCase{{kWriteProtected, true}, FailureCode::kPermissionDenied},
+                      CriticalCase{{kWriteProtected, false}, FailureCode::kPermissionDenied},
+                      CriticalCase{{kUnknownUnit, true}, FailureCode::kDeviceUnavailable},
+                      CriticalCase{{kDriveNotReady, true}, FailureCode::kDiskNotReady},
+                      CriticalCase{{kDriveNotReady, false}, FailureCode::kDeviceTimeout},
+                      CriticalCase{{kUnknownMedia, true}, FailureCode::kDiskMediaError},
+                      CriticalCase{{kUnknownMedia, false}, FailureCode::kDeviceIoError},
+                      CriticalCase{{kWriteFault, false}, FailureCode::kDeviceFault},
+                      CriticalCase{{kReadFault, true}, FailureCode::kDeviceIoError},
+                      CriticalCase{{kGeneralFailure, true}, FailureCode::kDeviceIoError}));
 
 struct ErrnoCase {
   int err;
@@ -45,8 +45,8 @@ struct ErrnoCase {
 class HostErrors : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(HostErrors, MapOntoDosTerms) {
-  host::DosStatus status;
-  host::CriticalError critical;
+  DosStatus status;
+  CriticalError critical;
   const ErrnoCase& c = GetParam();
   ASSERT_EQ(host::ClassifyErrno(c.err, true, c.writing, status, critical), c.kind);
   if (c.kind == host::ErrnoKind::kRefusal) {
@@ -59,17 +59,17 @@ TEST_P(HostErrors, MapOntoDosTerms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errno, HostErrors,
-    ::testing::Values(ErrnoCase{ENOENT, false, host::ErrnoKind::kRefusal, host::kFileNotFound},
-                      ErrnoCase{ENOTDIR, false, host::ErrnoKind::kRefusal, host::kPathNotFound},
-                      ErrnoCase{EMFILE, false, host::ErrnoKind::kRefusal, host::kTooManyOpenFiles},
-                      ErrnoCase{EACCES, false, host::ErrnoKind::kRefusal, host::kAccessDenied},
+    ::testing::Values(ErrnoCase{ENOENT, false, host::ErrnoKind::kRefusal, kFileNotFound},
+                      ErrnoCase{ENOTDIR, false, host::ErrnoKind::kRefusal, kPathNotFound},
+                      ErrnoCase{EMFILE, false, host::ErrnoKind::kRefusal, kTooManyOpenFiles},
+                      ErrnoCase{EACCES, false, host::ErrnoKind::kRefusal, kAccessDenied},
                       ErrnoCase{ENOSPC, true, host::ErrnoKind::kShortTransfer, 0},
-                      ErrnoCase{EIO, false, host::ErrnoKind::kCritical, host::kReadFault},
-                      ErrnoCase{EIO, true, host::ErrnoKind::kCritical, host::kWriteFault},
-                      ErrnoCase{EROFS, true, host::ErrnoKind::kCritical, host::kWriteProtected},
-                      ErrnoCase{ENOMEDIUM, false, host::ErrnoKind::kCritical, host::kDriveNotReady},
-                      ErrnoCase{EMEDIUMTYPE, false, host::ErrnoKind::kCritical, host::kUnknownMedia},
-                      ErrnoCase{ENXIO, false, host::ErrnoKind::kCritical, host::kUnknownUnit}));
+                      ErrnoCase{EIO, false, host::ErrnoKind::kCritical, kReadFault},
+                      ErrnoCase{EIO, true, host::ErrnoKind::kCritical, kWriteFault},
+                      ErrnoCase{EROFS, true, host::ErrnoKind::kCritical, kWriteProtected},
+                      ErrnoCase{ENOMEDIUM, false, host::ErrnoKind::kCritical, kDriveNotReady},
+                      ErrnoCase{EMEDIUMTYPE, false, host::ErrnoKind::kCritical, kUnknownMedia},
+                      ErrnoCase{ENXIO, false, host::ErrnoKind::kCritical, kUnknownUnit}));
 
 // Access denied comes for several reasons, which the extended code tells
 // apart: a copy writes in place only where permission was refused, and
@@ -78,21 +78,21 @@ TEST(HostErrors, AccessDeniedTellsItsReasonByTheExtendedCode) {
   struct {
     int err;
     uint16_t extended;
-  } cases[] = {{EACCES, host::kAccessDenied},   {EPERM, host::kAccessDenied},
-               {ENOSPC, host::kDiskFull},       {EDQUOT, host::kDiskFull},
-               {EXDEV, host::kNotSameDevice},   {EBUSY, host::kNotSameDevice},
-               {ETXTBSY, host::kSharingViolation}, {EAGAIN, host::kLockViolation},
-               {EISDIR, host::kOtherRefusal},   {EINVAL, host::kOtherRefusal}};
+  } cases[] = {{EACCES, kAccessDenied},   {EPERM, kAccessDenied},
+               {ENOSPC, kDiskFull},       {EDQUOT, kDiskFull},
+               {EXDEV, kNotSameDevice},   {EBUSY, kNotSameDevice},
+               {ETXTBSY, kSharingViolation}, {EAGAIN, kLockViolation},
+               {EISDIR, kOtherRefusal},   {EINVAL, kOtherRefusal}};
   for (const auto& c : cases) {
-    const host::DosStatus status = host::RefusalOrThrow(c.err, true, true);
-    EXPECT_EQ(status.code, host::kAccessDenied) << c.err;
+    const DosStatus status = host::RefusalOrThrow(c.err, true, true);
+    EXPECT_EQ(status.code, kAccessDenied) << c.err;
     EXPECT_EQ(status.extended, c.extended) << c.err;
-    EXPECT_EQ(status.permission(), c.extended == host::kAccessDenied) << c.err;
+    EXPECT_EQ(status.permission(), c.extended == kAccessDenied) << c.err;
     EXPECT_EQ(status.sharing(), c.err == ETXTBSY || c.err == EAGAIN) << c.err;
-    EXPECT_EQ(status.notSameDevice(), c.extended == host::kNotSameDevice) << c.err;
+    EXPECT_EQ(status.notSameDevice(), c.extended == kNotSameDevice) << c.err;
   }
-  EXPECT_THROW(host::RefusalOrThrow(EIO, true, false), host::CriticalError);
-  EXPECT_THROW(host::RefusalOrThrow(EROFS, true, true), host::CriticalError);
+  EXPECT_THROW(host::RefusalOrThrow(EIO, true, false), CriticalError);
+  EXPECT_THROW(host::RefusalOrThrow(EROFS, true, true), CriticalError);
 }
 
 TEST(CallSites, TheInnermostSiteLocatesTheFailure) {
@@ -108,7 +108,7 @@ TEST(CallSites, TheInnermostSiteLocatesTheFailure) {
 
 TEST(CallSites, AHardwareFailureBecomesItsNumberedError) {
   try {
-    AtSite(CallSite::kRotateFirstCopy, [] { throw host::CriticalError{host::kWriteProtected, true}; });
+    AtSite(CallSite::kRotateFirstCopy, [] { throw CriticalError{kWriteProtected, true}; });
     FAIL() << "no failure raised";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);

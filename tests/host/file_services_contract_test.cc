@@ -30,15 +30,15 @@ void PrintTo(const DosStatus& status, std::ostream* os) { *os << status.code << 
 
 namespace {
 
-constexpr host::DosStatus kOk{};
-constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
-constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
-constexpr host::DosStatus kIsDirectory{host::kAccessDenied, host::kOtherRefusal};
-constexpr host::DosStatus kNotCarried{host::kAccessDenied, host::kOtherRefusal};
-constexpr host::DosStatus kChanged{host::kAccessDenied, host::kOtherRefusal};
-constexpr host::DosStatus kDenied{host::kAccessDenied, host::kAccessDenied};
-constexpr host::DosStatus kTaken{host::kAccessDenied, host::kFileExists};
-constexpr host::DosStatus kBadHandle{host::kInvalidHandle, host::kInvalidHandle};
+constexpr DosStatus kOk{};
+constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
+constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
+constexpr DosStatus kIsDirectory{kAccessDenied, kOtherRefusal};
+constexpr DosStatus kNotCarried{kAccessDenied, kOtherRefusal};
+constexpr DosStatus kChanged{kAccessDenied, kOtherRefusal};
+constexpr DosStatus kDenied{kAccessDenied, kAccessDenied};
+constexpr DosStatus kTaken{kAccessDenied, kFileExists};
+constexpr DosStatus kBadHandle{kInvalidHandle, kInvalidHandle};
 constexpr host::Handle kNeverOpened = 1 << 20;
 
 using AttributeMap = std::map<std::string, std::string>;
@@ -486,8 +486,8 @@ TYPED_TEST(FileServicesContract, SerialPortsAreTerminalsReadRaw) {
   try {
     (void)this->files.SetTerminal(handle, &settings);
     ADD_FAILURE() << "a plain file set up as a serial port";
-  } catch (const host::CriticalError& critical) {
-    EXPECT_EQ(critical.code, host::kGeneralFailure);
+  } catch (const CriticalError& critical) {
+    EXPECT_EQ(critical.code, kGeneralFailure);
     EXPECT_FALSE(critical.disk);
   }
   EXPECT_EQ(this->files.Close(handle), kOk);

@@ -134,12 +134,12 @@ TEST_F(PlacedPaths, ARootRunFollowsOnlyLinksWhosePlantersOwnTheirEnds) {
   for (const auto& c : cases) {
     const auto files = host::HostFiles();
     host::Place place;
-    const host::DosStatus status = files->Resolve(nullptr, top + "/" + c.name, place);
-    EXPECT_EQ(status.code, c.refused ? host::kAccessDenied : host::kNoError) << c.name;
+    const DosStatus status = files->Resolve(nullptr, top + "/" + c.name, place);
+    EXPECT_EQ(status.code, c.refused ? kAccessDenied : kNoError) << c.name;
     EXPECT_EQ(place.refused ? place.refused->path : "", c.refused ? top + c.link : "") << c.name;
   }
   host::Place place;
-  ASSERT_EQ(host::HostFiles()->Resolve(nullptr, top + "/board/screens/menu.bbs", place).code, host::kAccessDenied);
+  ASSERT_EQ(host::HostFiles()->Resolve(nullptr, top + "/board/screens/menu.bbs", place).code, kAccessDenied);
   EXPECT_EQ(place.refused->owner, kBoard);
   EXPECT_EQ(place.refused->holder, kBoard);
   EXPECT_EQ(place.refused->pointsTo, top + "/root/secret");
@@ -163,10 +163,10 @@ TEST_F(PlacedPaths, AFollowedLinkLeavesTheResolvedFileAndItsPath) {
     EXPECT_EQ(place.path, top + "/" + dangling);
   }
   // A missing part on the way is a path not found, as a loop of links is.
-  EXPECT_EQ(files->Resolve(nullptr, top + "/board/none/x", place).code, host::kPathNotFound);
-  EXPECT_EQ(files->Resolve(nullptr, top + "/board/screens/own.bbs/x", place).code, host::kPathNotFound);
+  EXPECT_EQ(files->Resolve(nullptr, top + "/board/none/x", place).code, kPathNotFound);
+  EXPECT_EQ(files->Resolve(nullptr, top + "/board/screens/own.bbs/x", place).code, kPathNotFound);
   Link("board/loop", "loop", kBoard);
-  EXPECT_EQ(files->Resolve(nullptr, top + "/board/loop", place).code, host::kPathNotFound);
+  EXPECT_EQ(files->Resolve(nullptr, top + "/board/loop", place).code, kPathNotFound);
 }
 
 TEST_F(PlacedPaths, APlaceOpensOnlyAsTheFileItWasResolvedTo) {
@@ -177,7 +177,7 @@ TEST_F(PlacedPaths, APlaceOpensOnlyAsTheFileItWasResolvedTo) {
   ASSERT_TRUE(files->Resolve(nullptr, top + "/board/screens/none.bbs", none).ok());
   host::Handle handle = host::kNoHandle;
   host::FileIdentity opened;
-  EXPECT_EQ(files->Open(none, host::Access::kRead, handle, opened).code, host::kFileNotFound);
+  EXPECT_EQ(files->Open(none, host::Access::kRead, handle, opened).code, kFileNotFound);
   ASSERT_TRUE(files->Open(own, host::Access::kRead, handle, opened).ok());
   char bytes[16] = {};
   size_t got = 0;
@@ -187,7 +187,7 @@ TEST_F(PlacedPaths, APlaceOpensOnlyAsTheFileItWasResolvedTo) {
   // Another file put in its name meanwhile is refused, and left as it is.
   ASSERT_EQ(rename((dir_ / "root/secret").c_str(), (dir_ / "board/screens/own.bbs").c_str()), 0);
   for (const host::Access access : {host::Access::kRead, host::Access::kWrite})
-    EXPECT_EQ(files->Open(own, access, handle, opened), (host::DosStatus{host::kAccessDenied, host::kOtherRefusal}));
+    EXPECT_EQ(files->Open(own, access, handle, opened), (DosStatus{kAccessDenied, kOtherRefusal}));
   EXPECT_EQ(test::ReadFile(top + "/board/screens/own.bbs"), "root only");
 }
 

@@ -168,7 +168,7 @@ TEST_F(ListFileTest, SerialPortMissingOrNoTerminal) {
   services.AddDevice("/dev/ttyS0", "");
   files_ = &services;
   EXPECT_EQ(test::RaisedBy([&] { Open("COM2:"); }), FailureNumber(FailureCode::kDeviceUnavailable));
-  EXPECT_THROW(Open("COM1:"), host::CriticalError);
+  EXPECT_THROW(Open("COM1:"), CriticalError);
   EXPECT_EQ(services.OpenHandles(), 0u);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ListFileTest, NulInAnExistingDirectoryIsEmpty) {
 TEST_F(ListFileTest, RawModeRefusedIsADeviceError) {
   test::FaultyFileServices services;
   const ListClosed closed;  // before the services it was opened through go
-  services.Fail(test::FileCall::kSetTerminal, 1, test::Fault::Refusal(host::kAccessDenied));
+  services.Fail(test::FileCall::kSetTerminal, 1, test::Fault::Refusal(kAccessDenied));
   files_ = &services;
   EXPECT_EQ(test::RaisedBy([&] { Open("NUL"); }), FailureNumber(FailureCode::kDeviceIoError));
   EXPECT_FALSE(ListFile.has_value());
@@ -328,35 +328,35 @@ using test::FileCall;
 INSTANTIATE_TEST_SUITE_P(
     Faults, HostFault,
     ::testing::Values(
-        FaultCase{"open: access denied", FileCall::kOpenRead, Fault::Refusal(host::kAccessDenied), 75},
+        FaultCase{"open: access denied", FileCall::kOpenRead, Fault::Refusal(kAccessDenied), 75},
         FaultCase{"open: sharing violation", FileCall::kOpenRead,
-                  Fault::Refusal(host::kAccessDenied, host::kSharingViolation), 70},
+                  Fault::Refusal(kAccessDenied, kSharingViolation), 70},
         FaultCase{"open: lock violation", FileCall::kOpenRead,
-                  Fault::Refusal(host::kAccessDenied, host::kLockViolation), 70},
+                  Fault::Refusal(kAccessDenied, kLockViolation), 70},
         FaultCase{"open: no handle left", FileCall::kOpenRead,
-                  Fault::Refusal(host::kTooManyOpenFiles), 53},
-        FaultCase{"open: path not found", FileCall::kOpenRead, Fault::Refusal(host::kPathNotFound), 76},
-        FaultCase{"open: drive not ready", FileCall::kOpenRead, Fault::Hardware(host::kDriveNotReady), 71},
-        FaultCase{"open: unknown media", FileCall::kOpenRead, Fault::Hardware(host::kUnknownMedia), 72},
-        FaultCase{"open: no such unit", FileCall::kOpenRead, Fault::Hardware(host::kUnknownUnit), 68},
+                  Fault::Refusal(kTooManyOpenFiles), 53},
+        FaultCase{"open: path not found", FileCall::kOpenRead, Fault::Refusal(kPathNotFound), 76},
+        FaultCase{"open: drive not ready", FileCall::kOpenRead, Fault::Hardware(kDriveNotReady), 71},
+        FaultCase{"open: unknown media", FileCall::kOpenRead, Fault::Hardware(kUnknownMedia), 72},
+        FaultCase{"open: no such unit", FileCall::kOpenRead, Fault::Hardware(kUnknownUnit), 68},
         FaultCase{"look-up: drive not ready", FileCall::kResolve,
-                  Fault::Hardware(host::kDriveNotReady), 71},
-        FaultCase{"read: access denied", FileCall::kRead, Fault::Refusal(host::kAccessDenied), 75},
+                  Fault::Hardware(kDriveNotReady), 71},
+        FaultCase{"read: access denied", FileCall::kRead, Fault::Refusal(kAccessDenied), 75},
         FaultCase{"read: lock violation", FileCall::kRead,
-                  Fault::Refusal(host::kAccessDenied, host::kLockViolation), 70},
-        FaultCase{"read: read fault", FileCall::kRead, Fault::Hardware(host::kReadFault), 57},
-        FaultCase{"read: sharing as hardware", FileCall::kRead, Fault::Hardware(host::kWriteProtected), 70},
-        FaultCase{"read: device not ready", FileCall::kRead, Fault::Hardware(host::kDriveNotReady, false), 24},
-        FaultCase{"close: access denied", FileCall::kClose, Fault::Refusal(host::kAccessDenied), 75},
+                  Fault::Refusal(kAccessDenied, kLockViolation), 70},
+        FaultCase{"read: read fault", FileCall::kRead, Fault::Hardware(kReadFault), 57},
+        FaultCase{"read: sharing as hardware", FileCall::kRead, Fault::Hardware(kWriteProtected), 70},
+        FaultCase{"read: device not ready", FileCall::kRead, Fault::Hardware(kDriveNotReady, false), 24},
+        FaultCase{"close: access denied", FileCall::kClose, Fault::Refusal(kAccessDenied), 75},
         FaultCase{"close: sharing violation", FileCall::kClose,
-                  Fault::Refusal(host::kAccessDenied, host::kSharingViolation), 70},
-        FaultCase{"close: general failure", FileCall::kClose, Fault::Hardware(host::kGeneralFailure), 57}));
+                  Fault::Refusal(kAccessDenied, kSharingViolation), 70},
+        FaultCase{"close: general failure", FileCall::kClose, Fault::Hardware(kGeneralFailure), 57}));
 
 TEST_F(ListFileTest, CharacterDeviceReadAndCloseFailuresAreDeviceErrors) {
   test::FaultyFileServices services;
   const ListClosed closed;  // before the services it was opened through go
-  services.Fail(FileCall::kRead, 1, Fault::Refusal(host::kAccessDenied, host::kSharingViolation));
-  services.Fail(FileCall::kClose, 1, Fault::Refusal(host::kAccessDenied));
+  services.Fail(FileCall::kRead, 1, Fault::Refusal(kAccessDenied, kSharingViolation));
+  services.Fail(FileCall::kClose, 1, Fault::Refusal(kAccessDenied));
   files_ = &services;
   Open("NUL");
   EXPECT_EQ(test::RaisedBy([] { ReadStringField(); }), FailureNumber(FailureCode::kDeviceIoError));

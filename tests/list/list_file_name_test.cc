@@ -4,6 +4,12 @@
 
 namespace {
 
+TEST(CommandTail, JoinsTheArgumentsWithSingleBlanks) {
+  const char* argv[] = {"kestrune", "list.cfg", "extra", "more"};
+  EXPECT_EQ(CommandTail(4, argv), "list.cfg extra more");
+  EXPECT_EQ(CommandTail(1, argv), "");
+}
+
 TEST(ListFileName, FollowsTheCommandTailRule) {
   EXPECT_EQ(ListFileName("  list.cfg"), "LIST.CFG");
   EXPECT_EQ(ListFileName("list.cfg extra"), "LIST.CFG EXTRA");

@@ -165,7 +165,7 @@ TEST_F(RotationListTest, MissingListFailsAtTheOpen) {
 TEST_F(RotationListTest, RefusedCloseFailsAtTheClose) {
   test::FaultyFileServices services;
   const ListClosed closed;  // before the services it was opened through go
-  services.Fail(test::FileCall::kClose, 1, test::Fault::Refusal(host::kAccessDenied));
+  services.Fail(test::FileCall::kClose, 1, test::Fault::Refusal(kAccessDenied));
   files_ = &services;
   const Raised raised = Load("0\r\nSCR\r\nM\r\n");
   EXPECT_EQ(raised.code, FailureNumber(FailureCode::kPathFileAccessError));

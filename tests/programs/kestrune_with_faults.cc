@@ -15,6 +15,7 @@
 
 #include "host/process.h"
 #include "driver/driver.h"
+#include "list/list_file_name.h"
 #include "support/faulty_file_services.h"
 
 namespace {
@@ -63,5 +64,5 @@ int main(int argc, char** argv) {
       if (!Fault(faulty, plan)) return 2;
   }
   if (const char* plan = std::getenv("KESTRUNE_BEFORE"); plan != nullptr && !Before(faulty, plan)) return 2;
-  return RunProgram(faulty, host::CommandTail(argc, argv));
+  return RunProgram(faulty, CommandTail(argc, argv));
 }

@@ -67,7 +67,7 @@ TEST_F(CopyDecision, ATargetsPlan) {
 TEST_F(CopyDecision, WithoutAStandInAnExistingTargetIsWrittenInPlaceAndANewOneRefused) {
   for (const char* name : {"SCREEN.BBS", "NEW.BBS"}) {
     test::FaultyFileServices faulty;
-    faulty.Fail(test::FileCall::kMayOpen, 1, test::Fault::Refusal(host::kAccessDenied));  // the directory
+    faulty.Fail(test::FileCall::kMayOpen, 1, test::Fault::Refusal(kAccessDenied));  // the directory
     const ReplacementPlan plan = PlanReplacement(faulty, name, nullptr);
     EXPECT_EQ(plan.way, plan.exists() ? ReplaceWay::kInPlace : ReplaceWay::kRefused) << name;
     EXPECT_EQ(plan.reason, TargetReason::kDirectoryLocked) << name;
@@ -81,12 +81,12 @@ TEST_F(CopyDecision, ASourcesPlan) {
     SourceKind kind;
     int16_t failure;  ///< what a copy gives before it opens anything
   } cases[] = {
-      {"MENUA.BBS", host::kNoError, SourceKind::kRegular, 0},
-      {"NOSUCH.BBS", host::kFileNotFound, SourceKind::kUnresolved, 2},
-      {"NOSUCH\\MENUA.BBS", host::kPathNotFound, SourceKind::kUnresolved, 3},
-      {"FOLDER.BBS", host::kNoError, SourceKind::kDirectory, -1},
-      {"PIPE.BBS", host::kNoError, SourceKind::kPipe, -1},
-      {"NUL", host::kNoError, SourceKind::kDevice, 0},
+      {"MENUA.BBS", kNoError, SourceKind::kRegular, 0},
+      {"NOSUCH.BBS", kFileNotFound, SourceKind::kUnresolved, 2},
+      {"NOSUCH\\MENUA.BBS", kPathNotFound, SourceKind::kUnresolved, 3},
+      {"FOLDER.BBS", kNoError, SourceKind::kDirectory, -1},
+      {"PIPE.BBS", kNoError, SourceKind::kPipe, -1},
+      {"NUL", kNoError, SourceKind::kDevice, 0},
   };
   const auto files = host::HostFiles();
   for (const auto& c : cases) {
@@ -128,7 +128,7 @@ TEST_F(CopyDecision, ALinkThatARunAsRootRefusesIsNamedByTheRefusal) {
     EXPECT_EQ(plan.place.refused->pointsTo, dir_ / "screen.bbs");
   }
   const SourcePlan source = PlanSource(*files, "PLANTED.BBS");
-  EXPECT_EQ(source.failure(), host::kAccessDenied);
+  EXPECT_EQ(source.failure(), kAccessDenied);
   ASSERT_TRUE(source.place.refused);
   EXPECT_EQ(source.place.refused->path, dir_ / "planted.bbs");
   EXPECT_FALSE(PlanSource(*files, "NOSUCH.BBS").place.refused);
@@ -140,7 +140,7 @@ TEST_F(CopyDecision, ALinkThatARunAsRootRefusesIsNamedByTheRefusal) {
   ASSERT_EQ(chown(dir_.path().c_str(), 64001, 64001), 0);
   const auto board = host::HostFiles();
   for (const SourcePlan& plan : {PlanSource(*board, "MENUA.BBS"), ForeseeSource(*board, "MENUA.BBS")}) {
-    EXPECT_EQ(plan.failure(), host::kAccessDenied);
+    EXPECT_EQ(plan.failure(), kAccessDenied);
     ASSERT_TRUE(plan.place.refused);
     EXPECT_EQ(plan.place.refused->path, dir_ / "menua.bbs");
     EXPECT_EQ(plan.place.refused->owner, 0u);

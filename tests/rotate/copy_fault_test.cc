@@ -32,29 +32,29 @@ std::vector<FaultCase> FaultCases() {
   for (int block = 1; block <= 4; ++block) {
     const std::string n = std::to_string(block);
     cases.push_back({"ShortWriteAtBlock" + n, FileCall::kWrite, block, Fault::ShortTransfer()});
-    cases.push_back({"RefusedWriteAtBlock" + n, FileCall::kWrite, block, Fault::Refusal(host::kAccessDenied)});
-    cases.push_back({"FailedReadAtBlock" + n, FileCall::kRead, block, Fault::Refusal(host::kAccessDenied)});
-    cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
-    cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
+    cases.push_back({"RefusedWriteAtBlock" + n, FileCall::kWrite, block, Fault::Refusal(kAccessDenied)});
+    cases.push_back({"FailedReadAtBlock" + n, FileCall::kRead, block, Fault::Refusal(kAccessDenied)});
+    cases.push_back({"ReadFaultAtBlock" + n, FileCall::kRead, block, Fault::Hardware(kReadFault), FailureCode::kDeviceIoError});
+    cases.push_back({"WriteFaultAtBlock" + n, FileCall::kWrite, block, Fault::Hardware(kWriteFault), FailureCode::kDeviceFault});
   }
-  cases.push_back({"DriveNotReadyAtTheSourcesOpen", FileCall::kOpenRead, 1, Fault::Hardware(host::kDriveNotReady), FailureCode::kDiskNotReady});
-  cases.push_back({"SourceChangedAtItsOpen", FileCall::kOpenRead, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal), {}, 5});
-  cases.push_back({"TargetMayNotBeWritten", FileCall::kMayOpen, 2, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"WriteProtectedDisk", FileCall::kCreate, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
-  cases.push_back({"WriteProtectedTarget", FileCall::kMayOpen, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
-  cases.push_back({"DiskFullForTheStandIn", FileCall::kCreate, 1, Fault::Refusal(host::kAccessDenied, host::kDiskFull)});
-  cases.push_back({"StandInRefusedOtherwise", FileCall::kCreate, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal)});
-  cases.push_back({"StandInPathNotFound", FileCall::kCreate, 1, Fault::Refusal(host::kPathNotFound)});
-  cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(host::kGeneralFailure), FailureCode::kDeviceIoError});
-  cases.push_back({"OwnershipRefused", FileCall::kSetOwnership, 1, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"AttributesRefused", FileCall::kCopyAttributes, 1, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"AttributesFault", FileCall::kCopyAttributes, 1, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
-  cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(host::kReadFault), FailureCode::kDeviceIoError});
-  cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
-  cases.push_back({"StandInCloseRefused", FileCall::kClose, 2, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"StandInCloseFault", FileCall::kClose, 2, Fault::Hardware(host::kWriteFault), FailureCode::kDeviceFault});
-  cases.push_back({"RenameRefused", FileCall::kRename, 1, Fault::Refusal(host::kAccessDenied)});
-  cases.push_back({"RenameFault", FileCall::kRename, 1, Fault::Hardware(host::kWriteProtected), FailureCode::kPermissionDenied});
+  cases.push_back({"DriveNotReadyAtTheSourcesOpen", FileCall::kOpenRead, 1, Fault::Hardware(kDriveNotReady), FailureCode::kDiskNotReady});
+  cases.push_back({"SourceChangedAtItsOpen", FileCall::kOpenRead, 1, Fault::Refusal(kAccessDenied, kOtherRefusal), {}, 5});
+  cases.push_back({"TargetMayNotBeWritten", FileCall::kMayOpen, 2, Fault::Refusal(kAccessDenied)});
+  cases.push_back({"WriteProtectedDisk", FileCall::kCreate, 1, Fault::Hardware(kWriteProtected), FailureCode::kPermissionDenied});
+  cases.push_back({"WriteProtectedTarget", FileCall::kMayOpen, 1, Fault::Hardware(kWriteProtected), FailureCode::kPermissionDenied});
+  cases.push_back({"DiskFullForTheStandIn", FileCall::kCreate, 1, Fault::Refusal(kAccessDenied, kDiskFull)});
+  cases.push_back({"StandInRefusedOtherwise", FileCall::kCreate, 1, Fault::Refusal(kAccessDenied, kOtherRefusal)});
+  cases.push_back({"StandInPathNotFound", FileCall::kCreate, 1, Fault::Refusal(kPathNotFound)});
+  cases.push_back({"OwnershipFault", FileCall::kSetOwnership, 1, Fault::Hardware(kGeneralFailure), FailureCode::kDeviceIoError});
+  cases.push_back({"OwnershipRefused", FileCall::kSetOwnership, 1, Fault::Refusal(kAccessDenied)});
+  cases.push_back({"AttributesRefused", FileCall::kCopyAttributes, 1, Fault::Refusal(kAccessDenied)});
+  cases.push_back({"AttributesFault", FileCall::kCopyAttributes, 1, Fault::Hardware(kReadFault), FailureCode::kDeviceIoError});
+  cases.push_back({"SourceCloseFault", FileCall::kClose, 1, Fault::Hardware(kReadFault), FailureCode::kDeviceIoError});
+  cases.push_back({"StampFault", FileCall::kSetStamp, 1, Fault::Hardware(kWriteFault), FailureCode::kDeviceFault});
+  cases.push_back({"StandInCloseRefused", FileCall::kClose, 2, Fault::Refusal(kAccessDenied)});
+  cases.push_back({"StandInCloseFault", FileCall::kClose, 2, Fault::Hardware(kWriteFault), FailureCode::kDeviceFault});
+  cases.push_back({"RenameRefused", FileCall::kRename, 1, Fault::Refusal(kAccessDenied)});
+  cases.push_back({"RenameFault", FileCall::kRename, 1, Fault::Hardware(kWriteProtected), FailureCode::kPermissionDenied});
   return cases;
 }
 

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Names, MissingSource,
 
 TEST_F(CopyFixture, OpenRefusalsComeBackAsTheirCode) {
   const std::string source = MakeSource("abc");
-  for (uint16_t code : {host::kTooManyOpenFiles, host::kAccessDenied}) {
+  for (uint16_t code : {kTooManyOpenFiles, kAccessDenied}) {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kOpenRead, 1, Fault::Refusal(code));
     const UsingFiles scope(*this, faulty);
@@ -265,7 +265,7 @@ TEST_F(CopyFixture, TargetIsReplacedNotRewritten) {
 TEST_F(CopyFixture, TakenStandInNameIsRetried) {
   const std::string target = MakeFile("screen.bbs", "old");
   FaultyFileServices faulty;
-  faulty.Fail(FileCall::kCreate, 1, Fault::Refusal(host::kAccessDenied, host::kFileExists));
+  faulty.Fail(FileCall::kCreate, 1, Fault::Refusal(kAccessDenied, kFileExists));
   const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(MakeSource("new"), target), 0);
   EXPECT_EQ(faulty.Count(FileCall::kCreate), 2);
@@ -281,7 +281,7 @@ TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 6));
   const ino_t inode = StatOf(target).st_ino;
   FaultyFileServices faulty;
-  faulty.Fail(FileCall::kMayOpen, 1, Fault::Refusal(host::kAccessDenied));  // the directory
+  faulty.Fail(FileCall::kMayOpen, 1, Fault::Refusal(kAccessDenied));  // the directory
   const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(MakeSource(bytes), target), 0);
   EXPECT_EQ(Take(target), Copied(bytes));
@@ -290,7 +290,7 @@ TEST_F(CopyFixture, WithoutAStandInTheTargetIsWrittenInPlace) {
   EXPECT_EQ(faulty.Count(FileCall::kOpenWrite), 1);
 
   // A missing target that cannot be created in place either: -1, nothing made.
-  faulty.Fail(FileCall::kMayOpen, faulty.Count(FileCall::kMayOpen) + 1, Fault::Refusal(host::kAccessDenied));
+  faulty.Fail(FileCall::kMayOpen, faulty.Count(FileCall::kMayOpen) + 1, Fault::Refusal(kAccessDenied));
   EXPECT_EQ(Copy(dir / "new.bbs", dir / "other.bbs"), -1);
   EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
 }
@@ -302,7 +302,7 @@ TEST_F(CopyFixture, AStandInOrARenameRefusedFailsTheCopy) {
   const std::string source = MakeSource(Pattern(3 * 4096 + 5, 8));
   const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 9));
   const Snapshot before = Take(target);
-  for (const Fault fault : {Fault::Refusal(host::kAccessDenied), Fault::Refusal(host::kAccessDenied, host::kNotSameDevice)})
+  for (const Fault fault : {Fault::Refusal(kAccessDenied), Fault::Refusal(kAccessDenied, kNotSameDevice)})
     for (const FileCall failing : {FileCall::kCreate, FileCall::kRename}) {
       FaultyFileServices faulty;
       faulty.Fail(failing, 1, fault);
@@ -322,7 +322,7 @@ TEST_F(CopyFixture, AStandInWrittenInPlaceGoesWhateverFails) {
   const std::string source = MakeSource(bytes);
   const std::string target = MakeFile("screen.bbs", Pattern(8 * 4096, 9));
   const ino_t inode = StatOf(target).st_ino;
-  const Fault notCarried = Fault::Refusal(host::kAccessDenied, host::kOtherRefusal);
+  const Fault notCarried = Fault::Refusal(kAccessDenied, kOtherRefusal);
   {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kCopyAttributes, 1, notCarried);
@@ -339,7 +339,7 @@ TEST_F(CopyFixture, AStandInWrittenInPlaceGoesWhateverFails) {
     FaultyFileServices faulty;
     faulty.Fail(FileCall::kCopyAttributes, 1, notCarried);
     const int nth = failing == FileCall::kWrite ? 6 : failing == FileCall::kOpenRead ? 2 : failing == FileCall::kClose ? 4 : 1;
-    faulty.Fail(failing, nth, Fault::Refusal(host::kAccessDenied));
+    faulty.Fail(failing, nth, Fault::Refusal(kAccessDenied));
     const UsingFiles scope(*this, faulty);
     EXPECT_EQ(Copy(source, target), -1);
     EXPECT_EQ(Names(dir.path()), (NameList{"new.bbs", "screen.bbs"}));
@@ -376,7 +376,7 @@ TEST_F(CopyFixture, TheTargetKeepsItsAclAndAttributes) {
   MakeFile("screen.bbs", "old");
   const ino_t kept = StatOf(target).st_ino;
   FaultyFileServices faulty;
-  faulty.Fail(FileCall::kCopyAttributes, 1, Fault::Refusal(host::kAccessDenied, host::kOtherRefusal));
+  faulty.Fail(FileCall::kCopyAttributes, 1, Fault::Refusal(kAccessDenied, kOtherRefusal));
   const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(source, target), 0);
   EXPECT_EQ(faulty.Count(FileCall::kRename), 0);
@@ -390,7 +390,7 @@ TEST_F(CopyFixture, InPlaceWriteFailureLeavesThePartWritten) {
   const std::string bytes = Pattern(3 * 4096, 7);
   const std::string target = MakeFile("screen.bbs", "old");
   FaultyFileServices faulty;
-  faulty.Fail(FileCall::kMayOpen, 1, Fault::Refusal(host::kAccessDenied));  // the directory
+  faulty.Fail(FileCall::kMayOpen, 1, Fault::Refusal(kAccessDenied));  // the directory
   faulty.Fail(FileCall::kWrite, 2, Fault::ShortTransfer());
   const UsingFiles scope(*this, faulty);
   EXPECT_EQ(Copy(MakeSource(bytes), target), -1);

@@ -2,7 +2,6 @@
 
 namespace test {
 
-using host::DosStatus;
 using host::Handle;
 
 Fault Fault::Refusal(uint16_t code, uint16_t extended) {

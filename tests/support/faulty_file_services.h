@@ -21,8 +21,8 @@ enum class FileCall {
 
 struct Fault {
   enum class Kind { kRefusal, kShortTransfer, kHardware } kind = Kind::kRefusal;
-  host::DosStatus status{host::kAccessDenied, host::kAccessDenied};
-  host::CriticalError critical{};
+  DosStatus status{kAccessDenied, kAccessDenied};
+  CriticalError critical{};
 
   /// An ordinary refusal with DOS error `code` (and extended code `extended`).
   static Fault Refusal(uint16_t code, uint16_t extended = 0);
@@ -48,24 +48,24 @@ class FaultyFileServices : public host::FileServices {
   /// How many times `call` was made.
   int Count(FileCall call) const;
 
-  host::DosStatus Resolve(const host::Place* from, std::string_view path, host::Place& place) override;
-  host::DosStatus List(const host::Place& directory, std::vector<std::string>& names) override;
+  DosStatus Resolve(const host::Place* from, std::string_view path, host::Place& place) override;
+  DosStatus List(const host::Place& directory, std::vector<std::string>& names) override;
   void DropPlaces() override { real_.DropPlaces(); }
-  host::DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
+  DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
                        host::FileIdentity& opened) override;
-  host::DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,
+  DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,
                          host::Handle& handle) override;
-  host::DosStatus Rename(const host::Place& from, const host::Place& to) override;
-  host::DosStatus Remove(const host::Place& place) override;
-  host::DosStatus MayOpen(const host::Place& place, host::Access access) override;
-  host::DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
+  DosStatus Rename(const host::Place& from, const host::Place& to) override;
+  DosStatus Remove(const host::Place& place) override;
+  DosStatus MayOpen(const host::Place& place, host::Access access) override;
+  DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
   void RemoveOnEndSignal(const host::Place* place) override { real_.RemoveOnEndSignal(place); }
-  host::DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
-  host::DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
-  host::DosStatus Close(host::Handle handle) override;
-  host::DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
-  host::DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
-  host::DosStatus SetTerminal(host::Handle handle, const host::SerialSettings* settings) override;
+  DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
+  DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
+  DosStatus Close(host::Handle handle) override;
+  DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
+  DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
+  DosStatus SetTerminal(host::Handle handle, const host::SerialSettings* settings) override;
 
  private:
   // Counts the call; returns the fault due for it, if any.  A hardware

@@ -11,11 +11,11 @@ namespace test {
 
 namespace {
 
-constexpr host::DosStatus kNoFile{host::kFileNotFound, host::kFileNotFound};
-constexpr host::DosStatus kNoPath{host::kPathNotFound, host::kPathNotFound};
-constexpr host::DosStatus kIsDirectory{host::kAccessDenied, host::kOtherRefusal};
-constexpr host::DosStatus kChanged{host::kAccessDenied, host::kOtherRefusal};
-constexpr host::DosStatus kBadHandle{host::kInvalidHandle, host::kInvalidHandle};
+constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
+constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
+constexpr DosStatus kIsDirectory{kAccessDenied, kOtherRefusal};
+constexpr DosStatus kChanged{kAccessDenied, kOtherRefusal};
+constexpr DosStatus kBadHandle{kInvalidHandle, kInvalidHandle};
 // The bits a new node gets, as under a umask of 022.
 constexpr uint32_t kDirectoryBits = 0755;
 constexpr uint32_t kFileBits = 0644;
@@ -157,7 +157,7 @@ MemoryFileServices::Node* MemoryFileServices::NodeOf(host::Handle handle) {
   return node == nodes_.end() ? nullptr : &node->second;
 }
 
-host::DosStatus MemoryFileServices::Resolve(const host::Place* from, std::string_view path, host::Place& place) {
+DosStatus MemoryFileServices::Resolve(const host::Place* from, std::string_view path, host::Place& place) {
   place = {};
   std::string at = !path.empty() && path[0] == '/' ? "/" : from ? PathOf(*from) : currentDirectory_;
   if (!IsDirectory(at)) return kNoPath;
@@ -185,7 +185,7 @@ host::DosStatus MemoryFileServices::Resolve(const host::Place* from, std::string
   return {};
 }
 
-host::DosStatus MemoryFileServices::List(const host::Place& directory, std::vector<std::string>& names) {
+DosStatus MemoryFileServices::List(const host::Place& directory, std::vector<std::string>& names) {
   names.clear();
   const std::string path = PathOf(directory);
   if (!IsDirectory(path)) return kNoPath;
@@ -198,7 +198,7 @@ host::DosStatus MemoryFileServices::List(const host::Place& directory, std::vect
   return {};
 }
 
-host::DosStatus MemoryFileServices::Open(const host::Place& place, host::Access access, host::Handle& handle,
+DosStatus MemoryFileServices::Open(const host::Place& place, host::Access access, host::Handle& handle,
                                          host::FileIdentity& opened) {
   handle = host::kNoHandle;
   if (!place.present) return kNoFile;
@@ -213,14 +213,14 @@ host::DosStatus MemoryFileServices::Open(const host::Place& place, host::Access 
   return {};
 }
 
-host::DosStatus MemoryFileServices::Create(const host::Place& place, std::string_view name, uint32_t mode,
+DosStatus MemoryFileServices::Create(const host::Place& place, std::string_view name, uint32_t mode,
                                            host::Place& made, host::Handle& handle) {
   handle = host::kNoHandle;
   const std::string text(name);  // before `made`, which `name` may be part of, is written
   auto directory = held_.find(place.directory);
   if (directory == held_.end() || !IsDirectory(directory->second)) return kNoPath;
   const std::string path = ChildPath(directory->second, text);
-  if (Exists(path)) return {host::kAccessDenied, host::kFileExists};
+  if (Exists(path)) return {kAccessDenied, kFileExists};
   Add(path, Kind::kFile).permissions = mode & 0777 & ~uint32_t{022};
   made = {};
   made.directory = place.directory;
@@ -233,7 +233,7 @@ host::DosStatus MemoryFileServices::Create(const host::Place& place, std::string
   return {};
 }
 
-host::DosStatus MemoryFileServices::Rename(const host::Place& from, const host::Place& to) {
+DosStatus MemoryFileServices::Rename(const host::Place& from, const host::Place& to) {
   const std::string source = PathOf(from), target = PathOf(to);
   auto found = nodes_.find(source);
   if (found == nodes_.end()) return kNoFile;
@@ -247,7 +247,7 @@ host::DosStatus MemoryFileServices::Rename(const host::Place& from, const host::
   return {};
 }
 
-host::DosStatus MemoryFileServices::Remove(const host::Place& place) {
+DosStatus MemoryFileServices::Remove(const host::Place& place) {
   auto found = nodes_.find(PathOf(place));
   if (found == nodes_.end()) return kNoFile;
   if (found->second.kind == Kind::kDirectory) return kIsDirectory;
@@ -255,11 +255,11 @@ host::DosStatus MemoryFileServices::Remove(const host::Place& place) {
   return {};
 }
 
-host::DosStatus MemoryFileServices::MayOpen(const host::Place& place, host::Access) {
-  return Exists(PathOf(place)) ? host::DosStatus{} : kNoFile;
+DosStatus MemoryFileServices::MayOpen(const host::Place& place, host::Access) {
+  return Exists(PathOf(place)) ? DosStatus{} : kNoFile;
 }
 
-host::DosStatus MemoryFileServices::CopyAttributes(const host::Place& from, host::Handle to) {
+DosStatus MemoryFileServices::CopyAttributes(const host::Place& from, host::Handle to) {
   auto source = nodes_.find(PathOf(from));
   if (source == nodes_.end()) return kNoFile;
   Node* target = NodeOf(to);
@@ -267,7 +267,7 @@ host::DosStatus MemoryFileServices::CopyAttributes(const host::Place& from, host
   target->attributes.clear();
   for (const auto& [name, value] : source->second.attributes) {
     if (std::find(refusedAttributes_.begin(), refusedAttributes_.end(), name) != refusedAttributes_.end())
-      return {host::kAccessDenied, host::kOtherRefusal};
+      return {kAccessDenied, kOtherRefusal};
     if (name != "security.capability") target->attributes[name] = value;
   }
   return {};
@@ -275,7 +275,7 @@ host::DosStatus MemoryFileServices::CopyAttributes(const host::Place& from, host
 
 void MemoryFileServices::RemoveOnEndSignal(const host::Place* place) { armed_ = place ? PathOf(*place) : ""; }
 
-host::DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size_t size, size_t& got) {
+DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size_t size, size_t& got) {
   got = 0;
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
@@ -288,7 +288,7 @@ host::DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size
   return {};
 }
 
-host::DosStatus MemoryFileServices::Write(host::Handle handle, const void* buffer, size_t size, size_t& put) {
+DosStatus MemoryFileServices::Write(host::Handle handle, const void* buffer, size_t size, size_t& put) {
   put = 0;
   Node* node = NodeOf(handle);
   if (node == nullptr || !open_[handle].writing) return kBadHandle;
@@ -298,18 +298,18 @@ host::DosStatus MemoryFileServices::Write(host::Handle handle, const void* buffe
   return {};
 }
 
-host::DosStatus MemoryFileServices::Close(host::Handle handle) {
-  return open_.erase(handle) != 0 ? host::DosStatus{} : kBadHandle;
+DosStatus MemoryFileServices::Close(host::Handle handle) {
+  return open_.erase(handle) != 0 ? DosStatus{} : kBadHandle;
 }
 
-host::DosStatus MemoryFileServices::SetStamp(host::Handle handle, const host::FileStamp& stamp) {
+DosStatus MemoryFileServices::SetStamp(host::Handle handle, const host::FileStamp& stamp) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
   node->stamp = stamp;
   return {};
 }
 
-host::DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host::FileIdentity& identity) {
+DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host::FileIdentity& identity) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
   // Only root gives a file away.
@@ -321,11 +321,11 @@ host::DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host
   return {};
 }
 
-host::DosStatus MemoryFileServices::SetTerminal(host::Handle handle, const host::SerialSettings* settings) {
+DosStatus MemoryFileServices::SetTerminal(host::Handle handle, const host::SerialSettings* settings) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
   if (!node->terminal) {
-    if (settings) throw host::CriticalError{host::kGeneralFailure, false};
+    if (settings) throw CriticalError{kGeneralFailure, false};
     return {};
   }
   if (settings) serialSettings_[open_[handle].path] = *settings;

@@ -19,7 +19,7 @@ std::string Resolved(host::FileServices& files, const std::string& name, dos::Na
   host::Place place;
   try {
     if (!dos::ResolveDosName(files, name, use, place).ok()) return {};
-  } catch (const host::CriticalError&) {
+  } catch (const CriticalError&) {
     return {};
   }
   return place.path;
