@@ -5,8 +5,8 @@
 
 namespace host {
 
-/// Gives open file `to` the attributes, ACL among them, of the file handle `from` holds (an O_PATH one
-/// read through /proc), never a file capability, and takes off the others; 0, or the first errno.
+/// Gives open file `to` the attributes (its ACL among them) of the file O_PATH handle `from` holds, never a
+/// file capability, and takes off the others; 0, or the first errno.
 int GiveAttributes(int from, int to);
 
 }  // namespace host

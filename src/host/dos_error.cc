@@ -1,7 +1,5 @@
 #include "host/dos_error.h"
 
-#include <cerrno>
-
 namespace host {
 
 namespace {
@@ -34,35 +32,15 @@ constexpr Meaning kRefusals[] = {
     {EXDEV, kAccessDenied, kNotSameDevice},   {EBUSY, kAccessDenied, kNotSameDevice},  // a rename over a mount point
 };
 
-bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
-
 }  // namespace
 
-ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status, CriticalError& critical) {
-  if (err == EIO) {
-    critical = {writing ? kWriteFault : kReadFault, disk};
-    return ErrnoKind::kCritical;
-  }
-  for (const Meaning& meaning : kHardware)
-    if (meaning.err == err) {
-      critical = {static_cast<uint8_t>(meaning.code), disk};
-      return ErrnoKind::kCritical;
-    }
-  if (writing && DiskFull(err)) return ErrnoKind::kShortTransfer;
-  status = {kAccessDenied, kOtherRefusal, err};
-  for (const Meaning& meaning : kRefusals)
-    if (meaning.err == err) status = {meaning.code, meaning.extended, err};
-  return ErrnoKind::kRefusal;
-}
-
 DosStatus RefusalOrThrow(int err, bool disk, bool writing) {
-  DosStatus status;
-  CriticalError critical;
-  if (ClassifyErrno(err, disk, false, status, critical) == ErrnoKind::kCritical) {
-    if (writing && err == EIO) critical.code = kWriteFault;
-    throw critical;
-  }
-  return status;
+  if (err == EIO) throw CriticalError{writing ? kWriteFault : kReadFault, disk};
+  for (const Meaning& meaning : kHardware)
+    if (meaning.err == err) throw CriticalError{static_cast<uint8_t>(meaning.code), disk};
+  for (const Meaning& meaning : kRefusals)
+    if (meaning.err == err) return {meaning.code, meaning.extended, err};
+  return {kAccessDenied, kOtherRefusal, err};
 }
 
 }  // namespace host

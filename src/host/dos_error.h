@@ -4,16 +4,17 @@
 // a refusal's cause.
 #pragma once
 
+#include <cerrno>
+
 #include "ground/dos_status.h"
 
 namespace host {
 
-enum class ErrnoKind { kRefusal, kShortTransfer, kCritical };
-
-/// Classifies errno `err` of a disk file (`disk`) or device, read or written (a full disk written: short).
-ErrnoKind ClassifyErrno(int err, bool disk, bool writing, DosStatus& status, CriticalError& critical);
-
-/// Throws the CriticalError `err` stands for, or returns its refusal (a full disk: extended kDiskFull).
+/// Throws the CriticalError that errno `err` of a disk file (`disk`) or device, read or written, stands for,
+/// or returns its refusal (a full disk: extended kDiskFull).
 DosStatus RefusalOrThrow(int err, bool disk, bool writing);
+
+/// True for the errno of a full disk or quota, which a write meets as a short transfer.
+inline bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
 }  // namespace host

@@ -38,8 +38,11 @@ constexpr DosStatus kNoFile{kFileNotFound, kFileNotFound};
 constexpr DosStatus kNoPath{kPathNotFound, kPathNotFound};
 constexpr DosStatus kChanged{kAccessDenied, kOtherRefusal};
 
-FileIdentity IdentityOf(const struct statx& st) {
-  FileIdentity id;
+// The identity of what `fd` holds: 0, or the errno.
+int Identify(int fd, FileIdentity& id) {
+  struct statx st {};
+  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) return errno;
+  id = {};
   id.device = makedev(st.stx_dev_major, st.stx_dev_minor);
   id.inode = st.stx_ino;
   id.mode = st.stx_mode;
@@ -54,14 +57,6 @@ FileIdentity IdentityOf(const struct statx& st) {
   id.deviceNumber = id.characterDevice ? makedev(st.stx_rdev_major, st.stx_rdev_minor) : 0;
   id.size = id.regular ? st.stx_size : 0;
   id.stamp.modified = {static_cast<time_t>(st.stx_mtime.tv_sec), static_cast<long>(st.stx_mtime.tv_nsec)};
-  return id;
-}
-
-// The identity of what `fd` holds: 0, or the errno.
-int Identify(int fd, FileIdentity& identity) {
-  struct statx st {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0) return errno;
-  identity = IdentityOf(st);
   return 0;
 }
 
@@ -71,10 +66,7 @@ int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
 
 // The kernel's link to what `fd` holds, through which a file reached only
 // by a link of /proc's own (/dev/stdin) is opened.
-std::string ProcLink(int fd) {
-  std::string link = "/proc/self/fd/";
-  return link.append(std::to_string(fd));
-}
+std::string ProcLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool OnProc(int directory) {
   struct statfs fs {};
@@ -83,15 +75,6 @@ bool OnProc(int directory) {
 
 // A refusal of a walk: a part missing on the way is a path not found.
 DosStatus WalkRefusal(int err) { return err == ENOENT ? kNoPath : RefusalOrThrow(err, true, false); }
-
-// A terminal set up for a serial port (`settings`) or the keyboard: false
-// when it refuses the mode.
-bool SetUpTerminal(int fd, const SerialSettings* settings, termios& mode) {
-  termios raw = mode;
-  if (settings) ApplySerialSettings(*settings, raw);
-  else cfmakeraw(&raw);
-  return tcsetattr(fd, TCSANOW, &raw) == 0;
-}
 
 class HostFileServices final : public FileServices {
  public:
@@ -123,18 +106,18 @@ class HostFileServices final : public FileServices {
     names.clear();
     auto held = held_.find(directory.file);
     if (held == held_.end() || !directory.identity.directory) return kNoPath;
-    if (!held->second.listing) {
+    if (!held->second) {
       dirent** entries = nullptr;
       const int count = scandirat(directory.file, ".", &entries, nullptr, nullptr);
       if (count < 0) return RefusalOrThrow(errno, true, false);
-      std::vector<std::string>& listing = held->second.listing.emplace();
+      std::vector<std::string>& listing = held->second.emplace();
       for (int i = 0; i < count; ++i) {
         if (std::string_view name = entries[i]->d_name; name != "." && name != "..") listing.emplace_back(name);
         free(entries[i]);
       }
       free(entries);
     }
-    names = *held->second.listing;
+    names = *held->second;
     return {};
   }
 
@@ -146,7 +129,6 @@ class HostFileServices final : public FileServices {
     devices_.clear();
     root_.reset();
     working_.reset();
-    user_.reset();
   }
 
   DosStatus Open(const Place& place, Access access, Handle& handle, FileIdentity& opened) override {
@@ -245,18 +227,8 @@ class HostFileServices final : public FileServices {
     while (put < size) {
       const ssize_t n = RetryInterrupted([&] { return write(handle, bytes + put, size - put); });
       if (n == 0) return {};
-      if (n < 0) {
-        DosStatus status;
-        CriticalError critical;
-        switch (ClassifyErrno(errno, !devices_.count(handle), true, status, critical)) {
-          case ErrnoKind::kCritical:
-            throw critical;
-          case ErrnoKind::kShortTransfer:
-            return {};
-          case ErrnoKind::kRefusal:
-            return status;
-        }
-      }
+      // A full disk takes what it took: a short transfer.
+      if (n < 0) return DiskFull(errno) ? DosStatus{} : RefusalOrThrow(errno, !devices_.count(handle), true);
       put += static_cast<size_t>(n);
     }
     return {};
@@ -302,7 +274,10 @@ class HostFileServices final : public FileServices {
     if (tcgetattr(handle, &mode) != 0) return RefusalOrThrow(errno, false, false);
     saved_.emplace(handle, mode);
     KeepTerminalModes(handle, mode);
-    if (!SetUpTerminal(handle, settings, mode)) {
+    // Raw for the keyboard; a serial port as its options say.
+    if (settings) ApplySerialSettings(*settings, mode);
+    else cfmakeraw(&mode);
+    if (tcsetattr(handle, TCSANOW, &mode) != 0) {
       if (settings) throw CriticalError{kGeneralFailure, false};
       return RefusalOrThrow(errno, false, false);
     }
@@ -310,11 +285,6 @@ class HostFileServices final : public FileServices {
   }
 
  private:
-  struct Held {
-    FileIdentity identity;
-    std::optional<std::vector<std::string>> listing;
-  };
-
   // The refusals of an attribute that the file cannot carry, or this user
   // may not give; /proc missing, it cannot be read either.
   static bool NotCarried(int err) {
@@ -331,7 +301,7 @@ class HostFileServices final : public FileServices {
       (void)close(fd);
       return err;
     }
-    held_[fd].identity = identity;
+    held_[fd];
     return 0;
   }
 
@@ -343,12 +313,6 @@ class HostFileServices final : public FileServices {
     place.holder = at.identity;
     place.path = ChildPath(at.path, name);
     return place;
-  }
-
-  // The effective user, read once for the places' lifetime.
-  uid_t User() {
-    if (!user_) user_ = EffectiveUser();
-    return *user_;
   }
 
   // A directory of its own as a place: `fd` held, named ".".
@@ -485,7 +449,7 @@ class HostFileServices final : public FileServices {
     if (!text.empty() && text[0] == '/' && Root(start) != 0) return errno;
     const int err = Walk(start, HostPathParts(text), place);
     const uid_t end = err == 0 ? (place.present ? place.identity.owner : place.holder.owner) : deepest_.owner;
-    if (!MayFollowLink(User(), link.identity.owner, at.identity, end,
+    if (!MayFollowLink(EffectiveUser(), link.identity.owner, at.identity, end,
                        SharedDirectory(at.identity) && ProtectedLinks())) {
       place = {};
       place.refused = RefusedLink{link.path, link.identity.owner, at.identity.owner, text};
@@ -494,11 +458,10 @@ class HostFileServices final : public FileServices {
     return err;
   }
 
-  std::map<int, Held> held_;  // every handle the places hold
+  std::map<int, std::optional<std::vector<std::string>>> held_;  // every handle held, with its listing once read
   std::map<std::pair<int, std::string>, Place> directories_;  // the directories resolved, kept
   std::set<std::pair<int, std::string>> missing_;  // names found missing, until made here
   std::set<Handle> devices_;                       // the open handles of character devices
-  std::optional<uid_t> user_;
   std::optional<Place> root_, working_;
   std::optional<bool> protectedLinks_;
   FileIdentity deepest_;

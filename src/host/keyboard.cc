@@ -23,24 +23,17 @@ bool Readable(int fd) {
 
 // The keyboard is standard input, as DOS reads keys from it; where that
 // cannot be read, the terminal the screen runs on, or else /dev/tty.
-class KeyboardDevice {
- public:
-  KeyboardDevice() : fd_(Readable(STDIN_FILENO) ? STDIN_FILENO : ScreenTerminal()) {
-    if (fd_ < 0) {
-      fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-      own_ = fd_ >= 0;
-    }
+struct KeyboardDevice {
+  KeyboardDevice() : fd(Readable(STDIN_FILENO) ? STDIN_FILENO : ScreenTerminal()), own(fd < 0) {
+    if (own) fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
   ~KeyboardDevice() {
-    if (own_) close(fd_);
+    if (own && fd >= 0) (void)close(fd);  // only read from
   }
   KeyboardDevice(const KeyboardDevice&) = delete;
   KeyboardDevice& operator=(const KeyboardDevice&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-  bool own_ = false;
+  int fd;
+  bool own;
 };
 
 void DrainPending(int fd) {
@@ -57,15 +50,15 @@ void DrainPending(int fd) {
 void FlushKeyboard() {
   SettleTerminalInput();  // a late answer from the terminal is no keystroke
   KeyboardDevice keyboard;
-  if (keyboard.fd() >= 0) tcflush(keyboard.fd(), TCIFLUSH);
+  if (keyboard.fd >= 0) tcflush(keyboard.fd, TCIFLUSH);
 }
 
 int ReadKeyNoEcho() {
   KeyboardDevice keyboard;
-  int fd = keyboard.fd();
+  const int fd = keyboard.fd;
   if (fd < 0) return -1;
   termios saved {};
-  bool haveSaved = tcgetattr(fd, &saved) == 0;
+  const bool haveSaved = tcgetattr(fd, &saved) == 0;
   if (haveSaved) {
     KeepTerminalModes(fd, saved);  // for a signal that ends the wait
     termios raw = saved;

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,8 +30,7 @@ namespace {
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                                SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGXCPU, SIGSTKFLT};
 
-template <class Each>
-void ForEachEndSignal(Each each) {
+void ForEachEndSignal(auto each) {
   for (int signal : kEndSignals) each(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
@@ -85,7 +83,7 @@ void CatchEndSignal(int signal, struct sigaction& found) {
 struct EndSignalHold {
   bool held = false;
   sigset_t before{};  ///< the mask that the hold found
-  timespec until{};   ///< on the monotonic clock
+  std::chrono::steady_clock::time_point until;
 };
 
 EndSignalHold endSignalHold;
@@ -94,8 +92,7 @@ EndSignalHold endSignalHold;
 
 std::optional<std::string> EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+  return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 void FillWithChance(unsigned char* bytes, size_t size) {
@@ -119,9 +116,7 @@ void TakeOverSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, nullptr);
-  sigaction(SIGPIPE, &ignore, nullptr);
-  sigaction(SIGXFSZ, &ignore, nullptr);
+  for (const int signal : {SIGINT, SIGPIPE, SIGXFSZ}) sigaction(signal, &ignore, nullptr);
   struct sigaction found {};
   ForEachEndSignal([&](int signal) { CatchEndSignal(signal, found); });
 }
@@ -159,37 +154,23 @@ void RemoveOnEndSignalAt(int directory, std::string_view name) {
 }
 
 void HoldEndSignals(std::chrono::milliseconds bound) {
-  EndSignalHold& hold = endSignalHold;
-  if (hold.held) return;
+  if (endSignalHold.held) return;
   sigset_t ending;
   sigemptyset(&ending);
   ForEachEndSignal([&](int signal) { sigaddset(&ending, signal); });
-  (void)clock_gettime(CLOCK_MONOTONIC, &hold.until);  // the monotonic clock cannot fail
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound);
-  hold.until.tv_sec += seconds.count();
-  hold.until.tv_nsec += static_cast<long>(std::chrono::nanoseconds(bound - seconds).count());
-  if (hold.until.tv_nsec >= 1'000'000'000) {
-    hold.until.tv_sec += 1;
-    hold.until.tv_nsec -= 1'000'000'000;
-  }
-  sigprocmask(SIG_BLOCK, &ending, &hold.before);
-  hold.held = true;
+  endSignalHold.until = std::chrono::steady_clock::now() + bound;
+  sigprocmask(SIG_BLOCK, &ending, &endSignalHold.before);
+  endSignalHold.held = true;
 }
 
 void EndSignalHoldDue() {
-  EndSignalHold& hold = endSignalHold;
-  if (!hold.held) return;
-  timespec now {};
-  (void)clock_gettime(CLOCK_MONOTONIC, &now);
-  if (now.tv_sec > hold.until.tv_sec || (now.tv_sec == hold.until.tv_sec && now.tv_nsec >= hold.until.tv_nsec))
-    LetEndSignalsThrough();
+  if (endSignalHold.held && std::chrono::steady_clock::now() >= endSignalHold.until) LetEndSignalsThrough();
 }
 
 void LetEndSignalsThrough() {
-  EndSignalHold& hold = endSignalHold;
-  if (!hold.held) return;
-  hold.held = false;
-  sigprocmask(SIG_SETMASK, &hold.before, nullptr);  // a signal that waited acts here
+  if (!endSignalHold.held) return;
+  endSignalHold.held = false;
+  sigprocmask(SIG_SETMASK, &endSignalHold.before, nullptr);  // a signal that waited acts here
 }
 
 }  // namespace host

@@ -17,40 +17,24 @@ constexpr SpeedEntry kSpeeds[] = {
 };
 
 bool SpeedCode(unsigned bits, speed_t& code) {
-  for (const SpeedEntry& entry : kSpeeds) {
-    if (entry.bits != bits) continue;
-    code = entry.code;
-    return true;
-  }
+  for (const SpeedEntry& entry : kSpeeds)
+    if (entry.bits == bits) return code = entry.code, true;
   return false;
 }
 
 tcflag_t CharacterSize(unsigned dataBits) {
-  switch (dataBits) {
-    case 5:
-      return CS5;
-    case 6:
-      return CS6;
-    case 7:
-      return CS7;
-    default:
-      return CS8;
-  }
+  constexpr tcflag_t kSizes[] = {CS5, CS6, CS7};
+  return dataBits >= 5 && dataBits <= 7 ? kSizes[dataBits - 5] : CS8;
 }
 
 tcflag_t ParityFlags(char parity) {
-  switch (parity) {
-    case 'E':
-      return PARENB;
-    case 'O':
-      return PARENB | PARODD;
-    case 'M':
-      return PARENB | CMSPAR | PARODD;
-    case 'S':
-      return PARENB | CMSPAR;
-    default:
-      return 0;
-  }
+  constexpr struct {
+    char letter;
+    tcflag_t flags;
+  } kParities[] = {{'E', PARENB}, {'O', PARENB | PARODD}, {'M', PARENB | CMSPAR | PARODD}, {'S', PARENB | CMSPAR}};
+  for (const auto& entry : kParities)
+    if (entry.letter == parity) return entry.flags;
+  return 0;  // none
 }
 
 }  // namespace

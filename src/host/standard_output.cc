@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -60,18 +61,13 @@ bool WriteAnswer(std::string_view program, std::string_view bytes) {
 }
 
 void WriteProgramError(std::string_view line) {
-  std::string text = program_invocation_short_name;
-  text += ": ";
-  text += line;
-  text += '\n';
-  WriteAll(STDERR_FILENO, text);
+  WriteStandardError(std::string(program_invocation_short_name) + ": " + std::string(line) + "\n");
 }
 
 void WriteStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     if (buffered == kBufferSize) FlushStandardOutput();
-    size_t room = kBufferSize - buffered;
-    size_t n = bytes.size() < room ? bytes.size() : room;
+    const size_t n = std::min(bytes.size(), kBufferSize - buffered);
     std::memcpy(buffer + buffered, bytes.data(), n);
     buffered += n;
     bytes.remove_prefix(n);

@@ -4,10 +4,10 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -55,65 +55,48 @@ void WriteCursor(uint8_t row, uint8_t column) {
 // output opened again for reading and writing, as standard output may be
 // open for writing only; else standard output itself.
 int OpenControllingTerminal(const char* screen) {
-  for (const char* path : {"/dev/tty", screen}) {
-    if (path == nullptr) continue;
-    int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    terminal.ownTty = true;
-    return fd;
-  }
+  for (const char* path : {"/dev/tty", screen})
+    if (const int fd = path ? open(path, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1; fd >= 0)
+      return terminal.ownTty = true, fd;
   return STDOUT_FILENO;
 }
 
-long ElapsedMs(const timespec& since) {
-  timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+// The milliseconds left until `deadline`, at least 0.
+int LeftUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits for the terminal's answer ESC [ ... `final` and returns it in
+// Asks `query` and waits for the terminal's answer ESC [ ... `final`, in
 // `answer`.  Whatever comes before it (a late answer to an earlier query,
 // keys typed meanwhile) is dropped.
-bool AwaitAnswer(char final, std::string& answer) {
-  timespec start {};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+bool Ask(std::string_view query, char final, std::string& answer) {
+  (void)!write(terminal.tty, query.data(), query.size());  // unheard, it goes unanswered
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
   std::string reply;
-  for (;;) {
-    long left = kAnswerTimeoutMs - ElapsedMs(start);
-    if (left <= 0) return false;
+  for (int left; (left = LeftUntil(deadline)) > 0;) {
     pollfd poller{terminal.tty, POLLIN, 0};
-    const int ready = RetryInterrupted([&] { return poll(&poller, 1, static_cast<int>(left)); });
-    if (ready <= 0) return false;
     char c;
+    if (RetryInterrupted([&] { return poll(&poller, 1, left); }) <= 0) return false;
     const ssize_t n = RetryInterrupted([&] { return read(terminal.tty, &c, 1); });
     if (n < 0 && errno == EAGAIN) continue;
     if (n <= 0) return false;
     if (c == '\x1b') reply.clear();
     reply += c;
-    if (c == final && reply.size() >= 3 && reply[0] == '\x1b' && reply[1] == '[') {
+    if (c == final && reply.size() >= 3 && reply.compare(0, 2, "\x1b[") == 0) {
       answer = reply;
       return true;
     }
   }
+  return false;
 }
 
-void Ask(std::string_view query) {
-  ssize_t ignored = write(terminal.tty, query.data(), query.size());
-  (void)ignored;
-}
-
-// Asks the terminal where its cursor stands: ESC [ 6 n, answered with
-// ESC [ row ; column R.
+// Where the cursor stands: ESC [ 6 n, answered with ESC [ row ; column R.
 bool AskCursorPosition(unsigned& row, unsigned& column) {
-  Ask("\x1b[6n");
   std::string answer;
-  if (!AwaitAnswer('R', answer)) return false;
-  unsigned r = 0, c = 0;
   char tail = 0;
-  if (std::sscanf(answer.c_str(), "\x1b[%u;%u%c", &r, &c, &tail) != 3 || tail != 'R') return false;
-  row = r;
-  column = c;
-  return true;
+  return Ask("\x1b[6n", 'R', answer) && std::sscanf(answer.c_str(), "\x1b[%u;%u%c", &row, &column, &tail) == 3 &&
+         tail == 'R';
 }
 
 void ReadTerminalSize() {
@@ -149,12 +132,9 @@ ScreenStart OpenTextScreen() {
   EnterQuietInput();
 
   FlushStandardOutput();  // what is already written counts for the position
-  unsigned row = terminal.rows, column = 1;
+  unsigned row = 0, column = 0;
   terminal.answerOwed = !AskCursorPosition(row, column);
-  if (terminal.answerOwed) {
-    row = terminal.rows;
-    column = 1;
-  }
+  if (terminal.answerOwed) row = terminal.rows, column = 1;
 
   ScreenStart start;
   start.rows = terminal.rows;
@@ -173,12 +153,8 @@ void SettleTerminalInput() {
   if (!terminal.open || !terminal.answerOwed || !terminal.answersQueries) return;
   FlushStandardOutput();
   // Terminals answer in turn: the late answer comes before this one.
-  Ask("\x1b[5n");
   std::string answer;
-  if (AwaitAnswer('n', answer))
-    terminal.answerOwed = false;
-  else
-    terminal.answersQueries = false;
+  (Ask("\x1b[5n", 'n', answer) ? terminal.answerOwed : terminal.answersQueries) = false;
 }
 
 void CloseTextScreen(uint8_t row, uint8_t column) {
@@ -203,14 +179,12 @@ void HandBackTerminalOnSignal() {
   if (!terminal.open) return;
   // What the terminal takes within the time allowed; the rest is dropped.
   const int fd = terminal.signalOutput >= 0 ? terminal.signalOutput : STDOUT_FILENO;
-  timespec start {};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandBackTimeoutMs);
   const char* rest = kRestoreSequence;
   size_t left = sizeof kRestoreSequence - 1;
-  while (left > 0) {
-    const long wait = kHandBackTimeoutMs - ElapsedMs(start);
+  for (int wait; left > 0 && (wait = LeftUntil(deadline)) > 0;) {
     pollfd poller{fd, POLLOUT, 0};
-    if (wait <= 0 || poll(&poller, 1, static_cast<int>(wait)) <= 0) return;
+    if (poll(&poller, 1, wait) <= 0) return;
     const ssize_t n = write(fd, rest, left);
     if (n < 0 && errno == EAGAIN) continue;
     if (n <= 0) return;

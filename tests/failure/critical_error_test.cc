@@ -38,38 +38,43 @@ INSTANTIATE_TEST_SUITE_P(
 struct ErrnoCase {
   int err;
   bool writing;
-  host::ErrnoKind kind;
+  bool critical;
   uint16_t code;  // DOS code of a refusal, critical code otherwise
 };
 
 class HostErrors : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(HostErrors, MapOntoDosTerms) {
-  DosStatus status;
-  CriticalError critical;
   const ErrnoCase& c = GetParam();
-  ASSERT_EQ(host::ClassifyErrno(c.err, true, c.writing, status, critical), c.kind);
-  if (c.kind == host::ErrnoKind::kRefusal) {
+  try {
+    const DosStatus status = host::RefusalOrThrow(c.err, true, c.writing);
+    EXPECT_FALSE(c.critical) << c.err;
     EXPECT_EQ(status.code, c.code);
-  }
-  if (c.kind == host::ErrnoKind::kCritical) {
+    EXPECT_EQ(status.cause, c.err);
+  } catch (const CriticalError& critical) {
+    EXPECT_TRUE(c.critical) << c.err;
     EXPECT_EQ(critical.code, c.code);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errno, HostErrors,
-    ::testing::Values(ErrnoCase{ENOENT, false, host::ErrnoKind::kRefusal, kFileNotFound},
-                      ErrnoCase{ENOTDIR, false, host::ErrnoKind::kRefusal, kPathNotFound},
-                      ErrnoCase{EMFILE, false, host::ErrnoKind::kRefusal, kTooManyOpenFiles},
-                      ErrnoCase{EACCES, false, host::ErrnoKind::kRefusal, kAccessDenied},
-                      ErrnoCase{ENOSPC, true, host::ErrnoKind::kShortTransfer, 0},
-                      ErrnoCase{EIO, false, host::ErrnoKind::kCritical, kReadFault},
-                      ErrnoCase{EIO, true, host::ErrnoKind::kCritical, kWriteFault},
-                      ErrnoCase{EROFS, true, host::ErrnoKind::kCritical, kWriteProtected},
-                      ErrnoCase{ENOMEDIUM, false, host::ErrnoKind::kCritical, kDriveNotReady},
-                      ErrnoCase{EMEDIUMTYPE, false, host::ErrnoKind::kCritical, kUnknownMedia},
-                      ErrnoCase{ENXIO, false, host::ErrnoKind::kCritical, kUnknownUnit}));
+INSTANTIATE_TEST_SUITE_P(Errno, HostErrors,
+                         ::testing::Values(ErrnoCase{ENOENT, false, false, kFileNotFound},
+                                           ErrnoCase{ENOTDIR, false, false, kPathNotFound},
+                                           ErrnoCase{EMFILE, false, false, kTooManyOpenFiles},
+                                           ErrnoCase{EACCES, false, false, kAccessDenied},
+                                           ErrnoCase{EIO, false, true, kReadFault},
+                                           ErrnoCase{EIO, true, true, kWriteFault},
+                                           ErrnoCase{EROFS, true, true, kWriteProtected},
+                                           ErrnoCase{ENOMEDIUM, false, true, kDriveNotReady},
+                                           ErrnoCase{EMEDIUMTYPE, false, true, kUnknownMedia},
+                                           ErrnoCase{ENXIO, false, true, kUnknownUnit}));
+
+// A full disk or quota is a short transfer to a write, and a refusal to
+// anything else.
+TEST(HostErrors, AFullDiskIsAShortWrite) {
+  for (const int err : {ENOSPC, EDQUOT, EFBIG}) EXPECT_TRUE(host::DiskFull(err)) << err;
+  EXPECT_FALSE(host::DiskFull(EIO));
+}
 
 // Access denied comes for several reasons, which the extended code tells
 // apart: a copy writes in place only where permission was refused, and
