@@ -61,8 +61,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/kestrune ./usr/bin/kestrune-check ./usr/share/man/man1/kestrune.1.gz \
     ./usr/share/man/man1/kestrune-check.1.gz ./usr/share/doc/kestrune/copyright \
     ./usr/share/doc/kestrune/changelog.gz ./usr/share/doc/kestrune/examples/rotate.lst \
-    ./usr/share/doc/kestrune/examples/cron/crontab ./lib/systemd/system/kestrune@.service \
-    ./lib/systemd/system/kestrune@.timer; do
+    ./usr/share/doc/kestrune/examples/cron/crontab ./usr/lib/systemd/system/kestrune@.service \
+    ./usr/lib/systemd/system/kestrune@.timer; do
   echo "$contents" | grep -qx "$file" || fail "the package lacks $file"
 done
 ! echo "$contents" | grep -q 'examples/systemd' || fail "the package has the units among the examples too"
@@ -73,7 +73,7 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 # The new root holds no libc6: the host's satisfies the dependency.
 dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" > "$scratch/dpkg.out" 2>&1 ||
   { cat "$scratch/dpkg.out"; fail "dpkg -i"; exit 1; }
-units=$root/lib/systemd/system
+units=$root/usr/lib/systemd/system
 grep -q '^ExecStartPre=/usr/bin/kestrune-check --quiet %I$' "$units/kestrune@.service" ||
   fail "the packaged service does not run /usr/bin/kestrune-check --quiet"
 ! grep -rq /usr/local "$units" "$root/usr/share/doc/kestrune/examples" || fail "the packaged units or examples name /usr/local"
@@ -84,7 +84,7 @@ grep -q '^ExecStartPre=/usr/bin/kestrune-check --quiet %I$' "$units/kestrune@.se
 if command -v systemd-analyze >/dev/null && command -v unshare >/dev/null; then
   instance=$(systemd-escape 'C:\BBS\LOGON-SCREENS.LST' | sed 's/:/\\x3a/g')
   if unshare -m sh -c "mount -t overlay overlay -o lowerdir=$root/usr/bin:/usr/bin /usr/bin &&
-        mount -t overlay overlay -o lowerdir=$units:/lib/systemd/system /lib/systemd/system &&
+        mount -t overlay overlay -o lowerdir=$units:/usr/lib/systemd/system /usr/lib/systemd/system &&
         MANPATH=$root/usr/share/man systemd-analyze verify 'kestrune@$instance.service' 'kestrune@$instance.timer'" \
       > "$scratch/verify.out" 2>&1 && [ ! -s "$scratch/verify.out" ]; then
     echo "systemd-analyze verify: the installed units accepted"
@@ -104,7 +104,7 @@ rotate_kit "$root/usr/bin/kestrune" "$scratch/kit" || fail "the packaged kestrun
 # and leaves the drop-in, the sysop's own.
 timer=$(systemd-escape --template=kestrune@.timer 'logon-screens.lst')
 mkdir -p "$root/etc/systemd/system/timers.target.wants" "$root/etc/systemd/system/kestrune@.service.d"
-ln -s /lib/systemd/system/kestrune@.timer "$root/etc/systemd/system/timers.target.wants/$timer"
+ln -s /usr/lib/systemd/system/kestrune@.timer "$root/etc/systemd/system/timers.target.wants/$timer"
 printf '[Service]\nWorkingDirectory=/srv/board\n' > "$root/etc/systemd/system/kestrune@.service.d/override.conf"
 dpkg --root="$root" --force-script-chrootless --purge kestrune > "$scratch/purge.out" 2>&1 ||
   { cat "$scratch/purge.out"; fail "dpkg --purge"; }
