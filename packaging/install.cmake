@@ -3,26 +3,9 @@
 # package, whatever `cmake --install --prefix` is given.
 include(GNUInstallDirs)
 
-# Installs the program built by `target`, once every target is known (a
-# program not built in this tree is left out).
-function(kestrune_install_program target)
-  # A deferred call's arguments are read when it runs: the name goes in as text.
-  cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _kestrune_install_program_now [[${target}]])")
-endfunction()
-
-function(_kestrune_install_program_now target)
-  if(TARGET ${target})
-    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endfunction()
-
-# Installs a man page, compressed as Debian has them, if the page exists.
-# Its header's @PROJECT_VERSION@ becomes the version --version prints.
+# Installs a man page, compressed as Debian has them.  Its header's
+# @PROJECT_VERSION@ becomes the version --version prints.
 function(kestrune_install_man_page page)
-  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${page})
-    return()
-  endif()
   get_filename_component(name ${page} NAME)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
   # Kept as a man tree for the tests: build/man/manN/NAME.N (MANPATH=build/man),

@@ -169,8 +169,8 @@ struct KillKit {
 };
 
 // Copies screens of about `screenSize` bytes back and forth, the way `way`
-// says, ending `kills` runs by `signal`, each at a random moment from the
-// start to a quarter beyond the time a whole run takes.
+// says, ending `kills` runs (or more, see below) by `signal`, each at a
+// random moment from the start to a quarter beyond the time a whole run takes.
 KillCounts KillCopies(int signal, size_t screenSize, int kills, Way way = Way::kStandIn) {
   const bool caught = signal != SIGKILL;
   const rlimit noCore{0, 0};  // SIGQUIT and others would dump the run's core
@@ -205,7 +205,12 @@ KillCounts KillCopies(int signal, size_t screenSize, int kills, Way way = Way::k
   const long span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count() * 5 / 4;
   std::uniform_int_distribution<long> moment(0, span);
   bool holdsA = true;
-  for (int round = 0; round < kills; ++round) {
+  // On a busy machine the runs may take other times than the one timed
+  // above, and every kill may then miss the copies: more are made, up to
+  // four times as many, until one has landed during a copy (and, for a
+  // screen written in place, while it was part written).
+  const auto landed = [&] { return counts.midCopy > 0 && (way == Way::kStandIn || counts.waited > 0); };
+  for (int round = 0; round < kills || (!landed() && round < 4 * kills); ++round) {
     const pid_t child = StartRun(kit.dir, kit.command, holdsA ? "b.lst" : "a.lst");
     std::this_thread::sleep_for(std::chrono::microseconds(moment(chance)));
     const auto size = static_cast<size_t>(StatOf(target).st_size);

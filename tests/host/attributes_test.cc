@@ -61,18 +61,21 @@ TEST(GiveAttributes, TheStandInCarriesWhatTheOldFileCarriesOnTmpfs) {
   ExpectGiven(tmpfs.dir().path());
 }
 
-// A value that a tmpfs keeps and the disk's file system has no room for.
+// A value that one tmpfs keeps and another has no room for.  A tmpfs takes
+// the room for a file's user attributes from its inodes' (1 KiB an inode):
+// one of four inodes cannot hold 65 000 bytes, whatever /tmp is.
 TEST(GiveAttributes, AnAttributeThatCannotBeGivenIsItsError) {
-  test::PrivateTmpfs tmpfs(1 << 22, 1024);
-  if (!tmpfs.unavailable().empty()) GTEST_SKIP() << tmpfs.unavailable();
-  test::ScratchDir disk;
-  const std::string old = tmpfs / "old", standIn = disk.Write("new", "");
+  test::PrivateTmpfs roomy(1 << 22, 1024);
+  if (!roomy.unavailable().empty()) GTEST_SKIP() << roomy.unavailable();
+  test::PrivateTmpfs cramped(1 << 16, 4);
+  if (!cramped.unavailable().empty()) GTEST_SKIP() << cramped.unavailable();
+  const std::string old = roomy / "old", standIn = cramped / "new";
   ASSERT_EQ(close(open(old.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+  ASSERT_EQ(close(open(standIn.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
   const std::string big(65000, 'x');
   ASSERT_EQ(setxattr(old.c_str(), "user.big", big.data(), big.size(), 0), 0);
   const int from = open(old.c_str(), O_PATH), to = open(standIn.c_str(), O_WRONLY);
-  const int err = host::GiveAttributes(from, to);
-  EXPECT_TRUE(err == ENOSPC || err == E2BIG) << err;
+  EXPECT_EQ(host::GiveAttributes(from, to), ENOSPC);
   close(from);
   close(to);
 }

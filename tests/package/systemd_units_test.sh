@@ -1,15 +1,19 @@
 #!/bin/sh
 # The example service and timer, as systemd reads them:
-# - systemd-analyze verify accepts an instance of each for list names a run
-#   takes, escaped as the README says (systemd-escape --template): a dash, a
-#   DOS path, a blank, UTF-8, and the longest name a unit name holds; %I
-#   gives each back whole;
+# - systemd-analyze verify, as the README gives it (the unit's file, then
+#   the instance: FILE:ALIAS), accepts an instance of each for list names a
+#   run takes, escaped as the README says (systemd-escape --template): a
+#   dash, a DOS path, a blank, UTF-8, and the longest name a unit name
+#   holds; %I gives each back whole;
+# - a drop-in for one instance (kestrune@INSTANCE.service.d/, another
+#   board directory) is accepted, and read for that instance alone;
 # - systemd-analyze security --offline=true rates the service 1.5 or lower;
 # - where strace is installed, every system call a run makes (the check, the
 #   run and its pipe to the journal) is one that SystemCallFilter= allows.
 # verify checks that the programs a unit runs exist and that its man pages
 # are there, so it is given a copy whose paths name the built programs and a
-# MANPATH of the built pages.
+# MANPATH of the built pages; the copy's directory stands for
+# /etc/systemd/system, where the template's and the instances' drop-ins are.
 #
 #   systemd_units_test.sh UNIT_DIR KESTRUNE KESTRUNE_CHECK MAN_DIR KIT_DIR SANITIZED
 #
@@ -41,23 +45,35 @@ done
 grep -q '/usr/local/bin' "$scratch/units/kestrune@.service" &&
   fail "a path in kestrune@.service was not pointed at the built programs"
 
+# verify SERVICE TIMER: what systemd-analyze verify says of the two instances.
+verify() {
+  SYSTEMD_UNIT_PATH=$scratch/units:/usr/lib/systemd/system MANPATH=$scratch/man \
+    systemd-analyze verify "$scratch/units/kestrune@.service:$1" "$scratch/units/kestrune@.timer:$2" 2>&1
+}
+
 # The longest instance both unit names hold: kestrune@NAME.service, 255 bytes.
 longest=$(printf '%0238d' 0 | tr 0 x)
-for name in welcome.lst logon-screens.lst 'C:\BBS\X.LST' 'my list.lst' 'écrans-été.lst' "$longest"; do
+for name in welcome.lst logon-screens.lst 'C:\BBS\CONFIG\MAINMENU.LST' 'my list.lst' 'écrans-été.lst' "$longest"; do
   service=$(systemd-escape --template=kestrune@.service "$name") || { fail "systemd-escape refused $name"; continue; }
   timer=$(systemd-escape --template=kestrune@.timer "$name")
   [ "$(systemd-escape --unescape --instance "$service")" = "$name" ] || fail "%I of $service is not $name"
-  # verify reads FILE:ALIAS in its arguments: a ":" goes in as \x3a, the
-  # same instance to %I (systemctl takes the name as systemd-escape wrote it).
-  service=$(printf '%s' "$service" | sed 's/:/\\x3a/g')
-  timer=$(printf '%s' "$timer" | sed 's/:/\\x3a/g')
-  if ! MANPATH=$scratch/man systemd-analyze verify "$scratch/units/$service" "$scratch/units/$timer" \
-         > "$scratch/verify.out" 2>&1 || [ -s "$scratch/verify.out" ]; then
-    fail "systemd-analyze verify $service: $(cat "$scratch/verify.out")"
-  fi
+  said=$(verify "$service" "$timer") && [ -z "$said" ] || fail "systemd-analyze verify $service: $said"
 done
 systemd-escape --template=kestrune@.service "x$longest" >/dev/null 2>&1 &&
   fail "a unit name of 256 bytes was taken"
+
+# One list's own drop-in, as the README shows it; a line systemd does not
+# know, added to it, is named for that instance and not for another.
+one=$(systemd-escape --template=kestrune@.service 'C:\BBS\CONFIG\MAINMENU.LST')
+other=$(systemd-escape --template=kestrune@.service welcome.lst)
+mkdir "$scratch/units/$one.d"
+printf '[Service]\nWorkingDirectory=/srv/bbs2\nReadWritePaths=/srv/bbs2\n' > "$scratch/units/$one.d/override.conf"
+said=$(verify "$one" "${one%.service}.timer") && [ -z "$said" ] ||
+  fail "systemd-analyze verify $one with its drop-in: $said"
+printf 'KestruneProbe=1\n' >> "$scratch/units/$one.d/override.conf"
+verify "$one" "${one%.service}.timer" | grep -qF "$one.d/override.conf:4: Unknown key 'KestruneProbe'" ||
+  fail "the drop-in of $one is not read for it: $(verify "$one" "${one%.service}.timer")"
+verify "$other" "${other%.service}.timer" | grep -q KestruneProbe && fail "the drop-in of $one is read for $other"
 
 rating=$(systemd-analyze security --offline=true "$scratch/units/kestrune@welcome.lst.service" 2>&1 |
   sed -n 's/^.*Overall exposure level for .*: \([0-9.]*\) .*$/\1/p')
@@ -96,5 +112,5 @@ else
   traced="strace is not installed: the calls a run makes are not checked"
 fi
 
-[ "$failed" = 0 ] && echo "systemd-analyze verify: every instance accepted; security: $rating; $traced"
+[ "$failed" = 0 ] && echo "systemd-analyze verify: every instance accepted, one instance's drop-in its own; security: $rating; $traced"
 exit $failed
