@@ -1,6 +1,8 @@
 // The program's output with standard output redirected: the exact bytes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -43,6 +45,46 @@ TEST(RedirectedOutput, BlankNo87ValueIsNotEchoed) {
   test::RunResult run =
       test::RunProgram({.args = {"x"}, .workingDirectory = dir.path(), .env = {"NO87=   "}});
   EXPECT_EQ(run.output.substr(0, 492), ExpectedBanner());
+}
+
+// Started with a standard stream closed, a run holds it on /dev/null
+// before it opens anything, so no screen it writes takes the stream's
+// number: at the first block written, descriptors 0 to 2 name no stand-in,
+// and the new screens hold their sources' bytes alone.
+TEST(RedirectedOutput, AClosedStandardStreamIsHeldSoNoScreenTakesItsPlace) {
+  struct {
+    const char* closing;
+    std::string closed;  // the streams closed
+  } cases[] = {{"<&-", "0"}, {">&-", "1"}, {"2>&-", "2"}, {"<&- >&- 2>&-", "012"}};
+  for (const auto& c : cases) {
+    test::ScratchDir dir;
+    dir.Write("e1.bbs", "new bbs\r\n");
+    dir.Write("e1.scr", "new scr\r\n");
+    dir.Write("menu.bbs", "old bbs\r\n");
+    dir.Write("menu.scr", "old scr\r\n");
+    dir.Write("rot.lst", "1\r\nBOTH\r\nMENU\r\nE1\r\n");
+    const test::RunResult run = test::RunProgram(
+        {.args = {"-c", "exec \"$0\" rot.lst " + std::string(c.closing),
+                  std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"},
+         .workingDirectory = dir.path(),
+         .env = {"KESTRUNE_BEFORE=write:1:for n in 0 1 2; do readlink /proc/$PPID/fd/$n; done >streams"},
+         .program = "/bin/sh"});
+    EXPECT_EQ(run.exitCode, 0) << c.closing << run.errors;
+    std::string streams = test::ReadFile(dir / "streams");
+    for (char n : std::string("012")) {
+      const std::string line = streams.substr(0, streams.find('\n'));
+      if (c.closed.find(n) != std::string::npos) {
+        EXPECT_EQ(line, "/dev/null") << c.closing << ": " << n;
+      }
+      EXPECT_EQ(line.find(".kestrune-"), std::string::npos) << c.closing << ": " << n;
+      streams.erase(0, line.size() + 1);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "menu.bbs"), "new bbs\r\n") << c.closing;
+    EXPECT_EQ(test::ReadFile(dir / "menu.scr"), "new scr\r\n") << c.closing;
+    if (c.closed.find('1') == std::string::npos) {
+      EXPECT_EQ(run.output.substr(0, 3), "\xD6\xC4\xC4") << c.closing;
+    }
+  }
 }
 
 }  // namespace
