@@ -14,6 +14,11 @@
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
 
+namespace {
+
+// The driver's steps, from seeding to the rotation, for the list file
+// named `listFileName` (`asTyped` before it was upper-cased): they return,
+// or end the run by EndProgram or a raised failure.
 void RunDriver(host::FileServices& files, const std::string& listFileName, const std::string& asTyped) {
   AtSite(CallSite::kDriverSeed, [] { SeedRandom(static_cast<double>(SecondsSinceMidnight())); });
   AtSite(CallSite::kDriverDiscard, [] { NextRandom(1.0f); });
@@ -29,8 +34,9 @@ void RunDriver(host::FileServices& files, const std::string& listFileName, const
   };
   AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(files, listFileName, asTyped, hooks); });
   AtSite(CallSite::kDriverRotate, [&] { RotateScreens(files); });
-  EndProgram();
 }
+
+}  // namespace
 
 int RunProgram(host::FileServices& files, const std::string& commandTail) {
   // The standard streams are held first, so that nothing the run opens
@@ -43,6 +49,9 @@ int RunProgram(host::FileServices& files, const std::string& commandTail) {
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });
     RunDriver(files, ListFileName(commandTail), ListFileNameAsTyped(commandTail));
+    // The steps done, the run ends normally, as EndProgram ends it from
+    // deep within a step (the list's count), without unwinding to get here.
+    return EndRun(RunEnd::kNormal);
   } catch (const ProgramEnd&) {
     return EndRun(RunEnd::kNormal);
   } catch (const Failure& failure) {

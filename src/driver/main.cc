@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "host/file_services.h"
 #include "host/process.h"
 #include "driver/driver.h"
@@ -8,5 +10,6 @@ int main(int argc, char** argv) {
   const std::string commandTail = CommandTail(argc, argv);
   if (const std::optional<int> status = AnswerOption(commandTail)) return *status;
   const std::unique_ptr<host::FileServices> files = host::HostFiles();
-  return RunProgram(*files, commandTail);
+  // The process's end lets the places' handles go, all at once.
+  std::exit(RunProgram(*files, commandTail));
 }

@@ -37,11 +37,14 @@ std::vector<std::string> SplitNames(const std::string& list) {
 
 }  // namespace
 
-int GiveAttributes(int from, int to) {
-  // The O_PATH handle holds its file only: read through the kernel's link to it.
+int GiveAttributes(int from, bool held, int to) {
+  // A handle that holds its file only is read through the kernel's link to
+  // it, dearer than the descriptor of a file open.
   const std::string source = "/proc/self/fd/" + std::to_string(from);
   std::string list;
-  if (int err = ReadWhole([&](char* b, size_t n) { return listxattr(source.c_str(), b, n); }, list); err != 0)
+  if (int err = ReadWhole([&](char* b, size_t n) { return held ? listxattr(source.c_str(), b, n) : flistxattr(from, b, n); },
+                          list);
+      err != 0)
     return err == ENOTSUP ? 0 : err;
   std::vector<std::string> names = SplitNames(list);
   // A file capability would make the new screen a program that raises
@@ -49,9 +52,10 @@ int GiveAttributes(int from, int to) {
   std::erase(names, std::string("security.capability"));
   for (const std::string& name : names) {
     std::string value, present;
-    if (int err = ReadWhole([&](char* b, size_t n) { return getxattr(source.c_str(), name.c_str(), b, n); }, value);
-        err != 0)
-      return err;
+    const auto get = [&](char* b, size_t n) {
+      return held ? getxattr(source.c_str(), name.c_str(), b, n) : fgetxattr(from, name.c_str(), b, n);
+    };
+    if (int err = ReadWhole(get, value); err != 0) return err;
     if (ReadWhole([&](char* b, size_t n) { return fgetxattr(to, name.c_str(), b, n); }, present) == 0 &&
         present == value)
       continue;

@@ -5,8 +5,8 @@
 
 namespace host {
 
-/// Gives open file `to` the attributes (its ACL among them) of the file O_PATH handle `from` holds, never a
-/// file capability, and takes off the others; 0, or the first errno.
-int GiveAttributes(int from, int to);
+/// Gives open file `to` the attributes (its ACL among them) of the file `from` holds (open, or `held` only:
+/// an O_PATH handle), never a file capability, and takes off the others; 0, or the first errno.
+int GiveAttributes(int from, bool held, int to);
 
 }  // namespace host

@@ -201,8 +201,14 @@ class HostFileServices final : public FileServices {
   }
 
   DosStatus CopyAttributes(const Place& from, Handle to) override {
-    // Read through the kernel's link to the file held, as it is found.
-    const int err = GiveAttributes(from.file, to);
+    // Read on the file opened where it may be read (and is still the
+    // place's), else through the handle held.
+    const int open =
+        from.name.empty() ? -1 : OpenAt(from.directory, from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    FileIdentity opened;
+    const bool same = open >= 0 && Identify(open, opened) == 0 && SameFile(opened, from.identity);
+    const int err = GiveAttributes(same ? open : from.file, !same, to);
+    if (open >= 0) (void)close(open);  // only read from
     if (err == 0) return {};
     if (NotCarried(err)) return {kAccessDenied, kOtherRefusal, err};
     return RefusalOrThrow(err, true, true);

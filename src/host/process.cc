@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <initializer_list>
 
 #include "host/dos_error.h"
 #include "host/retry.h"
@@ -62,19 +62,31 @@ void EndBySignal(int signal) {
   raise(signal);  // delivered as the handler returns
 }
 
-// The handler for `signal`, unless whoever started the program ignored it
-// (nohup): then it stays ignored.  The handler runs with every ending
-// signal blocked, and SIGTTOU too, so that a run moved to the background
-// still puts its terminal's modes back.
-void CatchEndSignal(int signal, struct sigaction& found) {
+// The ending signals, as a set.
+sigset_t EndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  ForEachEndSignal([&](int signal) { sigaddset(&ending, signal); });
+  return ending;
+}
+
+// The handler for each ending signal, unless whoever started the program
+// ignored it (nohup): then it stays ignored.  The handler runs with every
+// ending signal blocked, and SIGTTOU too, so that a run moved to the
+// background still puts its terminal's modes back.
+void TakeEndSignals(std::initializer_list<int> more) {
   struct sigaction end {};
   end.sa_handler = EndBySignal;
-  sigemptyset(&end.sa_mask);
-  ForEachEndSignal([&](int other) { sigaddset(&end.sa_mask, other); });
+  end.sa_mask = EndingSignals();
   sigaddset(&end.sa_mask, SIGINT);
   sigaddset(&end.sa_mask, SIGTTOU);
-  sigaction(signal, &end, &found);
-  if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
+  const auto take = [&](int signal) {
+    struct sigaction found {};
+    sigaction(signal, &end, &found);
+    if (found.sa_handler == SIG_IGN) sigaction(signal, &found, nullptr);
+  };
+  ForEachEndSignal(take);
+  for (const int signal : more) take(signal);
 }
 
 // A hold of the ending signals while a screen is torn: they are blocked
@@ -117,15 +129,10 @@ void TakeOverSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   for (const int signal : {SIGINT, SIGPIPE, SIGXFSZ}) sigaction(signal, &ignore, nullptr);
-  struct sigaction found {};
-  ForEachEndSignal([&](int signal) { CatchEndSignal(signal, found); });
+  TakeEndSignals({});
 }
 
-void CatchEndSignals() {
-  struct sigaction found {};
-  ForEachEndSignal([&](int signal) { CatchEndSignal(signal, found); });
-  CatchEndSignal(SIGINT, found);
-}
+void CatchEndSignals() { TakeEndSignals({SIGINT}); }
 
 std::string WorkingDirectoryName() {
   char buffer[PATH_MAX];
@@ -155,9 +162,7 @@ void RemoveOnEndSignalAt(int directory, std::string_view name) {
 
 void HoldEndSignals(std::chrono::milliseconds bound) {
   if (endSignalHold.held) return;
-  sigset_t ending;
-  sigemptyset(&ending);
-  ForEachEndSignal([&](int signal) { sigaddset(&ending, signal); });
+  const sigset_t ending = EndingSignals();
   endSignalHold.until = std::chrono::steady_clock::now() + bound;
   sigprocmask(SIG_BLOCK, &ending, &endSignalHold.before);
   endSignalHold.held = true;

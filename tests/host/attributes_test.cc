@@ -39,14 +39,17 @@ void ExpectGiven(const std::string& directory) {
   ASSERT_EQ(close(open(standIn.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
   SetAcl(old, "u:64001:r");
   ASSERT_EQ(setxattr(old.c_str(), "user.note", "hello", 5, 0), 0) << "user attributes unsupported here";
-  ASSERT_EQ(setxattr(standIn.c_str(), "user.extra", "x", 1, 0), 0);
-  const int from = open(old.c_str(), O_PATH), to = open(standIn.c_str(), O_WRONLY);
-  EXPECT_EQ(host::GiveAttributes(from, to), 0);
-  close(from);
-  close(to);
-  EXPECT_EQ(Attribute(standIn, "user.note"), "hello");
-  EXPECT_EQ(Attribute(standIn, "user.extra"), "<none>");
-  EXPECT_EQ(Attribute(standIn, kAcl), Attribute(old, kAcl));
+  // From a handle that only holds the file, and from the file open.
+  for (const bool held : {true, false}) {
+    ASSERT_EQ(setxattr(standIn.c_str(), "user.extra", "x", 1, 0), 0);
+    const int from = open(old.c_str(), held ? O_PATH : O_RDONLY), to = open(standIn.c_str(), O_WRONLY);
+    EXPECT_EQ(host::GiveAttributes(from, held, to), 0);
+    close(from);
+    close(to);
+    EXPECT_EQ(Attribute(standIn, "user.note"), "hello") << held;
+    EXPECT_EQ(Attribute(standIn, "user.extra"), "<none>") << held;
+    EXPECT_EQ(Attribute(standIn, kAcl), Attribute(old, kAcl)) << held;
+  }
   EXPECT_NE(Attribute(old, kAcl), "<none>");
 }
 
@@ -75,7 +78,7 @@ TEST(GiveAttributes, AnAttributeThatCannotBeGivenIsItsError) {
   const std::string big(65000, 'x');
   ASSERT_EQ(setxattr(old.c_str(), "user.big", big.data(), big.size(), 0), 0);
   const int from = open(old.c_str(), O_PATH), to = open(standIn.c_str(), O_WRONLY);
-  EXPECT_EQ(host::GiveAttributes(from, to), ENOSPC);
+  EXPECT_EQ(host::GiveAttributes(from, true, to), ENOSPC);
   close(from);
   close(to);
 }
