@@ -22,8 +22,7 @@ SystemTime GetSystemTime() {
 
 void PauseFor(unsigned milliseconds) {
   timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) continue;
 }
 
 }  // namespace host

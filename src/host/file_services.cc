@@ -88,24 +88,24 @@ class HostFileServices final : public FileServices {
     if (!start.present || !start.identity.directory) return kNoPath;
     const std::vector<std::string> parts = HostPathParts(path);
     const auto key = std::make_pair(start.file, std::string(path));
-    if (const auto kept = directories_.find(key); kept != directories_.end()) {
+    if (const auto kept = places_.directories.find(key); kept != places_.directories.end()) {
       place = kept->second;
       return {};
     }
-    if (parts.size() == 1 && missing_.count({start.file, parts[0]})) {
+    if (parts.size() == 1 && places_.missing.count({start.file, parts[0]})) {
       place = Nothing(start, parts[0]);
       return {};
     }
     links_ = 0;
     if (const int walked = Walk(start, parts, place); walked != 0) return WalkRefusal(walked);
-    if (place.present && place.identity.directory) directories_[key] = place;
+    if (place.present && place.identity.directory) places_.directories[key] = place;
     return {};
   }
 
   DosStatus List(const Place& directory, std::vector<std::string>& names) override {
     names.clear();
-    auto held = held_.find(directory.file);
-    if (held == held_.end() || !directory.identity.directory) return kNoPath;
+    auto held = places_.held.find(directory.file);
+    if (held == places_.held.end() || !directory.identity.directory) return kNoPath;
     if (!held->second) {
       dirent** entries = nullptr;
       const int count = scandirat(directory.file, ".", &entries, nullptr, nullptr);
@@ -122,13 +122,8 @@ class HostFileServices final : public FileServices {
   }
 
   void DropPlaces() override {
-    for (const auto& [fd, held] : held_) (void)close(fd);  // O_PATH handles: nothing to lose
-    held_.clear();
-    directories_.clear();
-    missing_.clear();
-    devices_.clear();
-    root_.reset();
-    working_.reset();
+    for (const auto& [fd, listing] : places_.held) (void)close(fd);  // O_PATH handles: nothing to lose
+    places_ = {};
   }
 
   DosStatus Open(const Place& place, Access access, Handle& handle, FileIdentity& opened) override {
@@ -168,7 +163,7 @@ class HostFileServices final : public FileServices {
       (void)unlinkat(place.directory, text.c_str(), 0);  // empty, and never named anywhere else
       return RefusalOrThrow(err, true, true);
     }
-    missing_.erase({place.directory, text});
+    places_.missing.erase({place.directory, text});
     made.directory = place.directory;
     made.name = text;
     made.present = true;
@@ -181,7 +176,7 @@ class HostFileServices final : public FileServices {
   DosStatus Rename(const Place& from, const Place& to) override {
     if (renameat(from.directory, from.name.c_str(), to.directory, to.name.c_str()) != 0)
       return RefusalOrThrow(errno, true, true);
-    missing_.erase({to.directory, to.name});
+    places_.missing.erase({to.directory, to.name});
     return {};
   }
 
@@ -307,7 +302,7 @@ class HostFileServices final : public FileServices {
       (void)close(fd);
       return err;
     }
-    held_[fd];
+    places_.held[fd];
     return 0;
   }
 
@@ -335,11 +330,11 @@ class HostFileServices final : public FileServices {
 
   // The root and the working directory, each held from its first use
   // until the places go.
-  int Root(Place& place) { return Kept(root_, "/", "/", place); }
+  int Root(Place& place) { return Kept(places_.root, "/", "/", place); }
   int Working(Place& place) {
     char path[PATH_MAX];
-    if (!working_ && getcwd(path, sizeof path) == nullptr) return errno;
-    return Kept(working_, ".", path, place);
+    if (!places_.working && getcwd(path, sizeof path) == nullptr) return errno;
+    return Kept(places_.working, ".", path, place);
   }
   int Kept(std::optional<Place>& kept, const char* name, const char* path, Place& place) {
     if (!kept) {
@@ -399,7 +394,7 @@ class HostFileServices final : public FileServices {
       const int fd = OpenAt(at.file, parts[i].c_str(), O_PATH | O_NOFOLLOW);
       if (fd < 0) {
         if (errno != ENOENT || !last) return errno;
-        missing_.insert({at.file, parts[i]});
+        places_.missing.insert({at.file, parts[i]});
         place = next;  // nothing there yet
         return 0;
       }
@@ -464,11 +459,14 @@ class HostFileServices final : public FileServices {
     return err;
   }
 
-  std::map<int, std::optional<std::vector<std::string>>> held_;  // every handle held, with its listing once read
-  std::map<std::pair<int, std::string>, Place> directories_;  // the directories resolved, kept
-  std::set<std::pair<int, std::string>> missing_;  // names found missing, until made here
-  std::set<Handle> devices_;                       // the open handles of character devices
-  std::optional<Place> root_, working_;
+  // What the places hold, for their lifetime.
+  struct Places {
+    std::map<int, std::optional<std::vector<std::string>>> held;  // every handle, with its listing once read
+    std::map<std::pair<int, std::string>, Place> directories;       // the directories resolved
+    std::set<std::pair<int, std::string>> missing;                  // names found missing, until made here
+    std::optional<Place> root, working;
+  } places_;
+  std::set<Handle> devices_;  // the open handles of character devices
   std::optional<bool> protectedLinks_;
   FileIdentity deepest_;
   int links_ = 0;

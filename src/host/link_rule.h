@@ -1,5 +1,5 @@
-// Which links a run follows and, for a run as root, which files it uses:
-// the rules, judged on what the walk met (docs/dos-names.md, "Links").
+// Which links a run follows: the rule, judged on what the walk met
+// (docs/dos-names.md, "Links").
 #pragma once
 
 #include <sys/types.h>
@@ -22,11 +22,6 @@ inline bool MayFollowLink(uid_t follower, uid_t linkOwner, const FileIdentity& h
   for (const uid_t planter : {linkOwner, static_cast<uid_t>(holder.owner)})
     if (planter != 0 && planter != endOwner) return false;
   return true;
-}
-
-/// True when `user` may use `file` in `holder`: root, another account's directory's file only where it is that account's.
-inline bool MayUseFile(uid_t user, const FileIdentity& file, const FileIdentity& holder) {
-  return user != 0 || file.directory || holder.owner == 0 || file.owner == holder.owner;
 }
 
 }  // namespace host

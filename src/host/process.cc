@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -50,16 +51,14 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 EndSignalRecord endSignal;
 
-void EndBySignal(int signal) {
+void EndBySignal(int number) {
   const int armed = endSignal.armed.load(std::memory_order_acquire);
   if (armed != EndSignalRecord::kNone)
     (void)unlinkat(endSignal.directories[armed - 1], endSignal.names[armed - 1], 0);
   RestoreTerminalModesOnSignal();
   HandBackTerminalOnSignal();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);  // delivered as the handler returns
+  (void)std::signal(number, SIG_DFL);
+  (void)raise(number);  // delivered as the handler returns
 }
 
 // The ending signals, as a set.
@@ -125,10 +124,7 @@ void HoldStandardStreams() {
 }
 
 void TakeOverSignals() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (const int signal : {SIGINT, SIGPIPE, SIGXFSZ}) sigaction(signal, &ignore, nullptr);
+  for (const int number : {SIGINT, SIGPIPE, SIGXFSZ}) (void)std::signal(number, SIG_IGN);
   TakeEndSignals({});
 }
 

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -102,7 +103,7 @@ bool AskCursorPosition(unsigned& row, unsigned& column) {
 void ReadTerminalSize() {
   winsize size {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  terminal.rows = static_cast<uint8_t>(size.ws_row > 255 ? 255 : (size.ws_row < 2 ? 2 : size.ws_row));
+  terminal.rows = static_cast<uint8_t>(std::clamp<unsigned>(size.ws_row, 2, 255));
   terminal.columns = size.ws_col;
 }
 
@@ -136,11 +137,8 @@ ScreenStart OpenTextScreen() {
   terminal.answerOwed = !AskCursorPosition(row, column);
   if (terminal.answerOwed) row = terminal.rows, column = 1;
 
-  ScreenStart start;
-  start.rows = terminal.rows;
-  start.columns = terminal.columns;
-  start.cursorRow = static_cast<uint8_t>(row < 1 ? 1 : (row > terminal.rows ? terminal.rows : row));
-  start.cursorColumn = static_cast<uint8_t>(column < 1 ? 1 : (column > 81 ? 81 : column));
+  const ScreenStart start{terminal.rows, terminal.columns, static_cast<uint8_t>(std::clamp(row, 1u, 0u + terminal.rows)),
+                          static_cast<uint8_t>(std::clamp(column, 1u, 81u))};
 
   // No autowrap, and the text window as the scroll region (which homes the
   // cursor, so it is put back).

@@ -23,8 +23,12 @@ void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
 
 }  // namespace
 
+bool MayUseFile(uint32_t user, const host::FileIdentity& file, const host::FileIdentity& holder) {
+  return user != 0 || file.directory || holder.owner == 0 || file.owner == holder.owner;
+}
+
 bool AnothersFileAsRoot(host::Place& place) {
-  if (!place.present || host::MayUseFile(host::EffectiveUser(), place.identity, place.holder)) return false;
+  if (!place.present || MayUseFile(host::EffectiveUser(), place.identity, place.holder)) return false;
   place.refused = host::RefusedLink{place.path, place.identity.owner, place.holder.owner, {}};
   return true;
 }

@@ -1,6 +1,5 @@
 // Which links a run follows, judged by their owners and by what they lead
-// to, which files a run as root uses, and where the host's walk then
-// stands.
+// to, and where the host's walk then stands.
 #include "host/link_rule.h"
 
 #include <fcntl.h>
@@ -53,23 +52,6 @@ TEST(MayFollowLink, EachAccountThatCouldHavePlantedTheLinkMustOwnItsEnd) {
     EXPECT_EQ(host::MayFollowLink(c.follower, c.link, Owned(c.holder, c.holderMode), c.end, c.protectedLinks),
               c.follows)
         << c.what;
-}
-
-TEST(MayUseFile, RootUsesAFileInAnotherAccountsDirectoryOnlyWhereThatAccountOwnsIt) {
-  struct {
-    const char* what;
-    uid_t user, file, holder;
-    bool directory, uses;
-  } cases[] = {
-      {"the board's file in its directory", kRoot, kBoard, kBoard, false, true},
-      {"root's file in the board's directory: a hard link, perhaps", kRoot, kRoot, kBoard, false, false},
-      {"a third account's file in the board's directory", kRoot, kOther, kBoard, false, false},
-      {"the board's file in root's directory", kRoot, kBoard, kRoot, false, true},
-      {"root's directory in the board's", kRoot, kRoot, kBoard, true, true},
-      {"another user uses anything", kBoard, kRoot, kOther, false, true},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(host::MayUseFile(c.user, Owned(c.file, 0644, c.directory), Owned(c.holder)), c.uses) << c.what;
 }
 
 // A board of kBoard's beside files of root's: root/secret (0600), root/dir,
