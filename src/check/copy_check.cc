@@ -134,7 +134,7 @@ struct TargetState {
 };
 
 // " is a named pipe ...": what a run does with a file that may wait for ever.
-std::string PipeOrSocket(const host::FileIdentity& identity) {
+std::string PipeOrSocket(const FileIdentity& identity) {
   return std::string(identity.fifo ? " is a named pipe" : " is a socket") +
          ", which a run never opens, as it could wait for ever: the copy fails";
 }
@@ -252,7 +252,7 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
   plan.sourceFile = sourcePlan.resolved.ok() ? context.Shown(sourcePlan.place.path) : ShownDosName(source);
   plan.targetFile = targetState.shown.empty() ? ShownDosName(target) : targetState.shown;
   if (sourceState.usable && targetState.plan.exists() &&
-      host::SameFile(sourcePlan.place.identity, targetState.plan.place.identity)) {
+      SameFile(sourcePlan.place.identity, targetState.plan.place.identity)) {
     context.findings.Add(line, Severity::kError,
                          "entry " + std::to_string(entry) + ": " + ShownDosName(source) + " is the target " +
                              ShownDosName(target) + " itself (" + plan.targetFile + "): the copy fails");

@@ -41,7 +41,7 @@ std::string ShownHostPath(std::string_view path, std::string_view workingDirecto
   return ShownHostText(path);
 }
 
-std::string RefusedLinkText(const host::RefusedLink& link, std::string_view workingDirectory) {
+std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDirectory) {
   const std::string shown = ShownHostPath(link.path, workingDirectory);
   const std::string holder = "user " + std::to_string(link.holder) + "'s";
   if (link.pointsTo.empty())  // a file, perhaps a hard link to it, put in another account's directory

@@ -51,4 +51,4 @@ std::string ShownHostPath(std::string_view path, std::string_view workingDirecto
 /// as root will not use, "FILE is a file of user N's in a directory of user
 /// M's: ..." (the link shown as ShownHostPath shows it, what it reads as
 /// ShownHostText does).
-std::string RefusedLinkText(const host::RefusedLink& link, std::string_view workingDirectory);
+std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDirectory);

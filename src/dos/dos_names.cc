@@ -188,11 +188,11 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   }
   // A directory that may be searched but not read hides its other
   // spellings: access is denied, the name is not known to be missing.
-  std::vector<std::string> names;
+  const std::vector<std::string>* names = nullptr;
   const DosStatus listed = files.List(directory, names);
   if (listed.code == kAccessDenied) return listed;
   std::string found;
-  if (!listed.ok() || !PickHostName(names, wanted, found)) return kNoFile;
+  if (!listed.ok() || !PickHostName(*names, wanted, found)) return kNoFile;
   const DosStatus status = files.Resolve(&directory, found, place);
   if (!status.ok()) return status;
   return NameThere(place) ? DosStatus{} : kNoFile;
@@ -206,7 +206,7 @@ class Way {
 
   const host::Place& here() const { return places_.back(); }
   /// The link or file that refused the last step, if one did.
-  const std::optional<host::RefusedLink>& refused() const { return refused_; }
+  const std::optional<RefusedLink>& refused() const { return refused_; }
 
   DosStatus Enter(host::FileServices& files, std::string_view part, PartBytes bytes) {
     if (part == ".") return {};
@@ -239,7 +239,7 @@ class Way {
 
   std::vector<host::Place> places_;
   size_t depth_;
-  std::optional<host::RefusedLink> refused_;
+  std::optional<RefusedLink> refused_;
 };
 
 // A device name, in any directory and with any extension.
@@ -365,7 +365,7 @@ bool HostDevice(std::string_view name, std::string& devicePath) {
   return false;
 }
 
-bool IsDosDevice(host::FileServices& files, const host::FileIdentity& identity) {
+bool IsDosDevice(host::FileServices& files, const FileIdentity& identity) {
   if (!identity.characterDevice) return false;
   for (const HostDeviceEntry& device : kHostDevices) {
     host::Place known;

@@ -103,6 +103,6 @@ bool HostDevice(std::string_view name, std::string& devicePath);
 
 /// True when `identity` is a host device that a DOS device name stands for,
 /// by whatever path it was reached (compared by device number).
-bool IsDosDevice(host::FileServices& files, const host::FileIdentity& identity);
+bool IsDosDevice(host::FileServices& files, const FileIdentity& identity);
 
 }  // namespace dos

@@ -33,7 +33,7 @@ std::string Refusal(std::string_view entry, std::string_view reason) {
 
 // What the host says of directory `directory`: an empty text when it is
 // one, else why not.
-std::string DirectoryFault(host::FileServices& files, std::string_view directory, host::FileIdentity& identity) {
+std::string DirectoryFault(host::FileServices& files, std::string_view directory, FileIdentity& identity) {
   host::Place place;
   try {
     const DosStatus status = files.Resolve(nullptr, directory, place);
@@ -54,7 +54,7 @@ std::string ParseEntry(host::FileServices& files, std::string_view entry, Mapped
   if (entry.size() < 2 || !isLetter || entry[1] != '=') return Refusal(entry, "not LETTER=DIRECTORY");
   const std::string_view directory = entry.substr(2);
   if (directory.empty() || directory[0] != '/') return Refusal(entry, "the directory is not an absolute path");
-  host::FileIdentity identity;
+  FileIdentity identity;
   if (const std::string fault = DirectoryFault(files, directory, identity); !fault.empty())
     return Refusal(entry, fault);
   drive.letter = static_cast<char>(letter & ~0x20);

@@ -39,6 +39,8 @@ std::string HostSpelling(std::string_view part, PartBytes bytes) {
 }
 
 bool SameButForCase(std::string_view a, std::string_view b) {
+  // A letter and its small form take the same bytes.
+  if (a.size() != b.size()) return false;
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size())
     if (SmallForm(DecodeUtf8(a, i)) != SmallForm(DecodeUtf8(b, j))) return false;

@@ -44,7 +44,7 @@ uid_t EffectiveUser() { return geteuid(); }
 std::string TakeOnAccount(uid_t user) {
   gid_t primary = 0;
   std::vector<gid_t> groups;
-  if (!Groups(user, primary, groups)) return "it has no account in the account database";
+  if (!Groups(user, primary, groups)) return std::string(kNoAccount);
   // Groups first: once the user is no longer root they cannot be changed.
   if (setgroups(groups.size(), groups.data()) != 0) return Why("setgroups", errno);
   if (setresgid(primary, primary, primary) != 0) return Why("setresgid", errno);

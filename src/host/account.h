@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -12,8 +13,10 @@ bool RunsAsRoot();
 /// The process's effective user.
 uid_t EffectiveUser();
 
-/// Takes on for good account `user`'s identity and groups; "" once root is gone, else why not
-/// (no account: nothing changed; a call that failed: the process must not go on).
+/// Why TakeOnAccount refused a user the account database lacks.
+constexpr std::string_view kNoAccount = "it has no account in the account database";
+
+/// Takes on for good `user`'s identity and groups: "", or why not (kNoAccount: nothing changed; else: stop).
 std::string TakeOnAccount(uid_t user);
 
 }  // namespace host

@@ -42,10 +42,10 @@ int GiveAttributes(int from, bool held, int to) {
   // it, dearer than the descriptor of a file open.
   const std::string source = "/proc/self/fd/" + std::to_string(from);
   std::string list;
-  if (int err = ReadWhole([&](char* b, size_t n) { return held ? listxattr(source.c_str(), b, n) : flistxattr(from, b, n); },
-                          list);
-      err != 0)
-    return err == ENOTSUP ? 0 : err;
+  const auto listed = [&](char* b, size_t n) {
+    return held ? listxattr(source.c_str(), b, n) : flistxattr(from, b, n);
+  };
+  if (int err = ReadWhole(listed, list); err != 0) return err == ENOTSUP ? 0 : err;
   std::vector<std::string> names = SplitNames(list);
   // A file capability would make the new screen a program that raises
   // whoever runs it; it is never carried.

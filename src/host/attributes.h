@@ -5,8 +5,7 @@
 
 namespace host {
 
-/// Gives open file `to` the attributes (its ACL among them) of the file `from` holds (open, or `held` only:
-/// an O_PATH handle), never a file capability, and takes off the others; 0, or the first errno.
+/// Gives open `to` the attributes and ACL of `from` (`held`: O_PATH), no capability, and no others; 0 or errno.
 int GiveAttributes(int from, bool held, int to);
 
 }  // namespace host

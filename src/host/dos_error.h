@@ -10,8 +10,7 @@
 
 namespace host {
 
-/// Throws the CriticalError that errno `err` of a disk file (`disk`) or device, read or written, stands for,
-/// or returns its refusal (a full disk: extended kDiskFull).
+/// Throws the CriticalError of errno `err` on a disk file (`disk`) or device, else returns its refusal.
 DosStatus RefusalOrThrow(int err, bool disk, bool writing);
 
 /// True for the errno of a full disk or quota, which a write meets as a short transfer.

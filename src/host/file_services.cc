@@ -1,7 +1,7 @@
 // The host's file services: places held as O_PATH handles, every name
 // opened relative to its directory's handle, each error mapped where it
 // happens.  A path is resolved in one openat2 call where no link is on it,
-// and otherwise part by part, each link read and judged (link_rule.h).
+// and otherwise part by part, each link read and judged (ground/file_identity.h).
 #include <dirent.h>
 #include <stdlib.h>
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 #include "host/account.h"
 #include "host/attributes.h"
 #include "host/file_services.h"
-#include "host/link_rule.h"
+#include "ground/file_identity.h"
 #include "host/process.h"
 #include "host/retry.h"
 #include "host/serial_port.h"
@@ -102,22 +102,28 @@ class HostFileServices final : public FileServices {
     return {};
   }
 
-  DosStatus List(const Place& directory, std::vector<std::string>& names) override {
-    names.clear();
+  DosStatus List(const Place& directory, const std::vector<std::string>*& names) override {
+    names = nullptr;
     auto held = places_.held.find(directory.file);
     if (held == places_.held.end() || !directory.identity.directory) return kNoPath;
     if (!held->second) {
-      dirent** entries = nullptr;
-      const int count = scandirat(directory.file, ".", &entries, nullptr, nullptr);
-      if (count < 0) return RefusalOrThrow(errno, true, false);
-      std::vector<std::string>& listing = held->second.emplace();
-      for (int i = 0; i < count; ++i) {
-        if (std::string_view name = entries[i]->d_name; name != "." && name != "..") listing.emplace_back(name);
-        free(entries[i]);
+      const int fd = OpenAt(directory.file, ".", O_RDONLY | O_DIRECTORY);
+      DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+      if (listing == nullptr) {
+        const int err = errno;
+        if (fd >= 0) (void)close(fd);  // only read from
+        return RefusalOrThrow(err, true, false);
       }
-      free(entries);
+      std::vector<std::string> found;
+      errno = 0;
+      while (const dirent* entry = readdir(listing))
+        if (const std::string_view name = entry->d_name; name != "." && name != "..") found.emplace_back(name);
+      const int err = errno;
+      (void)closedir(listing);  // only read from
+      if (err != 0) return RefusalOrThrow(err, true, false);
+      held->second = std::move(found);
     }
-    names = *held->second;
+    names = &*held->second;
     return {};
   }
 
@@ -198,8 +204,8 @@ class HostFileServices final : public FileServices {
   DosStatus CopyAttributes(const Place& from, Handle to) override {
     // Read on the file opened where it may be read (and is still the
     // place's), else through the handle held.
-    const int open =
-        from.name.empty() ? -1 : OpenAt(from.directory, from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    const int open = from.name.empty() ? -1 : OpenAt(from.directory, from.name.c_str(), flags);
     FileIdentity opened;
     const bool same = open >= 0 && Identify(open, opened) == 0 && SameFile(opened, from.identity);
     const int err = GiveAttributes(same ? open : from.file, !same, to);

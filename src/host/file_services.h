@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/file_identity.h"
 #include "host/dos_error.h"
 
 namespace host {
@@ -44,49 +45,6 @@ struct SerialSettings;  // serial_port.h
 
 using Handle = int;
 constexpr Handle kNoHandle = -1;
-
-/// A file's modification time, to the nanosecond: copied, never interpreted.
-struct FileStamp {
-  timespec modified{};
-};
-
-/// What the host knows of a file.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint32_t mode = 0;  ///< permission bits and file type, as stat() gives them
-  uint32_t owner = 0;
-  uint32_t group = 0;
-  bool regular = false;
-  bool directory = false;
-  bool characterDevice = false;
-  bool fifo = false;
-  bool socket = false;
-  bool mountPoint = false;    ///< another file system is mounted on it (a bound file)
-  uint64_t deviceNumber = 0;  ///< the device a character device stands for
-  uint64_t size = 0;          ///< of a regular file
-  FileStamp stamp;
-};
-
-/// True for a file never opened: a named pipe or a socket, which may wait for ever.
-inline bool WaitsForEver(const FileIdentity& identity) { return identity.fifo || identity.socket; }
-
-/// True when another account than the owner may write the file: a group
-/// or other write bit (of a file with an ACL the group bits are its mask).
-inline bool WritableByOthers(const FileIdentity& identity) { return (identity.mode & 022) != 0; }
-
-/// True when both are one file: the same device and inode.
-inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-/// A link that a run will not follow, or a file a run as root will not use.
-struct RefusedLink {
-  std::string path;      ///< the link itself (or the file), every link before it followed
-  uint32_t owner = 0;    ///< its owner
-  uint32_t holder = 0;   ///< the owner of the directory that holds it
-  std::string pointsTo;  ///< what the link reads; empty for a file
-};
 
 /// Where a resolution ends.
 struct Place {
@@ -111,8 +69,8 @@ class FileServices {
 
   /// Resolves `path` ("/"-separated), absolute or from directory place `from` (nullptr: the working directory).
   virtual DosStatus Resolve(const Place* from, std::string_view path, Place& place) = 0;
-  /// The names in directory place `directory`, without "." and "..".
-  virtual DosStatus List(const Place& directory, std::vector<std::string>& names) = 0;
+  /// The names in directory place `directory`, without "." and "..", as first listed, held for the places' lifetime.
+  virtual DosStatus List(const Place& directory, const std::vector<std::string>*& names) = 0;
   /// Lets every place go.
   virtual void DropPlaces() = 0;
 

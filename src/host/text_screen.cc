@@ -137,7 +137,8 @@ ScreenStart OpenTextScreen() {
   terminal.answerOwed = !AskCursorPosition(row, column);
   if (terminal.answerOwed) row = terminal.rows, column = 1;
 
-  const ScreenStart start{terminal.rows, terminal.columns, static_cast<uint8_t>(std::clamp(row, 1u, 0u + terminal.rows)),
+  const ScreenStart start{terminal.rows, terminal.columns,
+                          static_cast<uint8_t>(std::clamp(row, 1u, 0u + terminal.rows)),
                           static_cast<uint8_t>(std::clamp(column, 1u, 81u))};
 
   // No autowrap, and the text window as the scroll region (which homes the

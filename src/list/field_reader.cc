@@ -119,8 +119,8 @@ void OpenDevice(host::FileServices& files, const ColonDevice& device, std::strin
 // A named pipe, a socket and a host device that no DOS device name stands
 // for (/dev/zero, whatever it is called) are no list: a pipe may wait for
 // ever and such a device need never end.  Access is refused.
-void RefuseUnlessList(host::FileServices& files, const host::FileIdentity& identity) {
-  if (host::WaitsForEver(identity) || (identity.characterDevice && !dos::IsDosDevice(files, identity)))
+void RefuseUnlessList(host::FileServices& files, const FileIdentity& identity) {
+  if (WaitsForEver(identity) || (identity.characterDevice && !dos::IsDosDevice(files, identity)))
     RaiseFailure(FailureCode::kPathFileAccessError);
 }
 
@@ -134,7 +134,7 @@ bool FindsNoFile(FailureCode code) {
 // bytes are the shell's, so a UTF-8 name opens its file.  A refusal of
 // either form that a link met names it in `refused`.
 void ResolveListName(host::FileServices& files, std::string_view name, std::string_view asTyped,
-                     std::string& fullPath, host::Place& place, std::optional<host::RefusedLink>* refused) {
+                     std::string& fullPath, host::Place& place, std::optional<RefusedLink>* refused) {
   const auto raise = [&](const DosStatus& status, const host::Place& met) {
     if (refused) *refused = met.refused;
     RaiseFailure(OpenRefusal(status));
@@ -159,7 +159,7 @@ void ResolveListName(host::FileServices& files, std::string_view name, std::stri
 // byte at a time.  The open handle is judged again: the open refuses
 // another file than the one placed, and this is what it holds.
 void OpenPath(host::FileServices& files, std::string_view name, std::string_view asTyped,
-              std::optional<host::RefusedLink>* refused) {
+              std::optional<RefusedLink>* refused) {
   ListFileRecord file = Record(files, ListFileKind::kDisk, {});
   ResolveListName(files, name, asTyped, file.FullPath, file.Place, refused);
   RefuseUnlessList(files, file.Place.identity);
@@ -190,7 +190,7 @@ std::string TextValue(const ScannedField& field) {
 }  // namespace
 
 void OpenListFile(host::FileServices& files, std::string_view name, std::string_view asTyped,
-                  std::optional<host::RefusedLink>* refused) {
+                  std::optional<RefusedLink>* refused) {
   if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   if (const ColonDevice* device = DeviceNamed(name)) return OpenDevice(files, *device, name);
   OpenPath(files, name, asTyped, refused);

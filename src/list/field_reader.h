@@ -20,7 +20,7 @@
 /// link (or a file) that a run will not use refused the file, `refused`,
 /// when given, is set to it before the failure is raised.
 void OpenListFile(host::FileServices& files, std::string_view name, std::string_view asTyped = {},
-                  std::optional<host::RefusedLink>* refused = nullptr);
+                  std::optional<RefusedLink>* refused = nullptr);
 
 /// The next field as a single-precision number.
 float ReadNumberField();

@@ -41,7 +41,7 @@ struct ListFileRecord {
   host::FileServices* Files = nullptr;  ///< the services it is read through
   host::Handle Handle = host::kNoHandle;
   host::Place Place;                 ///< where a file opened by path name was found
-  host::FileIdentity Identity;       ///< what the open handle holds
+  FileIdentity Identity;       ///< what the open handle holds
   std::array<uint8_t, kListBlockSize> Buffer{};
   uint16_t BufferSize = kListBlockSize;  ///< 1 for a character device
   uint16_t Filled = 0;               ///< bytes the last refill delivered

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kGiveIt =
     "; give the list to the board's account (chown), whose rights a run as root then takes on";
+constexpr std::string_view kRunAsOwner = "; run the rotation as that account (the unit's User=, its crontab)";
 
 std::string User(uint32_t uid) { return "user " + std::to_string(uid); }
 
@@ -20,17 +21,19 @@ std::string User(uint32_t uid) { return "user " + std::to_string(uid); }
 // sticky directory such as /tmp, where the directory above the list is
 // root's too: only the owner of an entry there may rename or remove it.
 std::string OthersHand(host::FileServices& files, const host::Place& place) {
-  if (host::WritableByOthers(place.identity))
+  if (WritableByOthers(place.identity))
     return "root owns it but another account may write it (a group or other write bit, or an ACL entry)";
   host::Place at = host::DirectoryPlace(place);
   for (;;) {
-    const std::string shown = ShownHostText(at.path);
-    if (at.identity.owner != 0) return "root owns it but the directory " + shown + " above it is " + User(at.identity.owner) + "'s";
-    if (host::WritableByOthers(at.identity) && !(at.identity.mode & S_ISVTX))
-      return "root owns it but another account may write the directory " + shown + " above it";
+    const auto directory = [&] { return "the directory " + ShownHostText(at.path); };
+    if (at.identity.owner != 0)
+      return "root owns it but " + directory() + " above it is " + User(at.identity.owner) + "'s";
+    if (WritableByOthers(at.identity) && !(at.identity.mode & S_ISVTX))
+      return "root owns it but another account may write " + directory() + " above it";
     host::Place up;
-    if (!files.Resolve(&at, "..", up).ok()) return "the directory above " + shown + " cannot be looked at";
-    if (host::SameFile(up.identity, at.identity)) return {};
+    if (!files.Resolve(&at, "..", up).ok())
+      return "the directory above " + ShownHostText(at.path) + " cannot be looked at";
+    if (SameFile(up.identity, at.identity)) return {};
     at = std::move(up);
   }
 }
@@ -42,9 +45,9 @@ std::string ActForListOwner(host::FileServices& files, const ListFileRecord& lis
   if (const uint32_t owner = list.Identity.owner; owner != 0) {
     files.DropPlaces();
     const std::string failed = host::TakeOnAccount(owner);
-    return failed.empty() ? failed
-                          : "the identity of its owner (" + User(owner) + ") cannot be taken on: " + failed +
-                                std::string(kGiveIt);
+    if (failed.empty()) return failed;
+    return "the identity of its owner (" + User(owner) + ") cannot be taken on: " + failed +
+           std::string(failed == host::kNoAccount ? kGiveIt : kRunAsOwner);
   }
   const std::string why = OthersHand(files, list.Place);
   return why.empty() ? why : why + std::string(kGiveIt);

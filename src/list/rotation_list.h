@@ -57,7 +57,7 @@ struct RotationListRecord {
   FieldPlaces Places;        ///< where each field read stands in the file
   LoaderStep Step = LoaderStep::kOpening;  ///< where the loader is, or stopped
   int Reading = 0;           ///< kReading: the number of the field being read
-  std::optional<host::RefusedLink> RefusedLink;  ///< kOpening: the link (or file) that a
+  std::optional<::RefusedLink> RefusedLink;  ///< kOpening: the link (or file) that a
                                                  ///< run will not use that refused the file
 };
 

@@ -16,7 +16,7 @@ constexpr size_t kCopyBlockSize = 4096;
 // The transfer buffer and the source's stamp, shared by the copies, which
 // never overlap.
 std::array<unsigned char, kCopyBlockSize> CopyBuffer{};
-host::FileStamp SavedStamp{};
+FileStamp SavedStamp{};
 
 struct OpenCopy {
   host::FileServices& files;
@@ -58,7 +58,7 @@ int16_t Failed(OpenCopy& copy) {
   return -1;
 }
 
-int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const host::FileIdentity& source,
+int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIdentity& source,
                            std::string_view targetName) {
   SavedStamp = source.stamp;
   // Judged again on the handle: the file may have grown since its plan.
@@ -94,7 +94,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
     return;
   }
   OpenCopy copy{files, host::kNoHandle, {}};
-  host::FileIdentity opened;
+  FileIdentity opened;
   if (const DosStatus status = files.Open(plan.place, host::Access::kRead, copy.source, opened); !status.ok()) {
     result = static_cast<int16_t>(status.code);
     return;

@@ -2,15 +2,15 @@
 
 #include "dos/dos_names.h"
 #include "host/account.h"
-#include "host/link_rule.h"
+#include "ground/file_identity.h"
 #include "host/process.h"
 
 namespace {
 
-SourceKind KindOf(const host::FileIdentity& identity) {
+SourceKind KindOf(const FileIdentity& identity) {
   if (identity.regular) return SourceKind::kRegular;
   if (identity.directory) return SourceKind::kDirectory;
-  return host::WaitsForEver(identity) ? SourceKind::kPipe : SourceKind::kDevice;
+  return WaitsForEver(identity) ? SourceKind::kPipe : SourceKind::kDevice;
 }
 
 void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
@@ -23,17 +23,17 @@ void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
 
 }  // namespace
 
-bool MayUseFile(uint32_t user, const host::FileIdentity& file, const host::FileIdentity& holder) {
+bool MayUseFile(uint32_t user, const FileIdentity& file, const FileIdentity& holder) {
   return user != 0 || file.directory || holder.owner == 0 || file.owner == holder.owner;
 }
 
 bool AnothersFileAsRoot(host::Place& place) {
   if (!place.present || MayUseFile(host::EffectiveUser(), place.identity, place.holder)) return false;
-  place.refused = host::RefusedLink{place.path, place.identity.owner, place.holder.owner, {}};
+  place.refused = RefusedLink{place.path, place.identity.owner, place.holder.owner, {}};
   return true;
 }
 
-bool BeyondLimit(const host::FileIdentity& file, uint64_t limit) { return file.regular && file.size > limit; }
+bool BeyondLimit(const FileIdentity& file, uint64_t limit) { return file.regular && file.size > limit; }
 
 bool SourcePlan::beyondLimit() const { return BeyondLimit(place.identity, limit); }
 

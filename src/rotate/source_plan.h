@@ -16,7 +16,7 @@ enum class SourceKind {
   kRegular,
   kDirectory,   ///< opens, but cannot be read: the copy fails
   kDevice,      ///< anything else but a pipe or a socket: copied as read
-  kPipe,        ///< a named pipe or a socket, never opened (host::WaitsForEver)
+  kPipe,        ///< a named pipe or a socket, never opened (WaitsForEver)
 };
 
 /// The plan of one source.
@@ -39,7 +39,7 @@ struct SourcePlan {
 
 /// True when `user` may use `file` in directory `holder`: any user but root anything; root a file in another
 /// account's directory only where that account owns it.
-bool MayUseFile(uint32_t user, const host::FileIdentity& file, const host::FileIdentity& holder);
+bool MayUseFile(uint32_t user, const FileIdentity& file, const FileIdentity& holder);
 
 /// True when a run as root may not use the file that `place` holds: one in
 /// a directory of another account's that that account does not own (a hard
@@ -49,7 +49,7 @@ bool AnothersFileAsRoot(host::Place& place);
 
 /// True for a regular file larger than file-size limit `limit`: the copy
 /// could not be written whole, which is found before anything is written.
-bool BeyondLimit(const host::FileIdentity& file, uint64_t limit);
+bool BeyondLimit(const FileIdentity& file, uint64_t limit);
 
 /// The plan for DOS name `name` as a copy's source.
 SourcePlan PlanSource(host::FileServices& files, std::string_view name);

@@ -31,9 +31,9 @@ void Quietly(Call call) {
   }
 }
 
-TargetKind KindOf(const host::FileIdentity& identity) {
+TargetKind KindOf(const FileIdentity& identity) {
   if (identity.regular) return TargetKind::kRegular;
-  if (host::WaitsForEver(identity)) return TargetKind::kPipe;
+  if (WaitsForEver(identity)) return TargetKind::kPipe;
   return identity.directory ? TargetKind::kDirectory : TargetKind::kDevice;
 }
 
@@ -54,14 +54,14 @@ bool InSharedDirectory(const host::Place& target) {
 
 // Fills `plan` step by step, so that a hardware failure leaves in it what
 // was found before.
-void Plan(host::FileServices& files, std::string_view targetName, const host::FileIdentity* source,
+void Plan(host::FileServices& files, std::string_view targetName, const FileIdentity* source,
           ReplacementPlan& plan) {
   plan.resolved = dos::ResolveDosName(files, targetName, dos::NameUse::kCreate, plan.place);
   if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {kAccessDenied, kAccessDenied};
   // Never replaced without a look.
   if (plan.resolved.code == kAccessDenied) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotLookedAt);
   if (!plan.resolved.ok()) return Decide(plan, ReplaceWay::kRefused, TargetReason::kUnresolved);
-  const host::FileIdentity& target = plan.place.identity;
+  const FileIdentity& target = plan.place.identity;
   const bool directoryWritable = files.MayOpen(host::DirectoryPlace(plan.place), host::Access::kWrite).ok();
   if (!plan.place.present) {
     plan.kind = TargetKind::kNew;
@@ -69,7 +69,7 @@ void Plan(host::FileServices& files, std::string_view targetName, const host::Fi
                              : Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectoryLocked);
   }
   plan.kind = KindOf(target);
-  if (source && host::SameFile(target, *source)) return Decide(plan, ReplaceWay::kRefused, TargetReason::kSameFile);
+  if (source && SameFile(target, *source)) return Decide(plan, ReplaceWay::kRefused, TargetReason::kSameFile);
   // DOS's read-only attribute binds every user: without any write bit a
   // file is read-only even for root.  Else the host says whether this user
   // may write it.
@@ -128,7 +128,7 @@ DosStatus CreateStandIn(host::FileServices& files, Replacement& replacement, uin
 // they hold no special bit and give the group nothing that others lack (so
 // that a group other than the target's, until it is given, gains nothing);
 // else private ones.
-uint32_t StandInMode(const host::FileIdentity& target) {
+uint32_t StandInMode(const FileIdentity& target) {
   const uint32_t bits = target.mode & kModeBits;
   const uint32_t group = (bits >> 3) & 7, others = bits & 7;
   return (bits & 07000) == 0 && (group & ~others) == 0 ? bits : kPrivateMode;
@@ -138,8 +138,8 @@ uint32_t StandInMode(const host::FileIdentity& target) {
 // (never a set-ID bit); for a new screen that a run as root makes in a
 // directory of another account's, that account's owner and group, so that
 // the screen is the board's as if the board had made it.  Nothing else.
-std::optional<host::FileIdentity> OwnershipFor(const ReplacementPlan& plan, const host::FileIdentity& made) {
-  host::FileIdentity wanted = plan.place.present ? plan.place.identity : made;
+std::optional<FileIdentity> OwnershipFor(const ReplacementPlan& plan, const FileIdentity& made) {
+  FileIdentity wanted = plan.place.present ? plan.place.identity : made;
   if (!plan.place.present) {
     if (!host::RunsAsRoot() || plan.place.holder.owner == 0) return std::nullopt;
     wanted.owner = plan.place.holder.owner;
@@ -160,7 +160,7 @@ bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
   replacement.inPlace = true;
   host::HoldEndSignals(kTornScreenWait);
   files.RemoveOnEndSignal(nullptr);
-  host::FileIdentity opened;
+  FileIdentity opened;
   if (!files.Open(replacement.plan.place, host::Access::kWrite, replacement.handle, opened).ok()) return false;
   if ((opened.mode & kSetIdBits) == 0) return true;
   opened.mode &= ~kSetIdBits;
@@ -174,7 +174,7 @@ bool ReplacementPlan::othersFileAsRoot() const {
 }
 
 ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targetName,
-                                const host::FileIdentity* source) {
+                                const FileIdentity* source) {
   ReplacementPlan plan;
   Plan(files, targetName, source, plan);
   return plan;
@@ -206,7 +206,7 @@ bool OpenReplacement(host::FileServices& files, Replacement& replacement) {
   return carried.ok() || replacement.keepsFile;
 }
 
-Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const host::FileStamp& stamp) {
+Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const FileStamp& stamp) {
   // Before closing, so that closing keeps it; its result is not tested.
   if (replacement.plan.kind != TargetKind::kDevice) (void)files.SetStamp(replacement.handle, stamp);
   const DosStatus closed = files.Close(replacement.handle);
@@ -226,7 +226,7 @@ Commit CommitReplacement(host::FileServices& files, Replacement& replacement, co
 }
 
 bool ReopenInPlace(host::FileServices& files, Replacement& replacement, host::Handle& standIn) {
-  host::FileIdentity opened;
+  FileIdentity opened;
   return files.Open(*replacement.standIn, host::Access::kRead, standIn, opened).ok() &&
          OpenInPlace(files, replacement);
 }

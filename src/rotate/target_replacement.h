@@ -37,7 +37,7 @@ enum class TargetKind {
   kRegular,
   kDirectory,
   kDevice,  ///< anything else that exists but a pipe or a socket: a device
-  kPipe,    ///< a named pipe or a socket, never opened (host::WaitsForEver)
+  kPipe,    ///< a named pipe or a socket, never opened (WaitsForEver)
 };
 
 /// How a target is replaced.
@@ -94,7 +94,7 @@ struct ReplacementPlan {
 /// account's in a shared sticky directory.  Checked in that order.  A
 /// medium that may not be written throws the critical error write-protected.
 ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targetName,
-                                const host::FileIdentity* source);
+                                const FileIdentity* source);
 
 /// PlanReplacement for the target alone, with a hardware failure caught
 /// into the plan: what a copy's replacement would meet, decided without
@@ -128,7 +128,7 @@ bool OpenReplacement(host::FileServices& files, Replacement& replacement);
 /// file, asks for it to be written in place.  Written in place, a stand-in
 /// that served as the source is removed, and then an ending signal that
 /// waited acts.
-Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const host::FileStamp& stamp);
+Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const FileStamp& stamp);
 
 /// After Commit::kWriteInPlace: opens the complete stand-in for reading as
 /// `standIn` (as the file made) and the target for writing in its place (as

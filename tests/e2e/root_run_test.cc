@@ -476,7 +476,8 @@ TEST_F(RootRun, AListWhoseOwnerTheRunCannotBecomeIsRefused) {
   EXPECT_EQ(After(run), kAccessReport);
   EXPECT_EQ(run.errors, "kestrune: " + dir_ / "board/rot.lst" +
                             ": list refused: the identity of its owner (user 65534) cannot be taken on: setgroups: "
-                            "Operation not permitted" + kGiveIt + "\n");
+                            "Operation not permitted; run the rotation as that account (the unit's User=, its "
+                            "crontab)\n");
   EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n");
   ExpectContained("no identity");
 }

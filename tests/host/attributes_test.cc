@@ -105,9 +105,9 @@ TEST(WritableByOthers, AnAclEntryGrantsWriteOnlyThroughTheGroupBits) {
     if (*c.entries) SetAcl(path, c.entries);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    host::FileIdentity identity;
+    FileIdentity identity;
     identity.mode = st.st_mode;
-    EXPECT_EQ(host::WritableByOthers(identity), c.grants) << c.entries;
+    EXPECT_EQ(WritableByOthers(identity), c.grants) << c.entries;
   }
 }
 

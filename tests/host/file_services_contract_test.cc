@@ -176,7 +176,7 @@ class FileServicesContract : public ::testing::Test {
   }
   host::Handle Open(const std::string& path, host::Access access = host::Access::kRead) {
     host::Handle handle = host::kNoHandle;
-    host::FileIdentity opened;
+    FileIdentity opened;
     EXPECT_EQ(files.Open(Place(path), access, handle, opened), kOk) << path;
     return handle;
   }
@@ -207,7 +207,7 @@ class FileServicesContract : public ::testing::Test {
     EXPECT_EQ(files.Write(handle, bytes.data(), bytes.size(), put), kOk);
     EXPECT_EQ(put, bytes.size());
   }
-  host::FileIdentity Identity(const std::string& path) { return Place(path).identity; }
+  FileIdentity Identity(const std::string& path) { return Place(path).identity; }
 
   Tree tree;
   host::FileServices& files = tree.files();
@@ -247,16 +247,16 @@ TYPED_TEST(FileServicesContract, MissingNamesAndPaths) {
   EXPECT_EQ(place.name, "missing");
   EXPECT_EQ(place.path, this->tree.Path("missing"));
   host::Handle handle = 7;
-  host::FileIdentity opened;
+  FileIdentity opened;
   for (const host::Access access : {host::Access::kRead, host::Access::kWrite}) {
     EXPECT_EQ(this->files.Open(place, access, handle, opened), kNoFile);
     EXPECT_EQ(handle, host::kNoHandle);
   }
   for (const char* way : {"nodir/missing", "file/missing", "nodir/deeper/missing"})
     EXPECT_EQ(this->files.Resolve(nullptr, this->tree.Path(way), place), kNoPath) << way;
-  std::vector<std::string> names{"stale"};
+  const std::vector<std::string>* names = nullptr;
   EXPECT_EQ(this->files.List(this->Place(file), names), kNoPath);
-  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(names, nullptr);
 }
 
 TYPED_TEST(FileServicesContract, ADirectoryWhereAFileIsWanted) {
@@ -270,7 +270,7 @@ TYPED_TEST(FileServicesContract, ADirectoryWhereAFileIsWanted) {
   EXPECT_EQ(this->files.Close(handle), kOk);
   const host::Place directory = this->Place(dir);
   host::Handle other = 7;
-  host::FileIdentity opened;
+  FileIdentity opened;
   host::Place made;
   EXPECT_EQ(this->files.Open(directory, host::Access::kWrite, other, opened), kIsDirectory);
   EXPECT_EQ(this->files.Create(directory, "dir", 0600, made, other), kTaken);
@@ -293,7 +293,7 @@ TYPED_TEST(FileServicesContract, CreateMakesANewFileOnly) {
   this->Write(handle, "12");
   EXPECT_EQ(this->files.Close(handle), kOk);
   EXPECT_EQ(this->Content(path), "xyz12");
-  EXPECT_TRUE(host::SameFile(this->Identity(path), made.identity));
+  EXPECT_TRUE(SameFile(this->Identity(path), made.identity));
 
   host::Handle again = 7;
   host::Place twice;
@@ -318,7 +318,7 @@ TYPED_TEST(FileServicesContract, APlaceOpensOnlyAsTheFileItWasResolvedTo) {
   const host::Place place = this->Place(path);
   this->tree.Swap(path);
   host::Handle handle = 7;
-  host::FileIdentity opened;
+  FileIdentity opened;
   for (const host::Access access : {host::Access::kRead, host::Access::kWrite}) {
     EXPECT_EQ(this->files.Open(place, access, handle, opened), kChanged);
     EXPECT_EQ(handle, host::kNoHandle);
@@ -352,10 +352,10 @@ TYPED_TEST(FileServicesContract, StampsAreKeptToTheNanosecond) {
   const std::string path = this->tree.Path("stamped");
   const host::Handle handle = this->Create(path);
   this->Write(handle, "x");
-  const host::FileStamp stamp{{981173106, 123456789}};
+  const FileStamp stamp{{981173106, 123456789}};
   EXPECT_EQ(this->files.SetStamp(handle, stamp), kOk);
   EXPECT_EQ(this->files.Close(handle), kOk);
-  const host::FileIdentity identity = this->Identity(path);
+  const FileIdentity identity = this->Identity(path);
   EXPECT_EQ(identity.stamp.modified.tv_sec, stamp.modified.tv_sec);
   EXPECT_EQ(identity.stamp.modified.tv_nsec, stamp.modified.tv_nsec);
 }
@@ -363,8 +363,8 @@ TYPED_TEST(FileServicesContract, StampsAreKeptToTheNanosecond) {
 TYPED_TEST(FileServicesContract, IdentityTellsKindsAndFilesApart) {
   const std::string a = this->tree.File("a", "x"), b = this->tree.File("b", "x");
   const std::string dir = this->tree.Directory("dir"), device = this->tree.Device();
-  const host::FileIdentity file = this->Identity(a), directory = this->Identity(dir);
-  const host::FileIdentity null = this->Identity(device);
+  const FileIdentity file = this->Identity(a), directory = this->Identity(dir);
+  const FileIdentity null = this->Identity(device);
   EXPECT_TRUE(file.regular && !file.directory && !file.characterDevice && !file.mountPoint);
   EXPECT_EQ(file.size, 1u);
   EXPECT_TRUE(directory.directory && !directory.regular && !directory.characterDevice);
@@ -374,13 +374,13 @@ TYPED_TEST(FileServicesContract, IdentityTellsKindsAndFilesApart) {
   EXPECT_EQ(null.mode & 0170000, 0020000u);
   EXPECT_EQ(file.owner, static_cast<uint32_t>(geteuid()));
   EXPECT_NE(this->Identity(b).inode, file.inode);
-  EXPECT_TRUE(host::SameFile(this->Place(dir + "/..").identity, this->Place(a).holder));
+  EXPECT_TRUE(SameFile(this->Place(dir + "/..").identity, this->Place(a).holder));
 
   host::Handle handle = host::kNoHandle;
-  host::FileIdentity opened;
+  FileIdentity opened;
   EXPECT_EQ(this->files.Open(this->Place(a), host::Access::kRead, handle, opened), kOk);
   EXPECT_EQ(this->files.Close(handle), kOk);
-  EXPECT_TRUE(host::SameFile(opened, file));
+  EXPECT_TRUE(SameFile(opened, file));
   EXPECT_EQ(opened.mode, file.mode);
 }
 
@@ -389,11 +389,11 @@ TYPED_TEST(FileServicesContract, IdentityTellsKindsAndFilesApart) {
 TYPED_TEST(FileServicesContract, OwnershipGivesTheBitsButNoSetIdBit) {
   const std::string path = this->tree.Path("owned");
   const host::Handle handle = this->Create(path, 0600);
-  host::FileIdentity wanted = this->Identity(path);
+  FileIdentity wanted = this->Identity(path);
   for (const uint32_t mode : {0100604u, 0106755u}) {
     wanted.mode = mode;
     EXPECT_EQ(this->files.SetOwnership(handle, wanted), kOk);
-    const host::FileIdentity got = this->Identity(path);
+    const FileIdentity got = this->Identity(path);
     EXPECT_EQ(got.mode & 07777, mode & 01777) << std::oct << mode;
     EXPECT_EQ(got.owner, wanted.owner);
     EXPECT_EQ(got.group, wanted.group);
@@ -429,12 +429,15 @@ TYPED_TEST(FileServicesContract, ListGivesTheNamesInADirectory) {
   this->tree.File("dir/B", "");
   this->tree.File("dir/sub/deep", "");
   const std::string empty = this->tree.Directory("empty");
-  std::vector<std::string> names;
+  const std::vector<std::string>* names = nullptr;
   EXPECT_EQ(this->files.List(this->Place(dir), names), kOk);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "sub"}));
+  ASSERT_NE(names, nullptr);
+  std::vector<std::string> sorted = *names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"B", "a", "sub"}));
   EXPECT_EQ(this->files.List(this->Place(empty), names), kOk);
-  EXPECT_TRUE(names.empty());
+  ASSERT_NE(names, nullptr);
+  EXPECT_TRUE(names->empty());
 }
 
 // A relative path starts at the working directory, or at a directory place;
@@ -450,9 +453,9 @@ TYPED_TEST(FileServicesContract, PathsStartFromTheWorkingDirectoryOrAPlace) {
   EXPECT_EQ(file.path, this->tree.Path("work/sub/file"));
   const host::Place sub = this->Place(this->tree.Path("work/sub"));
   EXPECT_EQ(this->files.Resolve(&sub, "file", file), kOk);
-  EXPECT_TRUE(host::SameFile(file.identity, this->Identity(this->tree.Path("work/sub/file"))));
+  EXPECT_TRUE(SameFile(file.identity, this->Identity(this->tree.Path("work/sub/file"))));
   EXPECT_EQ(this->files.Resolve(&sub, "..", up), kOk);
-  EXPECT_TRUE(host::SameFile(up.identity, here.identity));
+  EXPECT_TRUE(SameFile(up.identity, here.identity));
   EXPECT_EQ(this->files.Resolve(&file, "x", up), kNoPath);  // a file is no directory to start from
 }
 
@@ -504,7 +507,7 @@ TYPED_TEST(FileServicesContract, LinksAreFollowedToTheFileTheyLeadTo) {
   const std::string link = this->tree.Link("link", "linked/./file");
   const host::Place through = this->Place(link);
   EXPECT_TRUE(through.present && through.identity.regular);
-  EXPECT_TRUE(host::SameFile(through.identity, this->Identity(file)));
+  EXPECT_TRUE(SameFile(through.identity, this->Identity(file)));
   EXPECT_EQ(through.path, file);
   EXPECT_EQ(through.name, "file");
 
@@ -572,7 +575,7 @@ TEST(HostFileServices, ATerminalInRawModeIsPutBackAtClose) {
   host::Place place;
   ASSERT_EQ(files->Resolve(nullptr, port, place), kOk);
   host::Handle handle = host::kNoHandle;
-  host::FileIdentity opened;
+  FileIdentity opened;
   ASSERT_EQ(files->Open(place, host::Access::kRead, handle, opened), kOk);
   termios before {}, during {}, after {};
   ASSERT_EQ(tcgetattr(handle, &before), 0);

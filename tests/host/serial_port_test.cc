@@ -56,7 +56,7 @@ TEST_F(PseudoPort, IsSetUpRawAndReadsWhatArrives) {
   host::Place place;
   ASSERT_TRUE(files->Resolve(nullptr, port_, place).ok());
   host::Handle handle = host::kNoHandle;
-  host::FileIdentity opened;
+  FileIdentity opened;
   ASSERT_TRUE(files->Open(place, host::Access::kRead, handle, opened).ok());
   const host::SerialSettings settings{19200, 'E', 7, 2};
   ASSERT_TRUE(files->SetTerminal(handle, &settings).ok());

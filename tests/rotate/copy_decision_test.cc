@@ -19,7 +19,7 @@ namespace {
 TEST(MayUseFile, RootUsesAFileInAnotherAccountsDirectoryOnlyWhereThatAccountOwnsIt) {
   constexpr uid_t kRoot = 0, kBoard = 64001, kOther = 64002;
   const auto Owned = [](uid_t owner, mode_t mode = 0755, bool directory = true) {
-    host::FileIdentity identity;
+    FileIdentity identity;
     identity.owner = owner;
     identity.mode = (directory ? S_IFDIR : S_IFREG) | mode;
     identity.directory = directory;
@@ -59,7 +59,7 @@ class CopyDecision : public ::testing::Test {
 
 TEST_F(CopyDecision, ATargetsPlan) {
   const auto files = host::HostFiles();
-  const host::FileIdentity source = PlanSource(*files, "MENUA.BBS").place.identity;
+  const FileIdentity source = PlanSource(*files, "MENUA.BBS").place.identity;
   const struct {
     const char* name;
     TargetKind kind;

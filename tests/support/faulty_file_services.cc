@@ -50,13 +50,13 @@ DosStatus FaultyFileServices::Resolve(const host::Place* from, std::string_view 
   return real_.Resolve(from, path, place);
 }
 
-DosStatus FaultyFileServices::List(const host::Place& directory, std::vector<std::string>& names) {
+DosStatus FaultyFileServices::List(const host::Place& directory, const std::vector<std::string>*& names) {
   KESTRUNE_REFUSE(FileCall::kList);
   return real_.List(directory, names);
 }
 
 DosStatus FaultyFileServices::Open(const host::Place& place, host::Access access, Handle& handle,
-                                   host::FileIdentity& opened) {
+                                   FileIdentity& opened) {
   KESTRUNE_REFUSE(access == host::Access::kRead ? FileCall::kOpenRead : FileCall::kOpenWrite);
   return real_.Open(place, access, handle, opened);
 }
@@ -110,12 +110,12 @@ DosStatus FaultyFileServices::Close(Handle handle) {
   return fault && fault->kind == Fault::Kind::kRefusal ? fault->status : status;
 }
 
-DosStatus FaultyFileServices::SetStamp(Handle handle, const host::FileStamp& stamp) {
+DosStatus FaultyFileServices::SetStamp(Handle handle, const FileStamp& stamp) {
   KESTRUNE_REFUSE(FileCall::kSetStamp);
   return real_.SetStamp(handle, stamp);
 }
 
-DosStatus FaultyFileServices::SetOwnership(Handle handle, const host::FileIdentity& identity) {
+DosStatus FaultyFileServices::SetOwnership(Handle handle, const FileIdentity& identity) {
   KESTRUNE_REFUSE(FileCall::kSetOwnership);
   return real_.SetOwnership(handle, identity);
 }

@@ -49,10 +49,10 @@ class FaultyFileServices : public host::FileServices {
   int Count(FileCall call) const;
 
   DosStatus Resolve(const host::Place* from, std::string_view path, host::Place& place) override;
-  DosStatus List(const host::Place& directory, std::vector<std::string>& names) override;
+  DosStatus List(const host::Place& directory, const std::vector<std::string>*& names) override;
   void DropPlaces() override { real_.DropPlaces(); }
   DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
-                       host::FileIdentity& opened) override;
+                       FileIdentity& opened) override;
   DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,
                          host::Handle& handle) override;
   DosStatus Rename(const host::Place& from, const host::Place& to) override;
@@ -63,8 +63,8 @@ class FaultyFileServices : public host::FileServices {
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
   DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
   DosStatus Close(host::Handle handle) override;
-  DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
-  DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
+  DosStatus SetStamp(host::Handle handle, const FileStamp& stamp) override;
+  DosStatus SetOwnership(host::Handle handle, const FileIdentity& identity) override;
   DosStatus SetTerminal(host::Handle handle, const host::SerialSettings* settings) override;
 
  private:

@@ -112,9 +112,9 @@ const host::SerialSettings* MemoryFileServices::SerialSettingsOf(const std::stri
   return found == serialSettings_.end() ? nullptr : &found->second;
 }
 
-host::FileIdentity MemoryFileServices::IdentityOf(const std::string& path) const {
+FileIdentity MemoryFileServices::IdentityOf(const std::string& path) const {
   const Node& node = nodes_.at(path);
-  host::FileIdentity identity;
+  FileIdentity identity;
   identity.device = 1;
   identity.inode = node.inode;
   identity.regular = node.kind == Kind::kFile;
@@ -185,21 +185,23 @@ DosStatus MemoryFileServices::Resolve(const host::Place* from, std::string_view 
   return {};
 }
 
-DosStatus MemoryFileServices::List(const host::Place& directory, std::vector<std::string>& names) {
-  names.clear();
+DosStatus MemoryFileServices::List(const host::Place& directory, const std::vector<std::string>*& names) {
+  names = nullptr;
   const std::string path = PathOf(directory);
   if (!IsDirectory(path)) return kNoPath;
+  const auto [listing, fresh] = listings_.try_emplace(path);
   const std::string prefix = ChildPath(path, "");
-  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-       ++it) {
+  for (auto it = nodes_.lower_bound(prefix);
+       fresh && it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
     const std::string rest = it->first.substr(prefix.size());
-    if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
+    if (!rest.empty() && rest.find('/') == std::string::npos) listing->second.push_back(rest);
   }
+  names = &listing->second;
   return {};
 }
 
 DosStatus MemoryFileServices::Open(const host::Place& place, host::Access access, host::Handle& handle,
-                                         host::FileIdentity& opened) {
+                                         FileIdentity& opened) {
   handle = host::kNoHandle;
   if (!place.present) return kNoFile;
   const std::string path = PathOf(place);
@@ -302,14 +304,14 @@ DosStatus MemoryFileServices::Close(host::Handle handle) {
   return open_.erase(handle) != 0 ? DosStatus{} : kBadHandle;
 }
 
-DosStatus MemoryFileServices::SetStamp(host::Handle handle, const host::FileStamp& stamp) {
+DosStatus MemoryFileServices::SetStamp(host::Handle handle, const FileStamp& stamp) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
   node->stamp = stamp;
   return {};
 }
 
-DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const host::FileIdentity& identity) {
+DosStatus MemoryFileServices::SetOwnership(host::Handle handle, const FileIdentity& identity) {
   Node* node = NodeOf(handle);
   if (node == nullptr) return kBadHandle;
   // Only root gives a file away.

@@ -72,10 +72,13 @@ class MemoryFileServices final : public host::FileServices {
   std::map<std::string, std::string> Contents() const;
 
   DosStatus Resolve(const host::Place* from, std::string_view path, host::Place& place) override;
-  DosStatus List(const host::Place& directory, std::vector<std::string>& names) override;
-  void DropPlaces() override { held_.clear(); }
+  DosStatus List(const host::Place& directory, const std::vector<std::string>*& names) override;
+  void DropPlaces() override {
+    held_.clear();
+    listings_.clear();
+  }
   DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
-                       host::FileIdentity& opened) override;
+                       FileIdentity& opened) override;
   DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,
                          host::Handle& handle) override;
   DosStatus Rename(const host::Place& from, const host::Place& to) override;
@@ -86,8 +89,8 @@ class MemoryFileServices final : public host::FileServices {
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
   DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
   DosStatus Close(host::Handle handle) override;
-  DosStatus SetStamp(host::Handle handle, const host::FileStamp& stamp) override;
-  DosStatus SetOwnership(host::Handle handle, const host::FileIdentity& identity) override;
+  DosStatus SetStamp(host::Handle handle, const FileStamp& stamp) override;
+  DosStatus SetOwnership(host::Handle handle, const FileIdentity& identity) override;
   DosStatus SetTerminal(host::Handle handle, const host::SerialSettings* settings) override;
 
  private:
@@ -95,7 +98,7 @@ class MemoryFileServices final : public host::FileServices {
   struct Node {
     Kind kind = Kind::kFile;
     std::string content;
-    host::FileStamp stamp{};
+    FileStamp stamp{};
     uint64_t inode = 0;
     uint32_t permissions = 0;  ///< the permission bits; the type follows from `kind`
     uint32_t owner = 0;
@@ -110,7 +113,7 @@ class MemoryFileServices final : public host::FileServices {
   };
 
   Node& Add(const std::string& path, Kind kind);
-  host::FileIdentity IdentityOf(const std::string& path) const;
+  FileIdentity IdentityOf(const std::string& path) const;
   // A handle that holds `path` for the places.
   host::Handle Hold(const std::string& path);
   // The path a place stands for, or empty for a handle not held.
@@ -121,6 +124,7 @@ class MemoryFileServices final : public host::FileServices {
   std::map<std::string, Node> nodes_;
   std::map<host::Handle, OpenFile> open_;
   std::map<host::Handle, std::string> held_;
+  std::map<std::string, std::vector<std::string>> listings_;  // each directory as first listed
   host::Handle nextHandle_ = 3;
   uint64_t nextInode_ = 2;
   std::string currentDirectory_ = "/";

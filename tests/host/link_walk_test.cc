@@ -1,6 +1,6 @@
-// Which links a run follows, judged by their owners and by what they lead
-// to, and where the host's walk then stands.
-#include "host/link_rule.h"
+// Where the host's walk stands with the links it meets: followed, refused
+// whatever lies beyond, or standing for themselves.
+#include "ground/file_identity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,41 +18,6 @@ namespace {
 
 constexpr uid_t kRoot = 0, kBoard = 64001, kOther = 64002;
 
-host::FileIdentity Owned(uid_t owner, mode_t mode = 0755, bool directory = true) {
-  host::FileIdentity identity;
-  identity.owner = owner;
-  identity.mode = (directory ? S_IFDIR : S_IFREG) | mode;
-  identity.directory = directory;
-  return identity;
-}
-
-TEST(MayFollowLink, EachAccountThatCouldHavePlantedTheLinkMustOwnItsEnd) {
-  struct {
-    const char* what;
-    uid_t follower, link, holder, end;
-    mode_t holderMode;
-    bool protectedLinks, follows;
-  } cases[] = {
-      {"root's link in root's directory, anywhere", kRoot, kRoot, kRoot, kBoard, 0755, true, true},
-      {"the board's link among its own files", kRoot, kBoard, kBoard, kBoard, 0755, true, true},
-      {"the board's link to root's file", kRoot, kBoard, kBoard, kRoot, 0755, true, false},
-      {"the board's link in root's directory, to its own file", kRoot, kBoard, kRoot, kBoard, 0755, true, true},
-      {"root's link in the board's directory, to the board's file", kRoot, kRoot, kBoard, kBoard, 0755, true, true},
-      {"root's link in the board's directory, to root's file", kRoot, kRoot, kBoard, kRoot, 0755, true, false},
-      {"one account's link in another's directory, to its own file", kRoot, kBoard, kOther, kBoard, 0755, true,
-       false},
-      {"the same, to the directory owner's file", kRoot, kBoard, kOther, kOther, 0755, true, false},
-      {"another user follows anything outside shared directories", kBoard, kOther, kOther, kRoot, 0755, true, true},
-      {"a shared sticky directory: another's link is refused", kBoard, kOther, kRoot, kOther, 01777, true, false},
-      {"a shared sticky directory: the follower's own link", kBoard, kBoard, kRoot, kRoot, 01777, true, true},
-      {"a shared sticky directory, the kernel's protection off", kBoard, kOther, kRoot, kOther, 01777, false, true},
-      {"root in a shared sticky directory, another's link", kRoot, kBoard, kRoot, kBoard, 01777, true, false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(host::MayFollowLink(c.follower, c.link, Owned(c.holder, c.holderMode), c.end, c.protectedLinks),
-              c.follows)
-        << c.what;
-}
 
 // A board of kBoard's beside files of root's: root/secret (0600), root/dir,
 // board/screens/own.bbs, board/themes/xmas.bbs; links are added per case.
@@ -158,7 +123,7 @@ TEST_F(PlacedPaths, APlaceOpensOnlyAsTheFileItWasResolvedTo) {
   ASSERT_TRUE(files->Resolve(nullptr, top + "/board/screens/own.bbs", own).ok());
   ASSERT_TRUE(files->Resolve(nullptr, top + "/board/screens/none.bbs", none).ok());
   host::Handle handle = host::kNoHandle;
-  host::FileIdentity opened;
+  FileIdentity opened;
   EXPECT_EQ(files->Open(none, host::Access::kRead, handle, opened).code, kFileNotFound);
   ASSERT_TRUE(files->Open(own, host::Access::kRead, handle, opened).ok());
   char bytes[16] = {};

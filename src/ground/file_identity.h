@@ -1,0 +1,67 @@
+// What the host knows of a file, as every room reasons about it: its
+// identity and stamp, the tests on them, and the links and files a run
+// refuses, with the rule that judges a link (docs/dos-names.md, "Links").
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+/// A file's modification time, to the nanosecond: copied, never interpreted.
+struct FileStamp {
+  timespec modified{};
+};
+
+/// What the host knows of a file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint32_t mode = 0;  ///< permission bits and file type, as stat() gives them
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  bool regular = false;
+  bool directory = false;
+  bool characterDevice = false;
+  bool fifo = false;
+  bool socket = false;
+  bool mountPoint = false;    ///< another file system is mounted on it (a bound file)
+  uint64_t deviceNumber = 0;  ///< the device a character device stands for
+  uint64_t size = 0;          ///< of a regular file
+  FileStamp stamp;
+};
+
+/// True for a file never opened: a named pipe or a socket, which may wait for ever.
+inline bool WaitsForEver(const FileIdentity& identity) { return identity.fifo || identity.socket; }
+
+/// True when another account than the owner may write the file: a group or other bit (with an ACL, its mask).
+inline bool WritableByOthers(const FileIdentity& identity) { return (identity.mode & 022) != 0; }
+
+/// True when both are one file: the same device and inode.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+/// A link that a run will not follow, or a file a run as root will not use.
+struct RefusedLink {
+  std::string path;      ///< the link itself (or the file), every link before it followed
+  uint32_t owner = 0;    ///< its owner
+  uint32_t holder = 0;   ///< the owner of the directory that holds it
+  std::string pointsTo;  ///< what the link reads; empty for a file
+};
+
+/// A sticky directory that every account may write, such as /tmp.
+inline bool SharedDirectory(const FileIdentity& directory) {
+  return (directory.mode & 01000) && (directory.mode & 0002);
+}
+
+/// True when `follower` may follow a link of `linkOwner`'s in `holder` to a file of `endOwner`'s.
+inline bool MayFollowLink(uint32_t follower, uint32_t linkOwner, const FileIdentity& holder, uint32_t endOwner,
+                          bool protectedLinks) {
+  if (protectedLinks && SharedDirectory(holder) && linkOwner != follower && linkOwner != holder.owner)
+    return false;
+  if (follower != 0) return true;
+  for (const uint32_t planter : {linkOwner, holder.owner})
+    if (planter != 0 && planter != endOwner) return false;
+  return true;
+}
+
