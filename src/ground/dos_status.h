@@ -59,4 +59,5 @@ enum CriticalErrorCode : uint8_t {
 struct CriticalError {
   uint8_t code = kGeneralFailure;
   bool disk = true;
+  int cause = 0;  ///< the host's own error behind it (errno), where one is
 };

@@ -1,5 +1,7 @@
 #include "host/dos_error.h"
 
+#include <cstring>
+
 namespace host {
 
 namespace {
@@ -35,12 +37,14 @@ constexpr Meaning kRefusals[] = {
 }  // namespace
 
 DosStatus RefusalOrThrow(int err, bool disk, bool writing) {
-  if (err == EIO) throw CriticalError{writing ? kWriteFault : kReadFault, disk};
+  if (err == EIO) throw CriticalError{writing ? kWriteFault : kReadFault, disk, err};
   for (const Meaning& meaning : kHardware)
-    if (meaning.err == err) throw CriticalError{static_cast<uint8_t>(meaning.code), disk};
+    if (meaning.err == err) throw CriticalError{static_cast<uint8_t>(meaning.code), disk, err};
   for (const Meaning& meaning : kRefusals)
     if (meaning.err == err) return {meaning.code, meaning.extended, err};
   return {kAccessDenied, kOtherRefusal, err};
 }
+
+std::string ErrorText(int err) { return std::strerror(err); }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cerrno>
+#include <string>
 
 #include "ground/dos_status.h"
 
@@ -15,5 +16,8 @@ DosStatus RefusalOrThrow(int err, bool disk, bool writing);
 
 /// True for the errno of a full disk or quota, which a write meets as a short transfer.
 inline bool DiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+/// The host's words for errno `err`, as its own tools print them ("No space left on device").
+std::string ErrorText(int err);
 
 }  // namespace host
