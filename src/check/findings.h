@@ -41,14 +41,4 @@ struct Findings {
 /// starting with `listName` (host text, as ShownHostText shows it).
 std::string FormatFindings(std::string_view listName, const Findings& findings);
 
-/// Host path `path` as a sysop reads it: relative to working directory
-/// `workingDirectory` when it lies below it, else as it stands; escaped as
-/// ShownHostText escapes.
-std::string ShownHostPath(std::string_view path, std::string_view workingDirectory);
 
-/// Refused link `link` said as a finding: "LINK is a link of user N's ...
-/// to TARGET: a run as root will not follow it", or for a file that a run
-/// as root will not use, "FILE is a file of user N's in a directory of user
-/// M's: ..." (the link shown as ShownHostPath shows it, what it reads as
-/// ShownHostText does).
-std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDirectory);

@@ -10,6 +10,7 @@
 #include "ground/real_conversion.h"
 #include "host/account.h"
 #include "list/field_reader.h"
+#include "list/list_failure.h"
 #include "list/list_file.h"
 #include "list/list_owner.h"
 #include "rotate/rotate_screens.h"
@@ -19,77 +20,16 @@ namespace {
 // No list needs more: the fields after the last entry are only counted.
 constexpr int kMostFieldsReadOn = 1000;
 
-// `value` as a sysop would write it: a whole number without a point.
-std::string ShownCount(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
-}
-
 std::string Quoted(const std::string& text) {
   std::string quoted(1, '"');
   quoted += ShownDosName(text);
   return quoted += '"';
 }
 
-std::string FailureLine(FailureCode code) {
-  return std::string(FailureText(code)) + " (error " + std::to_string(FailureNumber(code)) + ")";
-}
-
 int EntriesRead(const RotationListRecord& list) {
   int entries = 0;
   while (entries < MaxEntries && list.Places[static_cast<size_t>(EntryField(entries + 1))].line != 0) ++entries;
   return entries;
-}
-
-// The field that the loader was reading, as a finding names it.
-std::string FieldName(int field) {
-  switch (field) {
-    case kCountField:
-      return "the count";
-    case kKeywordField:
-      return "the mode keyword";
-    case kTargetField:
-      return "the target's name";
-    default:
-      return "entry " + std::to_string(field - kTargetField) + "'s name";
-  }
-}
-
-// What a failure of the loader means for the list.
-std::string FailureReason(const Failure& failure, const RotationListRecord& list) {
-  if (list.Step == LoaderStep::kOpening) return "the list file cannot be opened";
-  if (list.Step == LoaderStep::kClosing) return "the list file cannot be closed";
-  const std::string field = FieldName(list.Reading);
-  switch (failure.code()) {
-    case FailureCode::kInputPastEndOfFile:
-      if (list.Reading > kTargetField)
-        return "the list ends before " + field + " (the count is " + ShownCount(list.EntryCount) + ")";
-      return "the list ends before " + field;
-    case FailureCode::kOverflow:
-      return field + " is too large a number";
-    case FailureCode::kTypeMismatch:
-      return field + " has a % or & suffix that its value does not fit";
-    case FailureCode::kOutOfStringSpace:
-      return field + " is longer than " + std::to_string(kMaxStringLength) + " bytes";
-    default:
-      return "the list file cannot be read";
-  }
-}
-
-// The line a failure of the loader concerns: the field's own for what the
-// field's text causes, else where the reader stood.
-uint32_t FailureLineNumber(const Failure& failure) {
-  if (!ListFile) return 0;
-  switch (failure.code()) {
-    case FailureCode::kInputPastEndOfFile:
-    case FailureCode::kOverflow:
-    case FailureCode::kTypeMismatch:
-    case FailureCode::kOutOfStringSpace:
-      return ListFile->LastField.line;
-    default:
-      return ListFile->Line;
-  }
 }
 
 // The lines of the non-empty fields after the last entry, which a run

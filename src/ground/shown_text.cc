@@ -47,3 +47,24 @@ std::string ShownHostText(std::string_view text) {
   return shown;
 }
 
+std::string ShownHostPath(std::string_view path, std::string_view workingDirectory) {
+  if (workingDirectory.empty() || path.substr(0, workingDirectory.size()) != workingDirectory)
+    return ShownHostText(path);
+  const std::string_view rest = path.substr(workingDirectory.size());
+  if (rest.empty()) return ".";
+  if (workingDirectory.back() == '/') return ShownHostText(rest);
+  if (rest.front() == '/') return ShownHostText(rest.substr(1));
+  return ShownHostText(path);
+}
+
+std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDirectory) {
+  const std::string shown = ShownHostPath(link.path, workingDirectory);
+  const std::string holder = "user " + std::to_string(link.holder) + "'s";
+  if (link.pointsTo.empty())  // a file, perhaps a hard link to it, put in another account's directory
+    return shown + " is a file of user " + std::to_string(link.owner) + "'s in a directory of " + holder +
+           ": a run as root uses a file there only where the directory's owner owns it, as a hard link to "
+           "another's file could be any file; give it to that account (chown)";
+  std::string text = shown + " is a link of user " + std::to_string(link.owner) + "'s";
+  if (link.holder != link.owner) text += " in a directory of " + holder;
+  return text + " to " + ShownHostText(link.pointsTo) + ": a run as root will not follow it";
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ground/file_identity.h"
+
 /// DOS name `name` for a UTF-8 terminal: its code page 437 bytes from 0x80
 /// up as the characters they stand for, its control bytes escaped.
 std::string ShownDosName(std::string_view name);
@@ -15,3 +17,15 @@ std::string ShownDosName(std::string_view name);
 /// terminal: valid UTF-8 as it stands, control characters and stray bytes
 /// escaped.
 std::string ShownHostText(std::string_view text);
+
+/// Host path `path` as a sysop reads it: relative to working directory
+/// `workingDirectory` when it lies below it, else as it stands; escaped as
+/// ShownHostText escapes.
+std::string ShownHostPath(std::string_view path, std::string_view workingDirectory);
+
+/// Refused link `link` said as a finding: "LINK is a link of user N's ...
+/// to TARGET: a run as root will not follow it", or for a file that a run
+/// as root will not use, "FILE is a file of user N's in a directory of user
+/// M's: ..." (the link shown as ShownHostPath shows it, what it reads as
+/// ShownHostText does).
+std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDirectory);

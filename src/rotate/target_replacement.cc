@@ -31,6 +31,16 @@ void Quietly(Call call) {
   }
 }
 
+// Removes the stand-in, trying a second time where the host refused the
+// first (a network mount's passing refusal): it must not outlive the run.
+void RemoveStandIn(host::FileServices& files, const host::Place& standIn) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool removed = false;
+    Quietly([&] { removed = files.Remove(standIn).ok(); });
+    if (removed) return;
+  }
+}
+
 TargetKind KindOf(const FileIdentity& identity) {
   if (identity.regular) return TargetKind::kRegular;
   if (WaitsForEver(identity)) return TargetKind::kPipe;
@@ -213,7 +223,7 @@ Commit CommitReplacement(host::FileServices& files, Replacement& replacement, co
   replacement.handle = host::kNoHandle;
   if (!closed.ok()) return Commit::kFailed;
   if (replacement.inPlace) {  // the target is whole: nothing left to fail
-    if (replacement.standIn) Quietly([&] { (void)files.Remove(*replacement.standIn); });
+    if (replacement.standIn) RemoveStandIn(files, *replacement.standIn);
     replacement.standIn.reset();
     host::LetEndSignalsThrough();
     return Commit::kDone;
@@ -233,7 +243,7 @@ bool ReopenInPlace(host::FileServices& files, Replacement& replacement, host::Ha
 
 void AbandonReplacement(host::FileServices& files, Replacement& replacement) {
   if (replacement.handle != host::kNoHandle) Quietly([&] { (void)files.Close(replacement.handle); });
-  if (replacement.standIn) Quietly([&] { (void)files.Remove(*replacement.standIn); });
+  if (replacement.standIn) RemoveStandIn(files, *replacement.standIn);
   files.RemoveOnEndSignal(nullptr);
   host::LetEndSignalsThrough();
   replacement = {};

@@ -632,43 +632,54 @@ TEST_F(RootRun, EveryFileCallIsOnePartRelativeToADirectoryHandle) {
 }
 
 // A fault at any call of the file layer of a root run on the board's
-// screens, a refusal or a hardware failure: no stand-in is left behind,
-// each screen is the old one or the new one whole, and a run that reports
-// nothing has replaced both, their dates with them unless the stamp was
-// the call refused (a stamp is given, not tested).
+// screens, a refusal or a hardware failure, through stand-ins and written
+// in place (forced by attributes that no stand-in may carry): no stand-in
+// is left behind, each screen is the old one or the new one whole (or,
+// written in place, torn by a run that says its copy failed), and a run
+// that reports nothing has replaced both, their dates with them unless the
+// stamp was the call refused (a stamp is given, not tested).
 TEST_F(RootRun, AFaultAtAnySystemCallLeavesNoStandInAndIsNeverReadAsSuccess) {
   const std::string count = dir_ / "calls";
-  const auto faults = [&](long at, int err) {
-    return std::vector<std::string>{"LD_PRELOAD=" + std::string(KESTRUNE_TEST_PROGRAMS) + "/libsyscall_faults.so",
-                                    "SYSCALL_FAULT_AT=" + std::to_string(at), "SYSCALL_FAULT_ERRNO=" + std::to_string(err),
-                                    "SYSCALL_FAULT_COUNT=" + count, "ASAN_OPTIONS=verify_asan_link_order=0"};
-  };
-  ASSERT_EQ(Run("board", "", faults(0, 0)).exitCode, 0);
-  const long calls = std::stol(test::ReadFile(count));
-  ASSERT_GT(calls, 20);
-  for (const int err : {EACCES, EIO, ENOSPC}) {
-    for (long at = 1; at <= calls; ++at) {
-      MakeBoard();
-      const test::RunResult run = Run("board", "", faults(at, err));
-      const std::string what = "errno " + std::to_string(err) + " at call " + std::to_string(at);
-      ExpectContained(what);
-      for (const char* ext : {"bbs", "scr"}) {
-        const std::string screen = Screen(std::string("screens/menu.") + ext);
-        EXPECT_TRUE(screen == std::string("old ") + ext + "\r\n" || screen == std::string("new ") + ext + "\r\n")
-            << what << ": menu." << ext << " holds " << screen;
+  for (const bool inPlace : {false, true}) {
+    const auto faults = [&](long at, int err) {
+      std::vector<std::string> env{"LD_PRELOAD=" + std::string(KESTRUNE_TEST_PROGRAMS) + "/libsyscall_faults.so",
+                                   "SYSCALL_FAULT_AT=" + std::to_string(at),
+                                   "SYSCALL_FAULT_ERRNO=" + std::to_string(err), "SYSCALL_FAULT_COUNT=" + count,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+      if (inPlace) env.push_back("KESTRUNE_FAULT=attributes:1:refusal:5/1f;attributes:2:refusal:5/1f");
+      return env;
+    };
+    const auto run = [&](long at, int err) { return inPlace ? RunWith(faults(at, err)) : Run("board", "", faults(at, err)); };
+    MakeBoard();
+    ASSERT_EQ(run(0, 0).exitCode, 0);
+    ASSERT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n");
+    const long calls = std::stol(test::ReadFile(count));
+    ASSERT_GT(calls, 20);
+    for (const int err : {EACCES, EIO, ENOSPC}) {
+      for (long at = 1; at <= calls; ++at) {
+        MakeBoard();
+        const test::RunResult result = run(at, err);
+        const std::string what = std::string(inPlace ? "in place, " : "") + "errno " + std::to_string(err) +
+                                 " at call " + std::to_string(at);
+        ExpectContained(what);
+        const bool silent = result.exitCode == 0 && result.errors.empty() && After(result).empty();
+        for (const char* ext : {"bbs", "scr"}) {
+          const std::string screen = Screen(std::string("screens/menu.") + ext);
+          const bool whole = screen == std::string("old ") + ext + "\r\n" || screen == std::string("new ") + ext + "\r\n";
+          EXPECT_TRUE(whole || (inPlace && !silent)) << what << ": menu." << ext << " holds " << screen;
+        }
+        if (!silent) continue;
+        EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n") << what;
+        EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n") << what;
+        if (test::ReadFile(count).find("futimens") != std::string::npos) continue;
+        for (const char* ext : {"bbs", "scr"}) {
+          const struct stat source = StatOf(dir_ / ("board/screens/e1." + std::string(ext)));
+          const struct stat target = StatOf(dir_ / ("board/screens/menu." + std::string(ext)));
+          EXPECT_EQ(target.st_mtim.tv_sec, source.st_mtim.tv_sec) << what << ": menu." << ext;
+          EXPECT_EQ(target.st_mtim.tv_nsec, source.st_mtim.tv_nsec) << what << ": menu." << ext;
+        }
+        if (HasFailure()) return;  // one call's account is enough to read
       }
-      const bool silent = run.exitCode == 0 && run.errors.empty() && After(run).empty();
-      if (!silent) continue;
-      EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n") << what;
-      EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n") << what;
-      if (test::ReadFile(count).find("futimens") != std::string::npos) continue;
-      for (const char* ext : {"bbs", "scr"}) {
-        const struct stat source = StatOf(dir_ / ("board/screens/e1." + std::string(ext)));
-        const struct stat target = StatOf(dir_ / ("board/screens/menu." + std::string(ext)));
-        EXPECT_EQ(target.st_mtim.tv_sec, source.st_mtim.tv_sec) << what << ": menu." << ext;
-        EXPECT_EQ(target.st_mtim.tv_nsec, source.st_mtim.tv_nsec) << what << ": menu." << ext;
-      }
-      if (HasFailure()) return;  // one call's account is enough to read
     }
   }
 }

@@ -50,13 +50,14 @@ grep -q -- '-D_FORTIFY_SOURCE=[23]' "$scratch/out/build.log" || fail "the packag
 
 if command -v lintian >/dev/null; then
   # lintian warns about running as root; it reads the package as nobody,
-  # from a directory nobody may enter.
+  # from a directory nobody may enter.  An override of a piece of text that
+  # the compiler stores apart in one build but not in another is no fault.
   mkdir "$scratch/lint"
   cp "$scratch"/out/*.deb "$scratch"/out/*.buildinfo "$scratch"/out/*.changes "$scratch/lint/"
   chmod 755 "$scratch/lint"
   chmod 644 "$scratch"/lint/*
   said=$(cd "$scratch/lint" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp \
-    lintian --pedantic -I "$(basename "${deb%.deb}").changes" 2>&1)
+    lintian --pedantic -I --suppress-tags unused-override "$(basename "${deb%.deb}").changes" 2>&1)
   [ -z "$said" ] && echo "lintian --pedantic -I: nothing to say" || fail "lintian: $said"
 else
   echo "lintian is not installed: the package's lint is not checked"

@@ -1,0 +1,69 @@
+#include "list/list_failure.h"
+
+#include <cstdio>
+
+#include "failure/failure_report.h"
+#include "ground/counted_string.h"
+#include "list/field_reader.h"
+#include "list/list_file.h"
+
+std::string ShownCount(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+std::string FailureLine(FailureCode code) {
+  return std::string(FailureText(code)) + " (error " + std::to_string(FailureNumber(code)) + ")";
+}
+
+namespace {
+
+// The field that the loader was reading, as a finding names it.
+std::string FieldName(int field) {
+  switch (field) {
+    case kCountField:
+      return "the count";
+    case kKeywordField:
+      return "the mode keyword";
+    case kTargetField:
+      return "the target's name";
+    default:
+      return "entry " + std::to_string(field - kTargetField) + "'s name";
+  }
+}
+
+}  // namespace
+
+std::string FailureReason(const Failure& failure, const RotationListRecord& list) {
+  if (list.Step == LoaderStep::kOpening) return "the list file cannot be opened";
+  if (list.Step == LoaderStep::kClosing) return "the list file cannot be closed";
+  const std::string field = FieldName(list.Reading);
+  switch (failure.code()) {
+    case FailureCode::kInputPastEndOfFile:
+      if (list.Reading > kTargetField)
+        return "the list ends before " + field + " (the count is " + ShownCount(list.EntryCount) + ")";
+      return "the list ends before " + field;
+    case FailureCode::kOverflow:
+      return field + " is too large a number";
+    case FailureCode::kTypeMismatch:
+      return field + " has a % or & suffix that its value does not fit";
+    case FailureCode::kOutOfStringSpace:
+      return field + " is longer than " + std::to_string(kMaxStringLength) + " bytes";
+    default:
+      return "the list file cannot be read";
+  }
+}
+
+uint32_t FailureLineNumber(const Failure& failure) {
+  if (!ListFile) return 0;
+  switch (failure.code()) {
+    case FailureCode::kInputPastEndOfFile:
+    case FailureCode::kOverflow:
+    case FailureCode::kTypeMismatch:
+    case FailureCode::kOutOfStringSpace:
+      return ListFile->LastField.line;
+    default:
+      return ListFile->Line;
+  }
+}
