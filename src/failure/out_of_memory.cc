@@ -31,5 +31,6 @@ void OnNoMemory() {
 void KeepMemoryReserve(void (*last)()) {
   memoryReserve.last = last;
   std::set_new_handler(OnNoMemory);
+  std::free(memoryReserve.reserve);  // a reserve taken again starts afresh
   memoryReserve.reserve = std::malloc(kReserveBytes);
 }

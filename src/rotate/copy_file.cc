@@ -29,9 +29,8 @@ struct OpenCopy {
   bool atSource = false;  ///< the source's read is under way, not the target's write
 };
 
-}  // namespace
-
-std::string RefusalText(const DosStatus& status) {
+// Refusal `status` in the host's words, as its own tools print them.
+std::string Said(const DosStatus& status) {
   if (status.cause != 0) return host::ErrorText(status.cause);
   if (status.extended == kDiskFull) return "No space left on device";
   switch (status.code) {
@@ -47,10 +46,6 @@ std::string RefusalText(const DosStatus& status) {
       return "Refused (DOS error " + std::to_string(status.code) + ")";
   }
 }
-
-namespace {
-
-std::string Said(const DosStatus& status) { return RefusalText(status); }
 
 std::string PipeOrSocket(const FileIdentity& identity) {
   return identity.fifo ? "Is a named pipe, never opened: it could wait for ever"
@@ -99,10 +94,13 @@ void Say(OpenCopy& copy, bool atSource, const std::string& cause) {
   if (report == nullptr) return;
   report->targetFailed = !atSource;
   report->cause = cause;
+  // A target not yet looked at (a hardware failure while planning it) is
+  // as it was, whatever it was.
   const Replacement& target = copy.target;
-  report->state = target.torn            ? TargetState::kTorn
-                  : target.plan.exists() || atSource ? TargetState::kKept
-                                                     : TargetState::kNotMade;
+  const bool lookedAt = !target.plan.place.path.empty();
+  report->state = target.torn                                      ? TargetState::kTorn
+                  : !lookedAt || target.plan.exists() || atSource ? TargetState::kKept
+                                                                   : TargetState::kNotMade;
 }
 
 // Reads blocks and writes each whole, until a read gives nothing or, once

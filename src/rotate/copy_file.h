@@ -50,9 +50,6 @@ struct CopyReport {
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
               CopyReport* report = nullptr);
 
-/// Refusal `status` in the host's words, as its own tools print them ("No space left on device").
-std::string RefusalText(const DosStatus& status);
-
 /// Host path `path` shown from working directory `workingDirectory`, or DOS name `dosName` where it is empty.
 std::string ShownFile(const std::string& path, const std::string& dosName, std::string_view workingDirectory);
 

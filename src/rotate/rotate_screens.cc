@@ -44,13 +44,12 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
 // where the targets could not be locked.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target, CallSite copySite,
                 CallSite messageSite, const std::optional<LockFailure>& unlocked, int16_t& result, CopyReport& report) {
-  result = 0;
+  result = -1;  // until the copy gives its own: a hardware failure ends the run without one
   if (unlocked) {
     report = {};
     report.targetName = target;
     report.targetFailed = true;
-    report.cause = ShownHostPath(unlocked->directory, dos::WorkingDirectory(files)) + " is " + unlocked->cause;
-    result = -1;
+    report.cause = ShownHostPath(unlocked->directory, dos::WorkingDirectory(files)) + " is locked by another run for 10 s";
   } else {
     AtSite(copySite, [&] {
       NeedRoomForNul(source);

@@ -4,7 +4,7 @@
 
 #include "dos/dos_names.h"
 #include "host/clock.h"
-#include "rotate/copy_file.h"
+#include "ground/file_identity.h"
 
 namespace {
 
@@ -46,12 +46,11 @@ std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targ
         held_.push_back(lock);
         break;
       }
-      const bool held = status.extended == kLockViolation;
-      if (held && pause < kTargetLockPauses) {
-        host::PauseFor(kPauseMs);
-        continue;
-      }
-      return LockFailure{directory.path, held ? "locked by another run for 10 s" : RefusalText(status)};
+      // A directory that takes no lock (no lock manager, no lock file may
+      // be made) is replaced as it would be without locks.
+      if (status.extended != kLockViolation) break;
+      if (pause == kTargetLockPauses) return LockFailure{directory.path};
+      host::PauseFor(kPauseMs);
     }
   }
   return std::nullopt;

@@ -13,10 +13,9 @@
 /// How long a run waits for another run's lock on its targets, in pauses of 10 ms: 10 s.
 constexpr int kTargetLockPauses = 1000;
 
-/// Why the targets could not be locked: the directory, and the cause in words.
+/// The directory whose lock another run held past the wait.
 struct LockFailure {
   std::string directory;  ///< its host path
-  std::string cause;
 };
 
 /// The locks a run holds on its targets' directories, let go with it.
@@ -28,7 +27,8 @@ class TargetLock {
   TargetLock& operator=(const TargetLock&) = delete;
 
   /// Locks the directories of DOS names `targets` (each once, in one order for every run), waiting for another
-  /// run's lock up to kTargetLockPauses; a name that does not resolve is left to its copy's plan.
+  /// run's lock up to kTargetLockPauses; a name that does not resolve, or a directory that takes no lock, is
+  /// left unlocked to its copy.
   std::optional<LockFailure> Take(const std::vector<std::string>& targets);
 
  private:
