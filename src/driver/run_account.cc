@@ -120,5 +120,7 @@ std::string RecordLine(host::FileServices& files, const RunAccount& account) {
   const int16_t slot = rotation.slot;
   line += "entry " + std::to_string(slot) + ", " + ShownDosName(EntryName(slot)) + " (line " +
           std::to_string(RotationList.Places[static_cast<size_t>(EntryField(slot))].line) + "): ";
-  return line + Holds(rotation, 0, workingDirectory) + "; " + Holds(rotation, 1, workingDirectory);
+  // A mode that copies one file copies it twice: its target is said once.
+  const std::string first = Holds(rotation, 0, workingDirectory), second = Holds(rotation, 1, workingDirectory);
+  return line + first + (second == first ? "" : "; " + second);
 }

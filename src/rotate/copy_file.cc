@@ -27,6 +27,7 @@ struct OpenCopy {
   Replacement target;
   CopyReport* report = nullptr;
   bool atSource = false;  ///< the source's read is under way, not the target's write
+  bool planned = false;   ///< the target's plan is made: before it, a failure leaves the target unlooked at
 };
 
 // Refusal `status` in the host's words, as its own tools print them.
@@ -97,10 +98,9 @@ void Say(OpenCopy& copy, bool atSource, const std::string& cause) {
   // A target not yet looked at (a hardware failure while planning it) is
   // as it was, whatever it was.
   const Replacement& target = copy.target;
-  const bool lookedAt = !target.plan.place.path.empty();
-  report->state = target.torn                                      ? TargetState::kTorn
-                  : !lookedAt || target.plan.exists() || atSource ? TargetState::kKept
-                                                                   : TargetState::kNotMade;
+  report->state = target.torn                                           ? TargetState::kTorn
+                  : !copy.planned || target.plan.exists() || atSource ? TargetState::kKept
+                                                                        : TargetState::kNotMade;
 }
 
 // Reads blocks and writes each whole, until a read gives nothing or, once
@@ -164,6 +164,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
     return Failed(copy);
   }
   copy.target.plan = PlanReplacement(copy.files, targetName, &source);
+  copy.planned = true;
   if (copy.report && copy.target.plan.resolved.ok()) copy.report->target = copy.target.plan.place.path;
   if (!OpenReplacement(copy.files, copy.target)) return TargetFailed(copy);
   uint64_t copied = 0;
