@@ -109,9 +109,16 @@ elif command -v strace >/dev/null; then
   refused=$(comm -23 "$scratch/calls" "$scratch/allowed" | tr '\n' ' ')
   [ -z "$refused" ] || fail "a run makes calls SystemCallFilter=$filter refuses: $refused"
   traced="$(wc -l < "$scratch/calls") system calls a run makes all allowed"
-  # A night whose copy fails fails the unit, with the failure's line.
+  # A night whose copy fails fails the unit, with the failure's line: as
+  # the unit's account would run it (nobody owning the board, where the
+  # test may become it).
   rm "$scratch/screens/menu"[a-d].scr
-  said=$(cd "$scratch" && env $environment $command 2>&1 >/dev/null)
+  as_account=""
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    chmod 755 "$scratch" && chown -R 65534:65534 "$scratch/screens" "$scratch/rotate.lst" &&
+      as_account="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  fi
+  said=$(cd "$scratch" && env -i PATH=/usr/bin:/bin $environment $as_account $command 2>&1 >/dev/null)
   status=$?
   [ "$status" = 1 ] && printf '%s\n' "$said" | grep -q '^kestrune: SCREENS\\MENU[A-D]\.scr: No such file or directory; screens/menu\.scr is left as it was$' ||
     fail "the unit's run with a missing screen: status $status, $said"
