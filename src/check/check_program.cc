@@ -44,6 +44,11 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   return report;
 }
 
+void CheckOutOfMemory() {
+  host::WriteStandardError("kestrune-check: Out of memory\n");
+  host::EndNow(kCheckUsage);
+}
+
 int RunCheck(host::FileServices& files, const std::vector<std::string>& args) {
   CheckOptions options;
   const std::string error = ParseCheckArguments(args, options);

@@ -23,6 +23,9 @@ struct CheckReport {
 /// the files of `files`.
 CheckReport CheckList(host::FileServices& files, const CheckOptions& options);
 
+/// Ends a check that has no memory left: its one line and status 2, allocating nothing.
+[[noreturn]] void CheckOutOfMemory();
+
 /// The whole program for arguments `args` (those after its name): prints
 /// to standard output (a usage error, a malformed KESTRUNE_DRIVES and a
 /// write error to standard error) and returns the exit status; --help and

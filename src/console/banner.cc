@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/console_state.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ std::string BannerLine(int n) {
 }
 
 void ShowBanner() {
+  if (Console.Unattended) return;  // no one to read it: the record says what the run did
   SetTextColor(3, 1);
   for (int n = 1; n <= 5; ++n) PrintLine(BannerLine(n));
   SetTextColor(7, 0);

@@ -72,8 +72,9 @@ void WriteOnStream(std::string_view text) {
 }  // namespace
 
 void OpenConsole() {
-  Console.OutputRedirected = !host::StandardOutputIsConsole();
-  Console.InputRedirected = !host::StandardInputIsConsole();
+  // An unattended run takes no terminal over, whatever its streams are.
+  Console.OutputRedirected = Console.Unattended || !host::StandardOutputIsConsole();
+  Console.InputRedirected = Console.Unattended || !host::StandardInputIsConsole();
   Console.Foreground = 7;
   Console.Background = 0;
   Console.Attribute = 0x07;

@@ -24,6 +24,8 @@ struct ConsoleState {
   bool ScreenOpen = false;    ///< the terminal has been taken over
   unsigned ScreenWidth = 80;  ///< its columns; cells beyond them are not drawn
   bool CursorHidden = false;  ///< hidden from the first line end on
+  bool Unattended = false;    ///< a run for no one at a terminal (KESTRUNE_UNATTENDED): no banner,
+                              ///< no screen, no prompt, its failures said on standard error
 };
 
 extern ConsoleState Console;

@@ -1,7 +1,9 @@
 #include "driver/driver.h"
 
 #include "console/banner.h"
+#include "console/console_state.h"
 #include "driver/end_run.h"
+#include "driver/run_account.h"
 #include "driver/start_up.h"
 #include "failure/call_site.h"
 #include "ground/shown_text.h"
@@ -18,8 +20,10 @@ namespace {
 
 // The driver's steps, from seeding to the rotation, for the list file
 // named `listFileName` (`asTyped` before it was upper-cased): they return,
-// or end the run by EndProgram or a raised failure.
-void RunDriver(host::FileServices& files, const std::string& listFileName, const std::string& asTyped) {
+// or end the run by EndProgram or a raised failure, `account` saying what
+// they did.
+void RunDriver(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
+               RunAccount& account) {
   AtSite(CallSite::kDriverSeed, [] { SeedRandom(static_cast<double>(SecondsSinceMidnight())); });
   AtSite(CallSite::kDriverDiscard, [] { NextRandom(1.0f); });
   AtSite(CallSite::kDriverShowBanner, [] { ShowBanner(); });
@@ -29,11 +33,24 @@ void RunDriver(host::FileServices& files, const std::string& listFileName, const
   hooks.afterOpen = [&] {
     if (const std::string why = ActForListOwner(files, *ListFile); !why.empty()) {
       host::WriteProgramError(ShownHostText(ListFile->Place.path) + ": list refused: " + why);
+      account.listRefused = true;
       RaiseFailure(FailureCode::kPathFileAccessError);
     }
   };
   AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(files, listFileName, asTyped, hooks); });
-  AtSite(CallSite::kDriverRotate, [&] { RotateScreens(files); });
+  AtSite(CallSite::kDriverRotate, [&] { RotateScreens(files, &account.rotation); });
+}
+
+// An unattended run's end: its lines, its record, then the end sequence;
+// the status tells how it went.
+int EndUnattended(host::FileServices& files, const RunAccount& account, RunEnd how) {
+  try {
+    SayEnd(files, account);
+    host::WriteStandardOutput(RecordLine(files, account) + "\n");
+  } catch (const CriticalError&) {  // a disk that fails its look-ups now: the status still tells
+  }
+  EndRun(how);
+  return AccountStatus(account);
 }
 
 }  // namespace
@@ -46,16 +63,19 @@ int RunProgram(host::FileServices& files, const std::string& commandTail) {
   host::HoldStandardStreams();
   host::TakeOverSignals();
   if (!LoadEnvironment(files)) return kMalformedEnvironment;
+  RunAccount account;
+  account.listName = ListFileNameAsTyped(commandTail);
+  RunEnd how = RunEnd::kNormal;
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });
-    RunDriver(files, ListFileName(commandTail), ListFileNameAsTyped(commandTail));
+    RunDriver(files, ListFileName(commandTail), account.listName, account);
     // The steps done, the run ends normally, as EndProgram ends it from
     // deep within a step (the list's count), without unwinding to get here.
-    return EndRun(RunEnd::kNormal);
   } catch (const ProgramEnd&) {
-    return EndRun(RunEnd::kNormal);
   } catch (const Failure& failure) {
-    ReportFailure(failure.code(), failure.location());
-    return EndRun(RunEnd::kReported);
+    how = RunEnd::kReported;
+    account.failure = failure;
+    if (!Console.Unattended) ReportFailure(failure.code(), failure.location());
   }
+  return Console.Unattended ? EndUnattended(files, account, how) : EndRun(how);
 }

@@ -3,7 +3,10 @@
 #include "console/console.h"
 #include "console/console_state.h"
 #include "host/clock.h"
-#include "host/keyboard.h"
+#include "driver/run_account.h"
+#include "host/process.h"
+#include "host/text_screen.h"
+#include "host/standard_output.h"
 #include "failure/failure_report.h"
 #include "list/field_reader.h"
 
@@ -31,6 +34,19 @@ void KeyPrompt() {
   host::FlushKeyboard();
   (void)host::ReadKeyNoEcho();
   WriteConsole("\r\n");
+}
+
+void EndOutOfMemory() {
+  host::FlushStandardOutput();
+  // Asked again: the run may not have read its environment yet.
+  if (host::EnvironmentSet(kUnattendedVariable.data())) {
+    host::WriteStandardError("kestrune: Out of memory (error 7); the run ends\n");
+    host::EndNow(1);
+  }
+  // No location can be had without memory: the start-up form, text alone.
+  host::WriteStandardOutput("\r\nOut of memory");
+  host::FlushStandardOutput();
+  host::EndNow(0);
 }
 
 int EndRun(RunEnd how) {

@@ -19,6 +19,10 @@ bool KeyPromptWanted(RunEnd how, bool inputRedirected, bool outputRedirected);
 /// waiting key discarded, one key read without echo, CR LF.
 void KeyPrompt();
 
+/// Ends a run that has no memory left, not even its reserve (failure/out_of_memory.h): the start-up form of
+/// "Out of memory", or an unattended run's line and status 1, allocating nothing.
+[[noreturn]] void EndOutOfMemory();
+
 /// The end sequence: the list file closed if it is still open, the key
 /// prompt where it is due, the console's end and the terminal handed back.
 /// The signals taken over at start end with the process.  Returns the exit

@@ -10,14 +10,17 @@ SystemTime GetSystemTime() {
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local {};
-  time_t seconds = now.tv_sec;
-  localtime_r(&seconds, &local);
-  SystemTime t;
-  t.hours = static_cast<uint8_t>(local.tm_hour);
-  t.minutes = static_cast<uint8_t>(local.tm_min);
-  t.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-  t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
-  return t;
+  localtime_r(&now.tv_sec, &local);
+  return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+          static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec), static_cast<uint8_t>(now.tv_nsec / 10000000)};
+}
+
+std::string LocalDateTime() {
+  const time_t now = time(nullptr);
+  tm local {};
+  char text[32];
+  if (localtime_r(&now, &local) == nullptr || strftime(text, sizeof text, "%F %T", &local) == 0) return "?";
+  return text;
 }
 
 void PauseFor(unsigned milliseconds) {

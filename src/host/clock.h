@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -15,6 +16,9 @@ struct SystemTime {
 
 /// The local time of day: the real-time clock in the local time zone.
 SystemTime GetSystemTime();
+
+/// The local date and time to the second, as a log line shows it: "2027-02-01 04:01:17".
+std::string LocalDateTime();
 
 /// Waits `milliseconds`, however often a signal interrupts the wait.
 void PauseFor(unsigned milliseconds);

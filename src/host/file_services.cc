@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -163,18 +164,14 @@ class HostFileServices final : public FileServices {
     const std::string text(name);
     const int fd = OpenAt(place.directory, text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (fd < 0) return errno == EEXIST ? DosStatus{kAccessDenied, kFileExists} : RefusalOrThrow(errno, true, true);
-    made = {};
+    made = Nothing(host::DirectoryPlace(place), text);
     if (const int err = Identify(fd, made.identity); err != 0) {
       (void)close(fd);
       (void)unlinkat(place.directory, text.c_str(), 0);  // empty, and never named anywhere else
       return RefusalOrThrow(err, true, true);
     }
     places_.missing.erase({place.directory, text});
-    made.directory = place.directory;
-    made.name = text;
     made.present = true;
-    made.holder = place.holder;
-    made.path = ChildPath(ParentPath(place.path), text);
     handle = fd;
     return {};
   }
@@ -213,6 +210,17 @@ class HostFileServices final : public FileServices {
     if (err == 0) return {};
     if (NotCarried(err)) return {kAccessDenied, kOtherRefusal, err};
     return RefusalOrThrow(err, true, true);
+  }
+
+  DosStatus Lock(const Place& directory, Handle& lock) override {
+    lock = kNoHandle;
+    int err = TryLock(OpenAt(directory.file, ".", O_RDONLY | O_DIRECTORY), lock);
+    // A directory that cannot be locked itself (NFS locks only a file open
+    // for writing; one that may not be read) is locked through a file in it.
+    if (err != 0 && err != EWOULDBLOCK)
+      err = TryLock(OpenAt(directory.file, ".kestrune.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666), lock);
+    if (err == 0) return {};
+    return err == EWOULDBLOCK ? DosStatus{kAccessDenied, kLockViolation, err} : RefusalOrThrow(err, true, false);
   }
 
   void RemoveOnEndSignal(const Place* place) override {
@@ -298,6 +306,16 @@ class HostFileServices final : public FileServices {
     for (const int refusal : {ENOTSUP, EPERM, E2BIG, ENOSPC, ERANGE, EACCES, ENOENT})
       if (err == refusal) return true;
     return false;
+  }
+
+  // An exclusive lock on `fd`, taken without waiting, kept in `lock`: 0, or
+  // the errno (and `fd` is closed).
+  static int TryLock(int fd, Handle& lock) {
+    if (fd < 0) return errno;
+    if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return lock = fd, 0;
+    const int err = errno;
+    (void)close(fd);  // nothing was written through it
+    return err;
   }
 
   // Keeps `fd` for the places' lifetime, looked at: 0, or the errno (and

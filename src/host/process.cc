@@ -50,12 +50,17 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 EndSignalRecord endSignal;
 
-void EndBySignal(int number) {
+// What an end that cannot wait leaves: no stand-in, each terminal as found.
+void CleanUpAtOnce() {
   const int armed = endSignal.armed.load(std::memory_order_acquire);
   if (armed != EndSignalRecord::kNone)
     (void)unlinkat(endSignal.directories[armed - 1], endSignal.names[armed - 1], 0);
   RestoreTerminalModesOnSignal();
   HandBackTerminalOnSignal();
+}
+
+void EndBySignal(int number) {
+  CleanUpAtOnce();
   (void)std::signal(number, SIG_DFL);
   (void)raise(number);  // delivered as the handler returns
 }
@@ -105,6 +110,11 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
 void FillWithChance(unsigned char* bytes, size_t size) {
   for (size_t got = 0; got < size;) {
     const ssize_t n = RetryInterrupted([&] { return getrandom(bytes + got, size - got, 0); });
@@ -140,6 +150,11 @@ uint64_t FileSizeLimit() {
   rlimit limit {};
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
   return limit.rlim_cur;
+}
+
+void EndNow(int status) {
+  CleanUpAtOnce();
+  _exit(status);
 }
 
 void RemoveOnEndSignalAt(int directory, std::string_view name) {

@@ -15,6 +15,8 @@ namespace host {
 
 /// The value of environment variable `name`, if it is set.
 std::optional<std::string> EnvironmentValue(const char* name);
+/// True when environment variable `name` is set and not empty; allocates nothing.
+bool EnvironmentSet(const char* name);
 
 /// Fills `bytes` with `size` (at most 256) unpredictable bytes; a source that fails is a general failure.
 void FillWithChance(unsigned char* bytes, size_t size);
@@ -34,6 +36,9 @@ std::string WorkingDirectoryName();
 
 /// The largest file this process may write (ulimit -f), in bytes; UINT64_MAX for none.
 uint64_t FileSizeLimit();
+
+/// Ends the process at once with `status` as an ending signal does (no stand-in left, terminals back); no allocation.
+[[noreturn]] void EndNow(int status);
 
 /// Names the file an ending signal removes: `name` in directory handle `directory` (negative: none).
 void RemoveOnEndSignalAt(int directory, std::string_view name);

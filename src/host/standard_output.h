@@ -5,6 +5,7 @@
 // for a program's whole answer (WriteAnswer).
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 namespace host {
@@ -18,6 +19,10 @@ bool StandardInputIsConsole();
 void WriteStandardOutput(std::string_view bytes);
 /// Writes out whatever is queued.
 void FlushStandardOutput();
+
+/// Writes `bytes` to standard stream `fd` (1 or 2), waiting for it `wait` at most: 0, or the errno that stopped
+/// it, the rest lost.  Allocates nothing: safe in a signal handler.
+int WriteWithin(int fd, std::string_view bytes, std::chrono::milliseconds wait);
 
 /// Writes bytes to standard error at once, unbuffered.
 void WriteStandardError(std::string_view bytes);

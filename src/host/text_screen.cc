@@ -25,7 +25,7 @@ constexpr int kAnswerTimeoutMs = 250;
 
 // How long a signal's end waits for the terminal to take the restoring
 // sequence: output paused (Ctrl-S) must not keep the run from ending.
-constexpr int kHandBackTimeoutMs = 100;
+constexpr std::chrono::milliseconds kHandBackWait{100};
 
 // Hands the terminal's output side back: scroll region, autowrap, colours,
 // cursor.  Resetting the scroll region homes the cursor, so the cursor is
@@ -36,7 +36,6 @@ struct TerminalRecord {
   bool open = false;
   int tty = -1;
   bool ownTty = false;
-  int signalOutput = -1;  // the screen's terminal opened again, not blocking, for a signal's end
   termios saved{};
   bool haveSaved = false;
   bool answerOwed = false;     // a query went unanswered in time; its answer may still come
@@ -62,12 +61,6 @@ int OpenControllingTerminal(const char* screen) {
   return STDOUT_FILENO;
 }
 
-// The milliseconds left until `deadline`, at least 0.
-int LeftUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 // Asks `query` and waits for the terminal's answer ESC [ ... `final`, in
 // `answer`.  Whatever comes before it (a late answer to an earlier query,
 // keys typed meanwhile) is dropped.
@@ -75,10 +68,12 @@ bool Ask(std::string_view query, char final, std::string& answer) {
   (void)!write(terminal.tty, query.data(), query.size());  // unheard, it goes unanswered
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
   std::string reply;
-  for (int left; (left = LeftUntil(deadline)) > 0;) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd poller{terminal.tty, POLLIN, 0};
     char c;
-    if (RetryInterrupted([&] { return poll(&poller, 1, left); }) <= 0) return false;
+    if (left.count() <= 0 || RetryInterrupted([&] { return poll(&poller, 1, static_cast<int>(left.count())); }) <= 0)
+      return false;
     const ssize_t n = RetryInterrupted([&] { return read(terminal.tty, &c, 1); });
     if (n < 0 && errno == EAGAIN) continue;
     if (n <= 0) return false;
@@ -89,7 +84,6 @@ bool Ask(std::string_view query, char final, std::string& answer) {
       return true;
     }
   }
-  return false;
 }
 
 // Where the cursor stands: ESC [ 6 n, answered with ESC [ row ; column R.
@@ -118,6 +112,46 @@ void EnterQuietInput() {
   tcsetattr(terminal.tty, TCSANOW, &quiet);
 }
 
+// True when `fd` is open for reading.
+bool Readable(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
+
+// The keyboard is standard input, as DOS reads keys from it; where that
+// cannot be read, the terminal the screen runs on, or else /dev/tty.
+struct KeyboardDevice {
+  KeyboardDevice() : fd(Readable(STDIN_FILENO) ? STDIN_FILENO : terminal.open ? terminal.tty : -1), own(fd < 0) {
+    if (own) fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~KeyboardDevice() {
+    if (own && fd >= 0) (void)close(fd);  // only read from
+  }
+  KeyboardDevice(const KeyboardDevice&) = delete;
+  KeyboardDevice& operator=(const KeyboardDevice&) = delete;
+  int fd;
+  bool own;
+};
+
+void DrainPending(int fd) {
+  char discard[64];
+  for (;;) {
+    pollfd poller{fd, POLLIN, 0};
+    if (poll(&poller, 1, 15) <= 0) return;
+    if (read(fd, discard, sizeof discard) <= 0) return;
+  }
+}
+
+// Reads a late answer to the cursor query away (asking for the status
+// once), so that no key or shell gets it.
+void SettleTerminalInput() {
+  if (!terminal.open || !terminal.answerOwed || !terminal.answersQueries) return;
+  FlushStandardOutput();
+  // Terminals answer in turn: the late answer comes before this one.
+  std::string answer;
+  (Ask("\x1b[5n", 'n', answer) ? terminal.answerOwed : terminal.answersQueries) = false;
+}
+
 }  // namespace
 
 ScreenStart OpenTextScreen() {
@@ -125,10 +159,6 @@ ScreenStart OpenTextScreen() {
   terminal.open = true;
   const char* screen = ttyname(STDOUT_FILENO);
   terminal.tty = OpenControllingTerminal(screen);
-  // A descriptor of its own, so that the shared terminal is never made
-  // non-blocking.
-  if (screen != nullptr)
-    terminal.signalOutput = open(screen, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ReadTerminalSize();
   EnterQuietInput();
 
@@ -148,13 +178,6 @@ ScreenStart OpenTextScreen() {
   return start;
 }
 
-void SettleTerminalInput() {
-  if (!terminal.open || !terminal.answerOwed || !terminal.answersQueries) return;
-  FlushStandardOutput();
-  // Terminals answer in turn: the late answer comes before this one.
-  std::string answer;
-  (Ask("\x1b[5n", 'n', answer) ? terminal.answerOwed : terminal.answersQueries) = false;
-}
 
 void CloseTextScreen(uint8_t row, uint8_t column) {
   if (!terminal.open) return;
@@ -170,28 +193,43 @@ void CloseTextScreen(uint8_t row, uint8_t column) {
     ForgetTerminalModes(terminal.tty);
   }
   if (terminal.ownTty) close(terminal.tty);
-  if (terminal.signalOutput >= 0) close(terminal.signalOutput);
   terminal = TerminalRecord{};
 }
 
 void HandBackTerminalOnSignal() {
-  if (!terminal.open) return;
   // What the terminal takes within the time allowed; the rest is dropped.
-  const int fd = terminal.signalOutput >= 0 ? terminal.signalOutput : STDOUT_FILENO;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandBackTimeoutMs);
-  const char* rest = kRestoreSequence;
-  size_t left = sizeof kRestoreSequence - 1;
-  for (int wait; left > 0 && (wait = LeftUntil(deadline)) > 0;) {
-    pollfd poller{fd, POLLOUT, 0};
-    if (poll(&poller, 1, wait) <= 0) return;
-    const ssize_t n = write(fd, rest, left);
-    if (n < 0 && errno == EAGAIN) continue;
-    if (n <= 0) return;
-    rest += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (terminal.open) (void)WriteWithin(STDOUT_FILENO, kRestoreSequence, kHandBackWait);
 }
 
-int ScreenTerminal() { return terminal.open ? terminal.tty : -1; }
+void FlushKeyboard() {
+  SettleTerminalInput();  // a late answer from the terminal is no keystroke
+  KeyboardDevice keyboard;
+  if (keyboard.fd >= 0) tcflush(keyboard.fd, TCIFLUSH);
+}
+
+int ReadKeyNoEcho() {
+  KeyboardDevice keyboard;
+  const int fd = keyboard.fd;
+  if (fd < 0) return -1;
+  termios saved {};
+  const bool haveSaved = tcgetattr(fd, &saved) == 0;
+  if (haveSaved) {
+    KeepTerminalModes(fd, saved);  // for a signal that ends the wait
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  unsigned char key = 0;
+  const ssize_t n = RetryInterrupted([&] { return read(fd, &key, 1); });
+  DrainPending(fd);
+  if (haveSaved) {
+    tcsetattr(fd, TCSANOW, &saved);
+    ForgetTerminalModes(fd);
+  }
+  return n == 1 ? key : -1;
+}
 
 }  // namespace host

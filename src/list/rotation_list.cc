@@ -1,6 +1,7 @@
 #include "list/rotation_list.h"
 
 #include "console/console.h"
+#include "console/console_state.h"
 #include "failure/call_site.h"
 #include "ground/counted_string.h"
 #include "ground/letter_case.h"
@@ -88,6 +89,7 @@ ListOutcome ReadRotationList(host::FileServices& files, const std::string& listF
 void LoadRotationList(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
                       const LoaderHooks& hooks) {
   if (ReadRotationList(files, listFileName, asTyped, RotationList, hooks) == ListOutcome::kLoaded) return;
-  AtSite(CallSite::kLoadLimitLine, [] { PrintLine(kLimitLine); });
+  // An unattended run says it in its own line and record.
+  if (!Console.Unattended) AtSite(CallSite::kLoadLimitLine, [] { PrintLine(kLimitLine); });
   EndProgram();
 }

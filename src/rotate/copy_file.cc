@@ -3,6 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "dos/working_directory.h"
+#include "ground/shown_text.h"
+#include "host/dos_error.h"
 #include "host/file_services.h"
 #include "host/process.h"
 #include "rotate/source_plan.h"
@@ -22,23 +25,108 @@ struct OpenCopy {
   host::FileServices& files;
   host::Handle source = host::kNoHandle;
   Replacement target;
+  CopyReport* report = nullptr;
+  bool atSource = false;  ///< the source's read is under way, not the target's write
+  bool planned = false;   ///< the target's plan is made: before it, a failure leaves the target unlooked at
 };
+
+// Refusal `status` in the host's words, as its own tools print them.
+std::string Said(const DosStatus& status) {
+  if (status.cause != 0) return host::ErrorText(status.cause);
+  if (status.extended == kDiskFull) return "No space left on device";
+  switch (status.code) {
+    case kFileNotFound:
+      return "No such file or directory";
+    case kPathNotFound:
+      return "No such directory on the way";
+    case kTooManyOpenFiles:
+      return "Too many open files";
+    case kAccessDenied:
+      return status.sharing() ? "Locked by another program" : "Permission denied";
+    default:
+      return "Refused (DOS error " + std::to_string(status.code) + ")";
+  }
+}
+
+std::string PipeOrSocket(const FileIdentity& identity) {
+  return identity.fifo ? "Is a named pipe, never opened: it could wait for ever"
+                       : "Is a socket, never opened: it could wait for ever";
+}
+
+std::string Refused(host::FileServices& files, const RefusedLink& link) {
+  return RefusedLinkText(link, dos::WorkingDirectory(files));
+}
+
+// Why the source's plan fails the copy.
+std::string SourceRefusal(host::FileServices& files, const SourcePlan& plan) {
+  if (plan.place.refused) return Refused(files, *plan.place.refused);
+  if (!plan.resolved.ok()) return Said(plan.resolved);
+  if (plan.kind == SourceKind::kDirectory) return "Is a directory";
+  if (plan.kind == SourceKind::kPipe) return PipeOrSocket(plan.place.identity);
+  return "File too large: " + std::to_string(plan.place.identity.size) + " bytes, beyond the file-size limit of " +
+         std::to_string(plan.limit) + " bytes";
+}
+
+// Why the target's plan refuses it.
+std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan) {
+  if (plan.place.refused) return Refused(files, *plan.place.refused);
+  switch (plan.reason) {
+    case TargetReason::kSameFile:
+      return "Is the copy's own source";
+    case TargetReason::kNoWriteBit:
+      return "Read-only: no write permission at all";
+    case TargetReason::kNotThisUser:
+      return "Permission denied";
+    case TargetReason::kDirectory:
+      return "Is a directory";
+    case TargetReason::kPipe:
+      return PipeOrSocket(plan.place.identity);
+    case TargetReason::kDirectoryLocked:
+      return "Permission denied to make it in its directory";
+    default:
+      return Said(plan.resolved);
+  }
+}
+
+// Fills the copy's report, where it has one, with a failure of the source
+// (`atSource`) or the target, for `cause`.
+void Say(OpenCopy& copy, bool atSource, const std::string& cause) {
+  CopyReport* report = copy.report;
+  if (report == nullptr) return;
+  report->targetFailed = !atSource;
+  report->cause = cause;
+  // A target not yet looked at (a hardware failure while planning it) is
+  // as it was, whatever it was.
+  const Replacement& target = copy.target;
+  report->state = target.torn                                           ? TargetState::kTorn
+                  : !copy.planned || target.plan.exists() || atSource ? TargetState::kKept
+                                                                        : TargetState::kNotMade;
+}
 
 // Reads blocks and writes each whole, until a read gives nothing or, once
 // `whole` bytes are copied, gives less than a block: `whole` is a regular
 // file's size when it was opened, since a file system may hand out any read
 // in pieces, and 0 for a device, whose first short read is its end.
 // `copied` counts the bytes; false when a read fails or a write is refused
-// or short.  A hold of the ending signals ends once its bound has passed.
-bool TransferBlocks(host::FileServices& files, host::Handle from, host::Handle to, uint64_t whole,
-                    uint64_t& copied) {
+// or short, said in the copy's report.  A hold of the ending signals ends
+// once its bound has passed.
+bool TransferBlocks(OpenCopy& copy, host::Handle from, host::Handle to, uint64_t whole, uint64_t& copied) {
   copied = 0;
   for (;;) {
     size_t got = 0;
-    if (!files.Read(from, CopyBuffer.data(), kCopyBlockSize, got).ok()) return false;
+    copy.atSource = true;
+    if (const DosStatus read = copy.files.Read(from, CopyBuffer.data(), kCopyBlockSize, got); !read.ok()) {
+      Say(copy, true, Said(read));
+      return false;
+    }
     if (got == 0) return true;
     size_t put = 0;
-    if (!files.Write(to, CopyBuffer.data(), got, put).ok() || put != got) return false;
+    copy.atSource = false;
+    const DosStatus written = copy.files.Write(to, CopyBuffer.data(), got, put);
+    if (!written.ok() || put != got) {  // short: the disk is full
+      Say(copy, false, written.ok() ? "No space left on device" : Said(written));
+      return false;
+    }
     host::EndSignalHoldDue();
     copied += got;
     if (got < kCopyBlockSize && copied >= whole) return true;
@@ -58,52 +146,100 @@ int16_t Failed(OpenCopy& copy) {
   return -1;
 }
 
+// The target's failure as the replacement's own refusal says it.
+int16_t TargetFailed(OpenCopy& copy) {
+  Say(copy, false, copy.target.plan.way == ReplaceWay::kRefused ? TargetRefusal(copy.files, copy.target.plan)
+                                                                 : Said(copy.target.failed));
+  return Failed(copy);
+}
+
 int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIdentity& source,
                            std::string_view targetName) {
   SavedStamp = source.stamp;
   // Judged again on the handle: the file may have grown since its plan.
-  if (BeyondLimit(source, plan.limit)) return Failed(copy);
+  if (BeyondLimit(source, plan.limit)) {
+    SourcePlan grown = plan;
+    grown.place.identity = source;
+    Say(copy, true, SourceRefusal(copy.files, grown));
+    return Failed(copy);
+  }
   copy.target.plan = PlanReplacement(copy.files, targetName, &source);
-  if (!OpenReplacement(copy.files, copy.target)) return Failed(copy);
+  copy.planned = true;
+  if (copy.report && copy.target.plan.resolved.ok()) copy.report->target = copy.target.plan.place.path;
+  if (!OpenReplacement(copy.files, copy.target)) return TargetFailed(copy);
   uint64_t copied = 0;
-  if (!TransferBlocks(copy.files, copy.source, copy.target.handle, source.size, copied)) return Failed(copy);
+  if (!TransferBlocks(copy, copy.source, copy.target.handle, source.size, copied)) return Failed(copy);
   CloseSource(copy);
   switch (CommitReplacement(copy.files, copy.target, SavedStamp)) {
     case Commit::kDone:
       return 0;
     case Commit::kFailed:
-      return Failed(copy);
+      return TargetFailed(copy);
     case Commit::kWriteInPlace:
       break;
   }
   // The target may not be renamed over: the complete stand-in is copied
   // into it, block by block in the same way.
-  if (!ReopenInPlace(copy.files, copy.target, copy.source)) return Failed(copy);
+  if (!ReopenInPlace(copy.files, copy.target, copy.source)) return TargetFailed(copy);
   uint64_t rewritten = 0;
-  if (!TransferBlocks(copy.files, copy.source, copy.target.handle, copied, rewritten)) return Failed(copy);
+  if (!TransferBlocks(copy, copy.source, copy.target.handle, copied, rewritten)) return Failed(copy);
   CloseSource(copy);
-  return CommitReplacement(copy.files, copy.target, SavedStamp) == Commit::kDone ? 0 : Failed(copy);
+  return CommitReplacement(copy.files, copy.target, SavedStamp) == Commit::kDone ? 0 : TargetFailed(copy);
 }
 
 }  // namespace
 
-void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result) {
+void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
+              CopyReport* report) {
+  OpenCopy copy{files, host::kNoHandle, {}, report};
+  if (report) {
+    *report = {};
+    report->sourceName = source;
+    report->targetName = target;
+  }
   const SourcePlan plan = PlanSource(files, source);
+  if (report && plan.resolved.ok()) report->source = plan.place.path;
   if (const int16_t refused = plan.failure(); refused != 0) {
+    if (report) report->cause = SourceRefusal(files, plan);
     result = refused;
     return;
   }
-  OpenCopy copy{files, host::kNoHandle, {}};
   FileIdentity opened;
   if (const DosStatus status = files.Open(plan.place, host::Access::kRead, copy.source, opened); !status.ok()) {
+    if (report) report->cause = Said(status);
     result = static_cast<int16_t>(status.code);
     return;
   }
   try {
     result = CopyFromOpenSource(copy, plan, opened, target);
+    if (report) report->state = result == 0 ? TargetState::kReplaced : report->state;
+  } catch (const CriticalError& critical) {
+    Say(copy, copy.atSource, critical.cause != 0 ? host::ErrorText(critical.cause) : "Hardware failure");
+    Failed(copy);
+    throw;
   } catch (...) {
     Failed(copy);
     throw;
+  }
+}
+
+std::string ShownFile(const std::string& path, const std::string& dosName, std::string_view workingDirectory) {
+  return path.empty() ? ShownDosName(dosName) : ShownHostPath(path, workingDirectory);
+}
+
+std::string CopyFailureText(const CopyReport& report, std::string_view workingDirectory) {
+  const std::string target = ShownFile(report.target, report.targetName, workingDirectory);
+  if (!report.targetFailed) {
+    const std::string source = ShownFile(report.source, report.sourceName, workingDirectory);
+    return source + ": " + report.cause + "; " + target + " is left as it was";
+  }
+  switch (report.state) {
+    case TargetState::kTorn:
+      return target + ": " + report.cause + "; it holds part of the new screen";
+    case TargetState::kNotMade:
+      return target + ": " + report.cause + "; no screen is made";
+    default:
+      return target + ": " + report.cause + "; the old screen is kept";
   }
 }
 

@@ -8,8 +8,30 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/file_services.h"
+
+/// What became of a copy's target.
+enum class TargetState {
+  kReplaced,  ///< it holds the source's bytes and date
+  kKept,      ///< it is as it was
+  kNotMade,   ///< there was none, and none was made
+  kTorn,      ///< written in place, it holds part of the new content
+};
+
+/// What a copy met, for the lines of an unattended run: the files it
+/// resolved and, where it failed, the file that failed it and why.  A
+/// hardware failure fills it before it ends the run.
+struct CopyReport {
+  std::string sourceName;   ///< the source's DOS name
+  std::string targetName;   ///< the target's DOS name
+  std::string source;       ///< the source's host path, once its name resolves
+  std::string target;       ///< the target's host path, once its name resolves
+  bool targetFailed = false;  ///< the failure is the target's, not the source's
+  std::string cause;        ///< the failure in the host's words ("No space left on device"), or the plan's
+  TargetState state = TargetState::kKept;
+};
 
 /// Copies the file named by DOS path name `source` over the one named by
 /// `target`, through `files`; both go to the name resolver unchanged.
@@ -23,8 +45,18 @@
 ///       disk is full), or a read or a write failed; the target is
 ///       unchanged.
 /// A hardware failure is no result: its CriticalError propagates, with
-/// the target unchanged and both files closed.
-void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result);
+/// the target unchanged and both files closed.  `report`, where given,
+/// says what the copy met.
+void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
+              CopyReport* report = nullptr);
+
+/// Host path `path` shown from working directory `workingDirectory`, or DOS name `dosName` where it is empty.
+std::string ShownFile(const std::string& path, const std::string& dosName, std::string_view workingDirectory);
+
+/// "FILE: CAUSE; WHAT BECAME OF THE TARGET": the failure of `report` as an
+/// unattended run's line says it, host paths shown from working directory
+/// `workingDirectory`.
+std::string CopyFailureText(const CopyReport& report, std::string_view workingDirectory);
 
 /// Clears the transfer buffer and the saved stamp, as at program start.
 void ResetCopyStorage();

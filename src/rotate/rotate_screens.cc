@@ -6,10 +6,16 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/console_state.h"
+#include "dos/dos_names.h"
+#include "dos/working_directory.h"
+#include "ground/shown_text.h"
+#include "host/standard_output.h"
 #include "failure/call_site.h"
 #include "ground/counted_string.h"
 #include "list/rotation_list.h"
 #include "rotate/copy_file.h"
+#include "rotate/target_lock.h"
 #include "ground/real_conversion.h"
 
 namespace {
@@ -23,15 +29,42 @@ void NeedRoomForNul(const std::string& name) {
   if (name.size() >= kMaxStringLength) RaiseFailure(FailureCode::kIllegalFunctionCall);
 }
 
+// Where DOS name `target` is, for a line about a copy that failed before
+// it looked: "" where it resolves to no place, or the disk fails meanwhile.
+std::string LookedAt(host::FileServices& files, const std::string& target) {
+  try {
+    host::Place place;
+    if (dos::ResolveDosName(files, target, dos::NameUse::kCreate, place).ok()) return place.path;
+  } catch (const CriticalError&) {
+  }
+  return {};
+}
+
+// One copy of the rotation; a failure is said in its line.  Copies none
+// where the targets could not be locked.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target, CallSite copySite,
-                CallSite messageSite) {
-  int16_t result = 0;
-  AtSite(copySite, [&] {
-    NeedRoomForNul(source);
-    NeedRoomForNul(target);
-    CopyFile(files, source, target, result);
+                CallSite messageSite, const std::optional<LockFailure>& unlocked, int16_t& result, CopyReport& report) {
+  result = -1;  // until the copy gives its own: a hardware failure ends the run without one
+  if (unlocked) {
+    report = {};
+    report.targetName = target;
+    report.targetFailed = true;
+    report.cause = ShownHostPath(unlocked->directory, dos::WorkingDirectory(files)) + " is locked by another run for 10 s";
+  } else {
+    AtSite(copySite, [&] {
+      NeedRoomForNul(source);
+      NeedRoomForNul(target);
+      CopyFile(files, source, target, result, &report);
+    });
+  }
+  if (result == 0) return;
+  if (Console.Unattended && report.target.empty()) report.target = LookedAt(files, target);
+  AtSite(messageSite, [&] {
+    if (Console.Unattended)
+      host::WriteProgramError(CopyFailureText(report, dos::WorkingDirectory(files)));
+    else
+      PrintLine(kCopyFailedLine);
   });
-  if (result != 0) AtSite(messageSite, [] { PrintLine(kCopyFailedLine); });
 }
 
 // N + 1 in extended precision, as all real arithmetic is: a count too
@@ -53,14 +86,32 @@ int16_t DrawEntry(RandomSource& source, float entryCount) {
   return AtSite(CallSite::kRotateIndex, [&] { return RoundToInt16(r); });
 }
 
-void RotateScreens(host::FileServices& files) {
+void RotateScreens(host::FileServices& files, Rotation* rotation) {
+  Rotation own;
+  Rotation& done = rotation ? *rotation : own;
+  done = {};
   if (!CanDrawEntry(RotationList.EntryCount)) {
-    AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFilesLine); });
+    // An unattended run says so in its record.
+    if (!Console.Unattended) AtSite(CallSite::kRotateNoFiles, [] { PrintLine(kNoFilesLine); });
     return;
   }
-  const int16_t slot = DrawEntry(RunRandom, RotationList.EntryCount);
-  CopyScreen(files, RotationList.FirstSources[slot], RotationList.FirstTarget, CallSite::kRotateFirstCopy,
-             CallSite::kRotateFirstMessage);
-  CopyScreen(files, RotationList.SecondSources[slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,
-             CallSite::kRotateSecondMessage);
+  done.slot = DrawEntry(RunRandom, RotationList.EntryCount);
+  done.drawn = true;
+  TargetLock lock(files);
+  std::optional<LockFailure> unlocked;
+  AtSite(CallSite::kRotateFirstCopy, [&] { unlocked = lock.Take({RotationList.FirstTarget, RotationList.SecondTarget}); });
+  const struct {
+    const std::string& source;
+    const std::string& target;
+    CallSite copy, message;
+  } copies[] = {
+      {RotationList.FirstSources[done.slot], RotationList.FirstTarget, CallSite::kRotateFirstCopy,
+       CallSite::kRotateFirstMessage},
+      {RotationList.SecondSources[done.slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,
+       CallSite::kRotateSecondMessage},
+  };
+  for (const auto& copy : copies) {
+    const int n = done.copies++;
+    CopyScreen(files, copy.source, copy.target, copy.copy, copy.message, unlocked, done.results[n], done.reports[n]);
+  }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/file_services.h"
+#include "rotate/copy_file.h"
 #include "rotate/random_source.h"
 
 /// What a run prints for each copy that fails.
@@ -24,13 +25,23 @@ bool CanDrawEntry(float entryCount);
 /// replay of a run from a source of its own.
 int16_t DrawEntry(RandomSource& source, float entryCount);
 
-/// Draws entry numbers until one lies in 1 to N, then copies that entry's
-/// first and second source over the first and second target through
-/// `files`, printing
-/// kCopyFailedLine for each copy that fails.  A count whose N + 1, formed
-/// in extended precision, is not above 1 (N of 0 or less, or a positive N
-/// of 2^-64 or less) lets no draw pass: it prints kNoFilesLine and copies
-/// nothing.
-/// Prints at most two lines and never ends the run itself; a hardware
-/// failure during a copy is raised and ends it.
-void RotateScreens(host::FileServices& files);
+/// What a run's rotation did, for an unattended run's record.
+struct Rotation {
+  bool drawn = false;       ///< an entry was drawn
+  int16_t slot = 0;         ///< its slot
+  int copies = 0;           ///< the copies tried, 0 to 2 (a hardware failure ends the run in one)
+  int16_t results[2] = {};  ///< each copy's result
+  CopyReport reports[2];    ///< what each copy met
+};
+
+/// Draws entry numbers until one lies in 1 to N, then, with the targets'
+/// directories locked against other runs (target_lock.h), copies that
+/// entry's first and second source over the first and second target
+/// through `files`, printing kCopyFailedLine for each copy that fails (an
+/// unattended run: its line on standard error).  A count whose N + 1,
+/// formed in extended precision, is not above 1 (N of 0 or less, or a
+/// positive N of 2^-64 or less) lets no draw pass: it prints kNoFilesLine
+/// and copies nothing.  Prints at most two lines and never ends the run
+/// itself; a hardware failure during a copy is raised and ends it.  What
+/// it did goes into `rotation`, where given.
+void RotateScreens(host::FileServices& files, Rotation* rotation = nullptr);

@@ -171,10 +171,13 @@ bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
   host::HoldEndSignals(kTornScreenWait);
   files.RemoveOnEndSignal(nullptr);
   FileIdentity opened;
-  if (!files.Open(replacement.plan.place, host::Access::kWrite, replacement.handle, opened).ok()) return false;
+  replacement.failed = files.Open(replacement.plan.place, host::Access::kWrite, replacement.handle, opened);
+  if (!replacement.failed.ok()) return false;
+  replacement.torn = opened.regular;
   if ((opened.mode & kSetIdBits) == 0) return true;
   opened.mode &= ~kSetIdBits;
-  return files.SetOwnership(replacement.handle, opened).ok();
+  replacement.failed = files.SetOwnership(replacement.handle, opened);
+  return replacement.failed.ok();
 }
 
 }  // namespace
@@ -206,30 +209,32 @@ bool OpenReplacement(host::FileServices& files, Replacement& replacement) {
   if (plan.way == ReplaceWay::kRefused) return false;
   if (plan.way == ReplaceWay::kInPlace) return OpenInPlace(files, replacement);
   const uint32_t mode = plan.exists() ? StandInMode(plan.place.identity) : kNewFileMode;
-  if (!CreateStandIn(files, replacement, mode).ok()) return false;
+  if (!(replacement.failed = CreateStandIn(files, replacement, mode)).ok()) return false;
   if (const auto wanted = OwnershipFor(plan, replacement.standIn->identity))
-    if (!files.SetOwnership(replacement.handle, *wanted).ok()) return false;
+    if (!(replacement.failed = files.SetOwnership(replacement.handle, *wanted)).ok()) return false;
   if (!plan.exists()) return true;
   // After the bits: an access control list's mask is the group's bits.
   const DosStatus carried = files.CopyAttributes(plan.place, replacement.handle);
   replacement.keepsFile = carried.code == kAccessDenied && carried.extended == kOtherRefusal;
+  if (!carried.ok() && !replacement.keepsFile) replacement.failed = carried;
   return carried.ok() || replacement.keepsFile;
 }
 
 Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const FileStamp& stamp) {
   // Before closing, so that closing keeps it; its result is not tested.
   if (replacement.plan.kind != TargetKind::kDevice) (void)files.SetStamp(replacement.handle, stamp);
-  const DosStatus closed = files.Close(replacement.handle);
+  replacement.failed = files.Close(replacement.handle);
   replacement.handle = host::kNoHandle;
-  if (!closed.ok()) return Commit::kFailed;
+  if (!replacement.failed.ok()) return Commit::kFailed;
   if (replacement.inPlace) {  // the target is whole: nothing left to fail
+    replacement.torn = false;
     if (replacement.standIn) RemoveStandIn(files, *replacement.standIn);
     replacement.standIn.reset();
     host::LetEndSignalsThrough();
     return Commit::kDone;
   }
   if (replacement.keepsFile || replacement.plan.way == ReplaceWay::kStandInInPlace) return Commit::kWriteInPlace;
-  if (!files.Rename(*replacement.standIn, replacement.plan.place).ok()) return Commit::kFailed;
+  if (!(replacement.failed = files.Rename(*replacement.standIn, replacement.plan.place)).ok()) return Commit::kFailed;
   replacement.standIn.reset();
   files.RemoveOnEndSignal(nullptr);
   return Commit::kDone;
@@ -237,8 +242,8 @@ Commit CommitReplacement(host::FileServices& files, Replacement& replacement, co
 
 bool ReopenInPlace(host::FileServices& files, Replacement& replacement, host::Handle& standIn) {
   FileIdentity opened;
-  return files.Open(*replacement.standIn, host::Access::kRead, standIn, opened).ok() &&
-         OpenInPlace(files, replacement);
+  replacement.failed = files.Open(*replacement.standIn, host::Access::kRead, standIn, opened);
+  return replacement.failed.ok() && OpenInPlace(files, replacement);
 }
 
 void AbandonReplacement(host::FileServices& files, Replacement& replacement) {

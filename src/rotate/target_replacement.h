@@ -107,7 +107,9 @@ struct Replacement {
   host::Handle handle = host::kNoHandle;  ///< where the new content is written
   std::optional<host::Place> standIn;     ///< the stand-in while it exists
   bool inPlace = false;                   ///< the target itself is written
+  bool torn = false;                      ///< the target is emptied and not whole again yet
   bool keepsFile = false;                 ///< the stand-in cannot carry the target's attributes
+  DosStatus failed;                       ///< the host's refusal that failed it, where one did
 };
 
 /// How CommitReplacement ended.

@@ -323,6 +323,25 @@ TEST(TerminalPrompt, SigtermAtThePromptHandsTheTerminalBack) {
   ExpectTerminalHandedBack(term);
 }
 
+// Unattended, as a caller's login script runs it: a failure on the
+// caller's terminal is one plain line, no banner and no prompt, and the
+// terminal is left as it was.
+TEST(TerminalPrompt, AnUnattendedRunNeverDrawsNorPrompts) {
+  MissingListRun missing;
+  TerminalRun run = missing.Run();
+  run.screenBefore = OldScreen(1, 3, 4, 1);
+  run.env = {"KESTRUNE_UNATTENDED=1"};
+  VtermHarness term(run);
+  ExpectExitCode(term.WaitForExit(), 2);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(term.screen().RowText(row), OldRow(row));
+  EXPECT_TRUE(term.screen().RowText(4).ends_with(" NOSUCH.LST: nothing copied: the list failed"))
+      << term.screen().RowText(4);
+  EXPECT_EQ(term.screen().RowText(5), "");
+  EXPECT_EQ(term.screen().Cursor(), (CursorPosition{5, 1}));
+  EXPECT_FALSE(ShowsText(term, kPromptLine));
+  ExpectTerminalHandedBack(term);
+}
+
 // Started under setsid with the terminal as its standard input and output
 // but not its controlling terminal: the key is read from standard input.
 TEST(TerminalPrompt, WithoutAControllingTerminalThePromptWaitsForAKey) {

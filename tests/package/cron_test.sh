@@ -1,14 +1,15 @@
 #!/bin/sh
-# The example crontab's line, run as cron runs it: by /bin/sh -c, in an
-# empty environment but cron's own variables, as an unprivileged account
-# (nobody) owning the board.  What the line prints is what cron mails:
-# - a clean run, and a list with warnings alone: nothing; the log gets a
-#   dated line;
-# - a list with an error: kestrune-check's error, and no run;
-# - a run whose copies fail on a full disk: the run's own messages, not the
-#   banner; the log gets the dated line and the messages.
-# The line is taken as it stands but for the board's directory, the list's
-# name, the programs' directory and the random sleep, which are dropped.
+# The example crontab's lines, run as cron runs them: by /bin/sh -c, in an
+# empty environment but cron's own variables and the crontab's, as an
+# unprivileged account (nobody) owning the board.  What a line prints is
+# what cron mails:
+# - a clean night: nothing, from the check and the run; the log gets the
+#   run's record line, which names the entry drawn and what each screen holds;
+# - a list with an error: the check's error line;
+# - a run whose copies fail on a full disk: a line for each failure, naming
+#   the screen and the cause; the log gets the record with the screens kept.
+# The lines are taken as they stand but for the board's directory, the
+# list's name, the programs' directory and the random sleep, which are dropped.
 #
 #   cron_test.sh SOURCE_DIR KESTRUNE KESTRUNE_CHECK
 set -u
@@ -28,21 +29,31 @@ mkdir "$scratch/bin" "$scratch/board"
 cp "$kestrune" "$check" "$scratch/bin/"
 board=$scratch/board
 
-line=$(grep -v '^#' "$source/examples/cron/crontab" | grep -v '^[A-Z]*=' | grep .)
-[ "$(printf '%s\n' "$line" | wc -l)" = 1 ] || { fail "the crontab holds other than one line: $line"; exit 1; }
-line=$(printf '%s\n' "$line" | cut -d' ' -f6-)
+crontab=$source/examples/cron/crontab
+variables=$(grep '^[A-Z_]*=' "$crontab")
+lines=$(grep -v '^#' "$crontab" | grep -v '^[A-Z_]*=' | grep .)
+[ "$(printf '%s\n' "$lines" | wc -l)" = 2 ] || { fail "the crontab holds other than a check and a run: $lines"; exit 1; }
 # cron ends the command at a % that is not written \% (what follows is its input).
-printf '%s\n' "$line" | sed 's/\\%//g' | grep -q % && fail "the line has a % that cron would cut it at"
-command=$(printf '%s\n' "$line" | sed -e 's/\\%/%/g' -e 's/^sleep \$(shuf -i 0-3599 -n 1) && //' \
-  -e "s#/usr/local/bin/#$scratch/bin/#g" -e "s#/srv/bbs#$board#g" -e 's/welcome\.lst/rotate.lst/g')
-[ "$command" != "$(printf '%s\n' "$line" | sed 's/\\%/%/g')" ] || fail "the line was not pointed at the scratch board"
+printf '%s\n' "$lines" | sed 's/\\%//g' | grep -q % && fail "a line has a % that cron would cut it at"
+# A line's command, as the scratch board runs it.
+command_of() {
+  printf '%s\n' "$lines" | grep -- "$1" | cut -d' ' -f6- | sed -e 's/\\%/%/g' -e 's/^sleep \$(shuf -i 0-3599 -n 1); //' \
+    -e "s#/usr/local/bin/#$scratch/bin/#g" -e "s#/srv/bbs#$board#g" -e 's/welcome\.lst/rotate.lst/g'
+}
+check_line=$(command_of kestrune-check)
+run_line=$(command_of 'bin/kestrune ')
+case "$check_line$run_line" in
+  *"$scratch/bin/kestrune-check"*"$scratch/bin/kestrune rotate.lst"*) ;;
+  *) fail "the lines were not pointed at the scratch board: $check_line / $run_line" ;;
+esac
 
-# What cron would mail: the line's output, run as nobody from / with cron's
-# environment; SETUP first, as root, in the same process (a mount namespace).
+# What cron would mail for COMMAND: its output, run as nobody from / with
+# cron's environment and the crontab's variables; SETUP first, as root, in
+# the same process (a mount namespace).
 cron() {
   unshare -m sh -c "$setup"'
-    cd / && exec env -i HOME="$1" LOGNAME=nobody SHELL=/bin/sh PATH=/usr/bin:/bin \
-      setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c "$2" 2>&1' sh "$board" "$command"
+    cd / && exec env -i HOME="$1" LOGNAME=nobody SHELL=/bin/sh PATH=/usr/bin:/bin $3 \
+      setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c "$2" 2>&1' sh "$board" "$1" "$variables"
 }
 setup=:
 kit() {
@@ -52,47 +63,39 @@ kit() {
   chown -R 65534:65534 "$board"
 }
 log_lines() { [ -f "$board/kestrune.log" ] && wc -l < "$board/kestrune.log" || echo 0; }
-dated='^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] kestrune rotate\.lst$'
+dated='^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] rotate\.lst: entry [1-4], SCREENS\\MENU[A-D] (line [4-7]): '
+held='screens/menu\.bbs holds screens/menu\([a-d]\)\.bbs; screens/menu\.scr holds screens/menu\1\.scr$'
 
 kit
-mail=$(cron)
-[ -z "$mail" ] || fail "a clean run mailed: $mail"
-cmp -s "$board/screens/menu.bbs" "$board/screens/menua.bbs" || cmp -s "$board/screens/menu.bbs" "$board/screens/menub.bbs" ||
-  cmp -s "$board/screens/menu.bbs" "$board/screens/menuc.bbs" || cmp -s "$board/screens/menu.bbs" "$board/screens/menud.bbs" ||
-  fail "the line's run did not rotate the screens"
-[ "$(log_lines)" = 1 ] && tail -n 1 "$board/kestrune.log" | grep -q "$dated" ||
-  fail "the log after a clean run: $(cat "$board/kestrune.log" 2>&1)"
+mail=$(cron "$check_line")$(cron "$run_line")
+[ -z "$mail" ] || fail "a clean night mailed: $mail"
+drawn=$(sed -n "s#$dated$held#\1#p" "$board/kestrune.log")
+[ "$(log_lines)" = 1 ] && [ -n "$drawn" ] || fail "the log after a clean night: $(cat "$board/kestrune.log" 2>&1)"
+cmp -s "$board/screens/menu.bbs" "$board/screens/menu$drawn.bbs" && cmp -s "$board/screens/menu.scr" "$board/screens/menu$drawn.scr" ||
+  fail "the screens do not hold the entry the log names ($drawn)"
 
-# Warnings alone (the mode keyword on the count's line): no mail, a run.
-kit
-printf '4 BOTH\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\nSCREENS\\MENUB\r\nSCREENS\\MENUC\r\nSCREENS\\MENUD\r\n' > "$board/rotate.lst"
-mail=$(cron)
-[ -z "$mail" ] || fail "a list with warnings alone mailed: $mail"
-[ "$(log_lines)" = 2 ] || fail "a list with warnings alone was not run"
-
-# An error: the check's finding is mailed and stops the line.
+# An error: the check's finding is mailed.
 kit
 rm "$board/screens/menub.scr"
-mail=$(cron)
+mail=$(cron "$check_line")
 [ "$mail" = 'rotate.lst:5: entry 2: SCREENS\MENUB.scr: no such file (looked for screens/MENUB.scr)' ] ||
   fail "a list with an error mailed: $mail"
-[ "$(log_lines)" = 2 ] || fail "a list with an error was run"
 
-# A full disk under the screens: the run's own messages are mailed and logged.
+# A full disk under the screens: each failure's line is mailed, the record logged.
 kit
 setup='mount -t tmpfs -o size=64k,uid=65534,gid=65534 tmpfs "$1/screens" || exit 99
   cp -R "$1/../screens.kit/." "$1/screens/" && dd if=/dev/zero of="$1/screens/fill" bs=1k 2>/dev/null
   chown -R 65534:65534 "$1/screens";'
 cp -R "$board/screens" "$scratch/screens.kit"
-mail=$(cron)
+mail=$(cron "$run_line")
 status=$?
-failure='Error Copying Files, Check your Config file.)'
 if [ "$status" = 99 ]; then
   echo "no private tmpfs here: the full disk is not tried"
 else
-  [ "$mail" = "$(printf '%s\n%s' "$failure" "$failure")" ] || fail "a run on a full disk mailed: $mail"
-  tail -n 3 "$board/kestrune.log" | head -n 1 | grep -q "$dated" && [ "$(tail -n 2 "$board/kestrune.log")" = "$(printf '%s\n%s' "$failure" "$failure")" ] ||
-    fail "the log after a run on a full disk: $(tail -n 3 "$board/kestrune.log")"
+  [ "$mail" = "$(printf '%s\n%s' 'kestrune: screens/menu.bbs: No space left on device; the old screen is kept' \
+    'kestrune: screens/menu.scr: No space left on device; the old screen is kept')" ] || fail "a run on a full disk mailed: $mail"
+  tail -n 1 "$board/kestrune.log" | grep -q "${dated}screens/menu\.bbs is left as it was; screens/menu\.scr is left as it was$" ||
+    fail "the log after a run on a full disk: $(tail -n 1 "$board/kestrune.log")"
 fi
-[ "$failed" = 0 ] && echo "the crontab's line as nobody: a clean run and warnings mail nothing, an error and a full disk mail their messages, each run a dated log line"
+[ "$failed" = 0 ] && echo "the crontab's lines as nobody: a clean night mails nothing and logs the entry up, an error and a full disk mail their lines"
 exit $failed

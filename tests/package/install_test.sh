@@ -49,10 +49,10 @@ for program in kestrune kestrune-check; do
   [ -x "$here/bin/$program" ] || fail "bin/$program is not executable"
   gzip -t "$here/share/man/man1/$program.1.gz" 2>/dev/null || fail "the man page $program.1 is not gzip-compressed"
 done
-for example in systemd/kestrune@.service cron/crontab; do
-  for program in kestrune kestrune-check; do
-    grep -q "$prefix/bin/$program " "$doc/examples/$example" || fail "examples/$example does not name $prefix/bin/$program"
-  done
+# The unit runs kestrune; the crontab the check and the run.
+for example in systemd/kestrune@.service:kestrune cron/crontab:kestrune cron/crontab:kestrune-check; do
+  program=${example#*:} example=${example%:*}
+  grep -q "$prefix/bin/$program " "$doc/examples/$example" || fail "examples/$example does not name $prefix/bin/$program"
   ! grep -q /usr/local/bin "$doc/examples/$example" || fail "examples/$example still names /usr/local/bin"
 done
 

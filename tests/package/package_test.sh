@@ -57,7 +57,7 @@ if command -v lintian >/dev/null; then
   chmod 755 "$scratch/lint"
   chmod 644 "$scratch"/lint/*
   said=$(cd "$scratch/lint" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp \
-    lintian --pedantic -I --suppress-tags unused-override "$(basename "${deb%.deb}").changes" 2>&1)
+    lintian --pedantic -I "$(basename "${deb%.deb}").changes" 2>&1 | grep -v ' unused-override ' || true)
   [ -z "$said" ] && echo "lintian --pedantic -I: nothing to say" || fail "lintian: $said"
 else
   echo "lintian is not installed: the package's lint is not checked"
@@ -94,8 +94,8 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" > "$scratch/dpkg.out" 2>&1 ||
   { cat "$scratch/dpkg.out"; fail "dpkg -i"; exit 1; }
 units=$root/usr/lib/systemd/system
-grep -q '^ExecStartPre=/usr/bin/kestrune-check --quiet %I$' "$units/kestrune@.service" ||
-  fail "the packaged service does not run /usr/bin/kestrune-check --quiet"
+grep -q '^ExecStart=/usr/bin/kestrune %I$' "$units/kestrune@.service" ||
+  fail "the packaged service does not run /usr/bin/kestrune"
 ! grep -rq /usr/local "$units" "$root/usr/share/doc/kestrune/examples" || fail "the packaged units or examples name /usr/local"
 
 # verify checks the programs a unit runs where the unit says they are: in a

@@ -8,8 +8,9 @@
 # - a drop-in for one instance (kestrune@INSTANCE.service.d/, another
 #   board directory) is accepted, and read for that instance alone;
 # - systemd-analyze security --offline=true rates the service 1.5 or lower;
-# - where strace is installed, every system call a run makes (the check, the
-#   run and its pipe to the journal) is one that SystemCallFilter= allows.
+# - where strace is installed, every system call the unit's run makes (its
+#   ExecStart= with its Environment=) is one that SystemCallFilter= allows,
+#   and a run whose copy fails ends with status 1 and the failure's line.
 # verify checks that the programs a unit runs exist and that its man pages
 # are there, so it is given a copy whose paths name the built programs and a
 # MANPATH of the built pages; the copy's directory stands for
@@ -89,11 +90,11 @@ if [ "$sanitized" = ON ]; then
   traced="the calls a run makes are traced in the release build"
 elif command -v strace >/dev/null; then
   cp -R "$kit/screens" "$kit/rotate.lst" "$scratch/"
-  # The unit's own command lines, with systemd's $$ and %I undone (the
-  # shell's quoting reads these lines as systemd's does).
-  commands=$(sed -n 's/^ExecStart\(Pre\)\{0,1\}=//p' "$scratch/units/kestrune@.service" |
-    sed -e 's/\$\$/$/g' -e 's/%I/rotate.lst/g' -e 's/$/ >\/dev\/null \&\&/')
-  (cd "$scratch" && strace -f -qq -o "$scratch/trace" sh -c "$commands true") || fail "the traced run failed"
+  # The unit's own command and environment, %I undone.
+  command=$(sed -n 's/^ExecStart=//p' "$scratch/units/kestrune@.service" | sed 's/%I/rotate.lst/g')
+  environment=$(sed -n 's/^Environment=//p' "$scratch/units/kestrune@.service")
+  (cd "$scratch" && env $environment strace -f -qq -o "$scratch/trace" $command >"$scratch/record") ||
+    fail "the traced run failed: $(cat "$scratch/record")"
   cmp -s "$scratch/screens/menu.bbs" "$kit/screens/menu.bbs" && fail "the traced run did not rotate the screens"
   sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$scratch/trace" | sort -u > "$scratch/calls"
   filter=$(sed -n 's/^SystemCallFilter=//p' "$scratch/units/kestrune@.service")
@@ -108,6 +109,19 @@ elif command -v strace >/dev/null; then
   refused=$(comm -23 "$scratch/calls" "$scratch/allowed" | tr '\n' ' ')
   [ -z "$refused" ] || fail "a run makes calls SystemCallFilter=$filter refuses: $refused"
   traced="$(wc -l < "$scratch/calls") system calls a run makes all allowed"
+  # A night whose copy fails fails the unit, with the failure's line: as
+  # the unit's account would run it (nobody owning the board, where the
+  # test may become it).
+  rm "$scratch/screens/menu"[a-d].scr
+  as_account=""
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    chmod 755 "$scratch" && chown -R 65534:65534 "$scratch/screens" "$scratch/rotate.lst" &&
+      as_account="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  fi
+  said=$(cd "$scratch" && env -i PATH=/usr/bin:/bin $environment $as_account $command 2>&1 >/dev/null)
+  status=$?
+  [ "$status" = 1 ] && printf '%s\n' "$said" | grep -q '^kestrune: SCREENS\\MENU[A-D]\.scr: No such file or directory; screens/menu\.scr is left as it was$' ||
+    fail "the unit's run with a missing screen: status $status, $said"
 else
   traced="strace is not installed: the calls a run makes are not checked"
 fi

@@ -50,6 +50,11 @@ DosStatus FaultyFileServices::Resolve(const host::Place* from, std::string_view 
   return real_.Resolve(from, path, place);
 }
 
+DosStatus FaultyFileServices::Lock(const host::Place& directory, host::Handle& lock) {
+  KESTRUNE_REFUSE(FileCall::kLock);
+  return real_.Lock(directory, lock);
+}
+
 DosStatus FaultyFileServices::List(const host::Place& directory, const std::vector<std::string>*& names) {
   KESTRUNE_REFUSE(FileCall::kList);
   return real_.List(directory, names);

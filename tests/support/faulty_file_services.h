@@ -16,7 +16,7 @@ namespace test {
 /// writing in place are two.
 enum class FileCall {
   kResolve, kList, kOpenRead, kOpenWrite, kCreate, kRename, kRemove, kMayOpen, kCopyAttributes,
-  kRead, kWrite, kClose, kSetStamp, kSetOwnership, kSetTerminal,
+  kRead, kWrite, kClose, kSetStamp, kSetOwnership, kSetTerminal, kLock,
 };
 
 struct Fault {
@@ -60,6 +60,7 @@ class FaultyFileServices : public host::FileServices {
   DosStatus MayOpen(const host::Place& place, host::Access access) override;
   DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
   void RemoveOnEndSignal(const host::Place* place) override { real_.RemoveOnEndSignal(place); }
+  DosStatus Lock(const host::Place& directory, host::Handle& lock) override;
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
   DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
   DosStatus Close(host::Handle handle) override;

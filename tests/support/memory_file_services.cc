@@ -275,6 +275,18 @@ DosStatus MemoryFileServices::CopyAttributes(const host::Place& from, host::Hand
   return {};
 }
 
+// A lock is an open handle on the directory; another run's is a lock
+// taken here by a test, until it closes it.
+DosStatus MemoryFileServices::Lock(const host::Place& directory, host::Handle& lock) {
+  lock = host::kNoHandle;
+  const std::string path = PathOf(directory);
+  if (!IsDirectory(path)) return kNoPath;
+  for (const auto& [handle, open] : open_)
+    if (open.path == path) return {kAccessDenied, kLockViolation};
+  lock = Adopt(path, false);
+  return {};
+}
+
 void MemoryFileServices::RemoveOnEndSignal(const host::Place* place) { armed_ = place ? PathOf(*place) : ""; }
 
 DosStatus MemoryFileServices::Read(host::Handle handle, void* buffer, size_t size, size_t& got) {

@@ -86,6 +86,7 @@ class MemoryFileServices final : public host::FileServices {
   DosStatus MayOpen(const host::Place& place, host::Access access) override;
   DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
   void RemoveOnEndSignal(const host::Place* place) override;
+  DosStatus Lock(const host::Place& directory, host::Handle& lock) override;
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
   DosStatus Write(host::Handle handle, const void* buffer, size_t size, size_t& put) override;
   DosStatus Close(host::Handle handle) override;

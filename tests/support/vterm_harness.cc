@@ -110,6 +110,7 @@ void VtermHarness::Start(const TerminalRun& run) {
   std::vector<std::string> argv = {run.program.empty() ? KESTRUNE_BINARY : run.program};
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> env = ChildEnvironment();
+  env.insert(env.end(), run.env.begin(), run.env.end());
   std::vector<char*> args = Pointers(argv), envp = Pointers(env);
   const std::string errorsPath = scratch_ / "stderr";
   const char* slaveName = ttyname(slave_);

@@ -53,6 +53,7 @@ struct TerminalRun {
   /// leads the session in the foreground, the program is in a process
   /// group of its own, as `program &` starts it.
   bool background = false;
+  std::vector<std::string> env;  ///< extra NAME=value entries
 };
 
 struct ExitStatus {

@@ -1,0 +1,181 @@
+// The built program run unattended (KESTRUNE_UNATTENDED), as cron and the
+// unit run it: no banner, a record line on standard output that says what
+// each target holds, a line on standard error for each failure naming the
+// file, the cause and what was kept, and a status that tells.  Without the
+// variable the same failures keep the DOS output and the exit code 0.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "rotate/copy_fixture.h"
+#include "support/private_tmpfs.h"
+#include "support/run_program.h"
+
+namespace test {
+namespace {
+
+constexpr char kUnattended[] = "KESTRUNE_UNATTENDED=1";
+constexpr size_t kBannerBytes = 492;
+
+// The record line without its time, which must lead it as YYYY-MM-DD HH:MM:SS.
+std::string Record(const RunResult& run) {
+  static const std::regex dated("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} (.*\n)$");
+  std::smatch match;
+  return std::regex_match(run.output, match, dated) ? match[1].str() : "not one dated line: " + run.output;
+}
+
+// A board with one entry, E1, for BOARD\MENU: each case changes it.
+struct BoardCase {
+  const char* name;
+  std::function<void(ScratchDir&)> change;
+  const char* list;  ///< the list's name
+  int status;
+  const char* errors;
+  const char* record;
+  const char* bbs;  ///< what board/menu.bbs holds after the run
+  const char* scr;
+};
+
+TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
+  const BoardCase cases[] = {
+      {"every copy made", [](ScratchDir&) {}, "rot.lst", 0, "",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs; board/menu.scr holds e1.scr\n", "new bbs",
+       "new scr"},
+      {"a source missing", [](ScratchDir& d) { unlink((d / "e1.scr").c_str()); }, "rot.lst", 1,
+       "kestrune: E1.scr: No such file or directory; board/menu.scr is left as it was\n",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs; board/menu.scr is left as it was\n", "new bbs",
+       "old scr"},
+      {"the targets' directory missing",
+       [](ScratchDir& d) { d.Write("rot.lst", "1\r\nBOTH\r\nNODIR\\MENU\r\nE1\r\n"); }, "rot.lst", 1,
+       "kestrune: NODIR\\MENU.bbs: No such directory on the way; no screen is made\n"
+       "kestrune: NODIR\\MENU.scr: No such directory on the way; no screen is made\n",
+       "rot.lst: entry 1, E1 (line 4): NODIR\\MENU.bbs is not made; NODIR\\MENU.scr is not made\n", "old bbs",
+       "old scr"},
+      {"one file copied, its target said once", [](ScratchDir& d) { d.Write("rot.lst", "1\r\nBBS\r\nBOARD\\MENU\r\nE1\r\n"); },
+       "rot.lst", 0, "", "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n", "new bbs", "old scr"},
+      {"no list", [](ScratchDir&) {}, "nosuch.lst", 2,
+       "kestrune: nosuch.lst: File not found (error 53): the list file cannot be opened; nothing is copied\n",
+       "nosuch.lst: nothing copied: the list failed\n", "old bbs", "old scr"},
+      {"fewer entries than the count", [](ScratchDir& d) { d.Write("rot.lst", "3\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); },
+       "rot.lst", 2,
+       "kestrune: rot.lst: line 5: Input past end of file (error 62): the list ends before entry 2's name (the "
+       "count is 3); nothing is copied\n",
+       "rot.lst: nothing copied: the list failed\n", "old bbs", "old scr"},
+      {"a count above 25", [](ScratchDir& d) { d.Write("rot.lst", "30\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); }, "rot.lst",
+       2, "kestrune: rot.lst: line 1: the count is 30, and only 25 files may be swapped; nothing is copied\n",
+       "rot.lst: nothing copied: the count is 30, and only 25 files may be swapped\n", "old bbs", "old scr"},
+      {"a count of 0", [](ScratchDir& d) { d.Write("rot.lst", "0\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); }, "rot.lst", 2,
+       "kestrune: rot.lst: line 1: the count is 0, which names no entry; nothing is copied\n",
+       "rot.lst: nothing copied: the count is 0, which names no entry\n", "old bbs", "old scr"},
+      {"a count that overflows", [](ScratchDir& d) { d.Write("rot.lst", "1E40\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); },
+       "rot.lst", 2, "kestrune: rot.lst: line 1: Overflow (error 6): ", "rot.lst: nothing copied: the list failed\n",
+       "old bbs", "old scr"},
+  };
+  for (const BoardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
+    dir.Write("e1.bbs", "new bbs");
+    dir.Write("e1.scr", "new scr");
+    dir.Write("board/menu.bbs", "old bbs");
+    dir.Write("board/menu.scr", "old scr");
+    c.change(dir);
+    const RunResult run = RunProgram({.args = {c.list}, .workingDirectory = dir.path(), .env = {kUnattended}});
+    EXPECT_EQ(run.exitCode, c.status) << "signal " << run.signal;
+    if (const std::string_view errors = c.errors; errors.empty() || errors.ends_with("\n"))
+      EXPECT_EQ(run.errors, c.errors);
+    else  // the reason's words are the checker's, tested there
+      EXPECT_TRUE(run.errors.starts_with(c.errors) && run.errors.ends_with("; nothing is copied\n")) << run.errors;
+    EXPECT_EQ(Record(run), c.record);
+    EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), c.bbs);
+    EXPECT_EQ(ReadFile(dir / "board/menu.scr"), c.scr);
+  }
+}
+
+// What the DOS callers meet stays: the banner, the DOS lines, status 0.
+TEST(Unattended, WithoutTheVariableARunIsTheDosProgramsAndEndsWith0) {
+  ScratchDir dir;
+  dir.Write("rot.lst", "1\r\nBOTH\r\nMENU\r\nE1\r\n");
+  dir.Write("e1.bbs", "new bbs");
+  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {"NO87=x"}});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(run.output.starts_with("x\r\n")) << "the NO87 echo";
+  EXPECT_TRUE(run.output.ends_with("\r\nError Copying Files, Check your Config file.)\r\n")) << run.output;
+  EXPECT_GT(run.output.size(), kBannerBytes);
+  EXPECT_EQ(ReadFile(dir / "MENU.bbs"), "new bbs");
+
+  const RunResult quiet =
+      RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {"NO87=x", kUnattended}});
+  EXPECT_EQ(quiet.exitCode, 1);
+  EXPECT_EQ(quiet.errors, "kestrune: E1.scr: No such file or directory; MENU.scr is left as it was\n");
+  EXPECT_EQ(Record(quiet), "rot.lst: entry 1, E1 (line 4): MENU.bbs holds e1.bbs; MENU.scr is left as it was\n")
+      << "no NO87 echo, no banner";
+}
+
+// A full disk and a read-only file system, as the screens' real disk gives them.
+TEST(Unattended, AFullDiskAndAReadOnlyFileSystemAreNamedAndTheOldScreensKept) {
+  PrivateTmpfs disk(64 * 1024, 64);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  const ScratchDir& dir = disk.dir();
+  dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
+  dir.Write("e1.bbs", Pattern(8192, 1));
+  dir.Write("e1.scr", Pattern(8192, 2));
+  dir.Write("board/menu.bbs", "old bbs");
+  dir.Write("board/menu.scr", "old scr");
+  disk.FillBlocks();
+  const RunResult full = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.errors,
+            "kestrune: board/menu.bbs: No space left on device; the old screen is kept\n"
+            "kestrune: board/menu.scr: No space left on device; the old screen is kept\n");
+  EXPECT_EQ(Record(full), "rot.lst: entry 1, E1 (line 4): board/menu.bbs is left as it was; board/menu.scr is left "
+                          "as it was\n");
+
+  disk.RemountReadOnly();
+  const RunResult locked = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}});
+  EXPECT_EQ(locked.exitCode, 1);
+  EXPECT_EQ(locked.errors, "kestrune: BOARD\\MENU.bbs: Read-only file system; the old screen is kept; the run ends "
+                           "with Permission denied (error 70)\n");
+  EXPECT_EQ(Record(locked), "rot.lst: entry 1, E1 (line 4): BOARD\\MENU.bbs is left as it was; BOARD\\MENU.scr is not "
+                            "copied\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
+  EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "old scr");
+}
+
+// The run's own account: a screen it may not write, and a list that a run
+// as root refuses.
+TEST(Unattended, AScreenTheAccountMayNotWriteAndARefusedListAreSaid) {
+  if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  ScratchDir dir;
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
+  dir.Write("e1.bbs", "new bbs");
+  dir.Write("e1.scr", "new scr");
+  dir.Write("board/menu.bbs", "old bbs");
+  dir.Write("board/menu.scr", "old scr");
+  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors,
+            "kestrune: board/menu.bbs: Permission denied; the old screen is kept\n"
+            "kestrune: board/menu.scr: Permission denied; the old screen is kept\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
+
+  // Root's list in a directory another account owns: that account could put its own list there.
+  ASSERT_EQ(chown((dir / "board").c_str(), 65534, 65534), 0);
+  dir.Write("board/rot.lst", "1\r\nBOTH\r\nMENU\r\nE1\r\n");
+  const RunResult refused = RunProgram({.args = {"board/rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.errors.find("board/rot.lst: list refused: root owns it but the directory "), std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(Record(refused), "board/rot.lst: nothing copied: the list is refused\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
+}
+
+}  // namespace
+}  // namespace test
