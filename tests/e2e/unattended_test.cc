@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "rotate/copy_fixture.h"
@@ -24,9 +23,12 @@ constexpr size_t kBannerBytes = 492;
 
 // The record line without its time, which must lead it as YYYY-MM-DD HH:MM:SS.
 std::string Record(const RunResult& run) {
-  static const std::regex dated("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} (.*\n)$");
-  std::smatch match;
-  return std::regex_match(run.output, match, dated) ? match[1].str() : "not one dated line: " + run.output;
+  const std::string& line = run.output;
+  const std::string shape = "dddd-dd-dd dd:dd:dd ";
+  bool dated = line.size() > shape.size() && line.ends_with("\n") && line.find('\n') == line.size() - 1;
+  for (size_t i = 0; dated && i < shape.size(); ++i)
+    dated = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+  return dated ? line.substr(shape.size()) : "not one dated line: " + line;
 }
 
 // A board with one entry, E1, for BOARD\MENU: each case changes it.
