@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,9 +87,9 @@ std::vector<int> Drawn(const Board& board, const std::vector<std::string>& night
   for (const std::string& night : nights) args.insert(args.end(), {"--at", TimeOfDay(night)});
   const test::RunResult check = board.Check(args);
   std::vector<int> drawn;
-  const std::regex line("at [0-9:.]+ a run draws entry ([0-9]+) ");
-  for (std::sregex_iterator it(check.output.begin(), check.output.end(), line), end; it != end; ++it)
-    drawn.push_back(std::stoi((*it)[1]));
+  const std::string says = " a run draws entry ";
+  for (size_t at = check.output.find(says); at != std::string::npos; at = check.output.find(says, at + 1))
+    drawn.push_back(std::stoi(check.output.substr(at + says.size())));
   return drawn;
 }
 
