@@ -7,7 +7,7 @@
 #include "ground/version.h"
 #include "list/list_file_name.h"
 
-const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] LISTFILE\n";
+const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] LISTFILE\n";
 
 namespace {
 
@@ -30,6 +30,8 @@ constexpr std::string_view kHelp =
     "                          that draws each entry; with FROM-TO, such as\n"
     "                          04:00-05:00, of the hundredths from FROM up to TO,\n"
     "                          TO not included, past midnight where TO is earlier\n"
+    "      --now               which entry each target holds now, by its bytes, and\n"
+    "                          since when (the screen's change time)\n"
     "  -h, --help              print this text and exit\n"
     "  -V, --version           print the version and exit\n"
     "  --                      ends the options: LISTFILE may begin with -\n"
@@ -69,7 +71,8 @@ struct Flag {
 constexpr Flag kFlags[] = {{'h', "help", &CheckOptions::help},
                            {'V', "version", &CheckOptions::version},
                            {'q', "quiet", &CheckOptions::quiet},
-                           {0, "day", &CheckOptions::day}};
+                           {0, "day", &CheckOptions::day},
+                           {0, "now", &CheckOptions::now}};
 
 // Reads the time that --at asks about: now, by the host's clock, or a time
 // of day.

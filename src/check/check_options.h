@@ -1,5 +1,5 @@
 // The checker's command line: kestrune-check [-q] [--at TIME] [--day
-// [FROM-TO]] LISTFILE, and -h/--help and -V/--version, read as GNU getopt
+// [FROM-TO]] [--now] LISTFILE, and -h/--help and -V/--version, read as GNU getopt
 // reads options (kestrune-check(1); the choices: docs/decisions.md).
 #pragma once
 
@@ -22,6 +22,7 @@ struct CheckOptions {
   std::vector<host::SystemTime> at;  ///< --at: the times of day asked about, in order
   bool day = false;                 ///< --day: the shares of the day
   std::optional<DayWindow> window;  ///< --day FROM-TO: the part of the day asked about
+  bool now = false;                 ///< --now: which entry each target holds now
   bool quiet = false;               ///< -q, --quiet: errors only, no warnings or notes
   bool help = false;                ///< -h, --help
   bool version = false;             ///< -V, --version

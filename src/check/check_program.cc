@@ -3,6 +3,7 @@
 #include "check/copy_check.h"
 #include "check/draw_report.h"
 #include "check/findings.h"
+#include "check/held_report.h"
 #include "check/list_check.h"
 #include "dos/drive_map.h"
 #include "dos/working_directory.h"
@@ -37,10 +38,16 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   report.text = FormatFindings(listName, findings);
   report.status = findings.Failing() ? kCheckFailing : kCheckClean;
+  // What the targets hold is looked at only where it is asked for.
+  const bool noRepeat = NoRepeatChosen();
+  HeldEntries held;
+  if (checked.loaded && (options.now || (noRepeat && !options.at.empty()))) held = FindHeldEntries(files, checked.list);
+  if (options.now) report.text += NowReport(checked.list, checked.loaded, held, noRepeat, workingDirectory);
+  const EntrySet up = held.Held();
   for (const host::SystemTime& time : options.at)
-    report.text += AtReport(time, checked.list, checked.loaded, plans, listName);
+    report.text += AtReport(time, checked.list, checked.loaded, plans, listName, noRepeat ? &up : nullptr);
   if (options.day)
-    report.text += DayReport(checked.list, checked.loaded, checked.entriesRead, listName, options.window);
+    report.text += DayReport(checked.list, checked.loaded, checked.entriesRead, listName, options.window, noRepeat);
   return report;
 }
 

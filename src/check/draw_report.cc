@@ -72,21 +72,24 @@ DayShares SharesOfTheDay(float entryCount, const DayWindow& window) {
 }
 
 std::string AtReport(const host::SystemTime& time, const RotationListRecord& list, bool loaded,
-                     const EntryPlans& plans, std::string_view listName) {
+                     const EntryPlans& plans, std::string_view listName, const EntrySet* held) {
   const std::string when = "at " + ShownTimeOfDay(time) + " ";
   if (const std::string why = NothingDrawn(list, loaded); !why.empty()) return when + why + "\n";
-  const int16_t slot = EntryDrawnAt(time, list.EntryCount);
-  const EntryPlan& plan = plans[static_cast<size_t>(slot)];
+  const int16_t drawn = EntryDrawnAt(time, list.EntryCount);
+  const int16_t slot = held ? EntryTaken(drawn, *held, list.EntryCount) : drawn;
+  std::string report = when + "a run draws ";
+  if (slot != drawn) report += EntryAt(list, drawn, listName) + ", which is up now: it takes ";
   if (list.Places[static_cast<size_t>(EntryField(slot))].line == 0)
-    return when + "a run draws entry " + std::to_string(slot) + ", which the list does not have: both copies fail\n";
-  std::string report = when + "a run draws " + EntryAt(list, slot, listName) + "\n";
+    return report + "entry " + std::to_string(slot) + ", which the list does not have: both copies fail\n";
+  const EntryPlan& plan = plans[static_cast<size_t>(slot)];
+  report += EntryAt(list, slot, listName) + "\n";
   report += CopyLine(plan.first, plan.sameCopy);
   if (!plan.sameCopy) report += CopyLine(plan.second, false);
   return report;
 }
 
 std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName,
-                      const std::optional<DayWindow>& window) {
+                      const std::optional<DayWindow>& window, bool noRepeat) {
   const DayWindow asked = window.value_or(DayWindow{});
   const uint32_t length = WindowLength(asked);
   const bool pastMidnight = window && HundredthOfTheDay(window->to) <= HundredthOfTheDay(window->from);
@@ -117,5 +120,10 @@ std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRe
             "or one of the few drawn within that second: start it after a random delay, RandomizedDelaySec= in "
             "the systemd timer (examples/systemd/kestrune@.timer) or sleep $(shuf -i 0-3599 -n 1) before it in "
             "the crontab (examples/cron/crontab)\n";
+  if (noRepeat)
+    report += ShownHostText(listName) + ": note: with " + std::string(kNoRepeatVariable) +
+              " set, a run whose draw gives the entry that is up takes the next entry instead, so each night's "
+              "share moves from the entry up that night to the one after it: the shares above are the clock's "
+              "draws, and --now says which entry is up\n";
   return report;
 }

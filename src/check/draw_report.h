@@ -11,6 +11,7 @@
 #include "check/copy_check.h"
 #include "host/clock.h"
 #include "list/rotation_list.h"
+#include "rotate/held_entry.h"
 
 /// The day's hundredths of a second, each a moment a run may start at.
 constexpr uint32_t kHundredthsPerDay = 8640000;
@@ -40,12 +41,16 @@ uint32_t HundredthOfTheDay(const host::SystemTime& time);
 uint32_t WindowLength(const DayWindow& window);
 
 /// What --at prints for `time`: the entry drawn, and each copy from where
-/// to where, or why nothing is drawn.
+/// to where, or why nothing is drawn.  Where the draw need not repeat and
+/// the targets hold `held` (null: the draw as it is), the entry drawn that
+/// is up now and the one a run takes instead.
 std::string AtReport(const host::SystemTime& time, const RotationListRecord& list, bool loaded,
-                     const EntryPlans& plans, std::string_view listName);
+                     const EntryPlans& plans, std::string_view listName, const EntrySet* held = nullptr);
 
 /// What --day prints: each entry's share of the day, or of `window` where
 /// one is given, and the warning that a run at a fixed time of day always
-/// draws the same entry.
+/// draws the same entry; with `noRepeat`, the note that a run takes the
+/// next entry where the clock draws the one up, which the shares do not
+/// know.
 std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRead, std::string_view listName,
-                      const std::optional<DayWindow>& window);
+                      const std::optional<DayWindow>& window, bool noRepeat = false);

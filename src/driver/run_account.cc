@@ -8,6 +8,7 @@
 #include "list/list_failure.h"
 #include "list/list_file.h"
 #include "list/rotation_list.h"
+#include "rotate/held_entry.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ std::string ShownList(const RunAccount& account, std::string_view workingDirecto
 std::string CountReason() {
   return "the count is " + ShownCount(RotationList.EntryCount) +
          (RotationList.EntryCount > MaxEntries ? ", and only 25 files may be swapped" : ", which names no entry");
-}
-
-// Entry `slot`'s name as the list writes it, without the mode's extension.
-std::string EntryName(int16_t slot) {
-  std::string name = RotationList.FirstSources[static_cast<size_t>(slot)];
-  if (const ModeKeyword* mode = KnownModeKeyword(RotationList.ModeKeyword); mode && name.ends_with(mode->firstExtension))
-    name.resize(name.size() - mode->firstExtension.size());
-  return name;
 }
 
 // What copy `n`'s target holds now.
@@ -117,9 +110,9 @@ std::string RecordLine(host::FileServices& files, const RunAccount& account) {
       return line + "nothing copied: " + (StageOf(*account.failure) == Stage::kList ? "the list failed" : "the run failed");
     return line + "nothing copied: " + CountReason();
   }
-  const int16_t slot = rotation.slot;
-  line += "entry " + std::to_string(slot) + ", " + ShownDosName(EntryName(slot)) + " (line " +
-          std::to_string(RotationList.Places[static_cast<size_t>(EntryField(slot))].line) + "): ";
+  line += ShownEntry(RotationList, rotation.slot);
+  if (rotation.skipped != 0) line += ", taken for entry " + std::to_string(rotation.skipped) + ", which was up";
+  line += ": ";
   // A mode that copies one file copies it twice: its target is said once.
   const std::string first = Holds(rotation, 0, workingDirectory), second = Holds(rotation, 1, workingDirectory);
   return line + first + (second == first ? "" : "; " + second);

@@ -36,7 +36,7 @@ int AccountStatus(const RunAccount& account);
 /// copied".  Nothing for a refused list, said when it was refused.
 void SayEnd(host::FileServices& files, const RunAccount& account);
 
-/// The run's record, one line: when, the list, the entry drawn (its number,
-/// name and line) and what each target now holds; or why nothing was
-/// copied.
+/// The run's record, one line: when, the list, the entry taken (its number,
+/// name and line, and the one drawn where the targets held it) and what
+/// each target now holds; or why nothing was copied.
 std::string RecordLine(host::FileServices& files, const RunAccount& account);

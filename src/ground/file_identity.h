@@ -28,6 +28,7 @@ struct FileIdentity {
   uint64_t deviceNumber = 0;  ///< the device a character device stands for
   uint64_t size = 0;          ///< of a regular file
   FileStamp stamp;
+  timespec changed{};         ///< the last change of the file or its attributes (ctime)
 };
 
 /// True for a file never opened: a named pipe or a socket, which may wait for ever.

@@ -1,6 +1,5 @@
 // A file's extended attributes and POSIX access control list, on handles:
-// what a replaced screen keeps beside its bytes, date, owner and bits
-// (docs/copy.md).
+// what a replaced screen keeps beside its bytes, date, owner and bits (docs/copy.md).
 #pragma once
 
 namespace host {

@@ -15,8 +15,8 @@ SystemTime GetSystemTime() {
           static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec), static_cast<uint8_t>(now.tv_nsec / 10000000)};
 }
 
-std::string LocalDateTime() {
-  const time_t now = time(nullptr);
+std::string LocalDateTime(const int64_t* seconds) {
+  const time_t now = seconds ? static_cast<time_t>(*seconds) : time(nullptr);
   tm local {};
   char text[32];
   if (localtime_r(&now, &local) == nullptr || strftime(text, sizeof text, "%F %T", &local) == 0) return "?";

@@ -17,8 +17,8 @@ struct SystemTime {
 /// The local time of day: the real-time clock in the local time zone.
 SystemTime GetSystemTime();
 
-/// The local date and time to the second, as a log line shows it: "2027-02-01 04:01:17".
-std::string LocalDateTime();
+/// The local date and time to the second as a log line shows it, "2027-02-01 04:01:17": now, or at `seconds`.
+std::string LocalDateTime(const int64_t* seconds = nullptr);
 
 /// Waits `milliseconds`, however often a signal interrupts the wait.
 void PauseFor(unsigned milliseconds);

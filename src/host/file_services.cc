@@ -58,6 +58,7 @@ int Identify(int fd, FileIdentity& id) {
   id.deviceNumber = id.characterDevice ? makedev(st.stx_rdev_major, st.stx_rdev_minor) : 0;
   id.size = id.regular ? st.stx_size : 0;
   id.stamp.modified = {static_cast<time_t>(st.stx_mtime.tv_sec), static_cast<long>(st.stx_mtime.tv_nsec)};
+  id.changed = {static_cast<time_t>(st.stx_ctime.tv_sec), static_cast<long>(st.stx_ctime.tv_nsec)};
   return 0;
 }
 

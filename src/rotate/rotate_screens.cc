@@ -15,6 +15,7 @@
 #include "ground/counted_string.h"
 #include "list/rotation_list.h"
 #include "rotate/copy_file.h"
+#include "rotate/held_entry.h"
 #include "rotate/target_lock.h"
 #include "ground/real_conversion.h"
 
@@ -86,6 +87,13 @@ int16_t DrawEntry(RandomSource& source, float entryCount) {
   return AtSite(CallSite::kRotateIndex, [&] { return RoundToInt16(r); });
 }
 
+int16_t LastDrawnSlot(float entryCount) {
+  const long double entryLimit = EntryLimit(entryCount);
+  int16_t last = 1;
+  while (last < MaxEntries && last + 1 < entryLimit) ++last;
+  return last;
+}
+
 void RotateScreens(host::FileServices& files, Rotation* rotation) {
   Rotation own;
   Rotation& done = rotation ? *rotation : own;
@@ -100,6 +108,13 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
   TargetLock lock(files);
   std::optional<LockFailure> unlocked;
   AtSite(CallSite::kRotateFirstCopy, [&] { unlocked = lock.Take({RotationList.FirstTarget, RotationList.SecondTarget}); });
+  // What the targets hold is looked at only where the sysop asked, under
+  // the lock, so that no other run changes it meanwhile.
+  if (!unlocked && NoRepeatChosen()) {
+    const int16_t drawn = done.slot;
+    done.slot = EntryTaken(drawn, FindHeldEntries(files, RotationList).Held(), RotationList.EntryCount);
+    if (done.slot != drawn) done.skipped = drawn;
+  }
   const struct {
     const std::string& source;
     const std::string& target;

@@ -25,17 +25,25 @@ bool CanDrawEntry(float entryCount);
 /// replay of a run from a source of its own.
 int16_t DrawEntry(RandomSource& source, float entryCount);
 
+/// The highest slot DrawEntry may give for count `entryCount`: the last r
+/// below N + 1, at most MaxEntries.  CanDrawEntry(`entryCount`) must hold.
+int16_t LastDrawnSlot(float entryCount);
+
 /// What a run's rotation did, for an unattended run's record.
 struct Rotation {
   bool drawn = false;       ///< an entry was drawn
-  int16_t slot = 0;         ///< its slot
+  int16_t slot = 0;         ///< its slot: the entry taken
+  int16_t skipped = 0;      ///< the entry the clock drew, where the targets held it and the
+                            ///< run took another (NoRepeatChosen); else 0
   int copies = 0;           ///< the copies tried, 0 to 2 (a hardware failure ends the run in one)
   int16_t results[2] = {};  ///< each copy's result
   CopyReport reports[2];    ///< what each copy met
 };
 
 /// Draws entry numbers until one lies in 1 to N, then, with the targets'
-/// directories locked against other runs (target_lock.h), copies that
+/// directories locked against other runs (target_lock.h), where the draw
+/// need not repeat (NoRepeatChosen, held_entry.h) takes the entry EntryTaken
+/// gives for what the targets hold, and copies that
 /// entry's first and second source over the first and second target
 /// through `files`, printing kCopyFailedLine for each copy that fails (an
 /// unattended run: its line on standard error).  A count whose N + 1,

@@ -302,7 +302,7 @@ TEST_F(CheckKit, Options) {
   const test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.rfind("kestrune-check checks", 0), 0u) << help.output;
-  const std::string usage = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] LISTFILE\n";
+  const std::string usage = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] LISTFILE\n";
   EXPECT_NE(help.output.find(usage), std::string::npos) << help.output;
   for (const char* named : {"-q, --quiet", "-h, --help", "-V, --version", "--at", "--day"})
     EXPECT_NE(help.output.find(named), std::string::npos) << named;

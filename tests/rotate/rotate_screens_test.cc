@@ -1,10 +1,16 @@
 #include "rotate/rotate_screens.h"
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include "failure/call_site.h"
 #include "ground/counted_string.h"
 #include "list/rotation_list.h"
+#include "rotate/held_entry.h"
+#include "support/faulty_file_services.h"
+#include "support/scratch_dir.h"
+#include "support/working_directory.h"
 
 namespace {
 
@@ -23,6 +29,43 @@ TEST(RotateScreens, ANameWithNoRoomForItsNulRaisesIllegalFunctionCall) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
     EXPECT_EQ(failure.location().Offset, static_cast<uint16_t>(CallSite::kRotateFirstCopy));
+  }
+  ResetRotationList();
+}
+
+// Without the variable a run reads nothing but its sources, and takes the
+// entry drawn; with it, the target is compared first, and the entry up is
+// passed over.
+TEST(RotateScreens, TheTargetIsLookedAtOnlyWhereTheDrawNeedNotRepeat) {
+  test::ScratchDir dir;
+  test::ScopedWorkingDirectory cwd(dir.path());
+  const std::string screens[] = {"", "one\r\n", "two\r\n"};
+  for (const bool chosen : {false, true}) {
+    ResetRotationList();
+    ResetRandomState();
+    RotationList.EntryCount = 2;
+    RotationList.FirstTarget = RotationList.SecondTarget = "MENU.bbs";
+    for (size_t slot = 1; slot <= 2; ++slot) {
+      RotationList.FirstSources[slot] = RotationList.SecondSources[slot] = "E" + std::to_string(slot) + ".bbs";
+      dir.Write("e" + std::to_string(slot) + ".bbs", screens[slot]);
+    }
+    RandomSource replay = RunRandom;
+    const int16_t drawn = DrawEntry(replay, 2);
+    dir.Write("menu.bbs", screens[drawn]);
+    if (chosen) {
+      ASSERT_EQ(setenv(kNoRepeatVariable.data(), "1", 1), 0);
+    }
+    test::FaultyFileServices files;
+    Rotation rotation;
+    RotateScreens(files, &rotation);
+    unsetenv(kNoRepeatVariable.data());
+    const int16_t taken = chosen ? static_cast<int16_t>(3 - drawn) : drawn;
+    EXPECT_EQ(rotation.slot, taken) << chosen;
+    EXPECT_EQ(rotation.skipped, chosen ? drawn : 0) << chosen;
+    EXPECT_EQ(test::ReadFile(dir / "menu.bbs"), screens[taken]) << chosen;
+    // The source, once for each of the two copies; the target and both
+    // entries of its size besides, where the variable asks.
+    EXPECT_EQ(files.Count(test::FileCall::kOpenRead), chosen ? 6 : 2) << chosen;
   }
   ResetRotationList();
 }

@@ -42,7 +42,8 @@ std::vector<std::string> Environment(const RunOptions& options) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string item = *entry;
-    if (item.rfind("NO87=", 0) == 0 || item.rfind("LD_PRELOAD=", 0) == 0 || item.rfind("KESTRUNE_DRIVES=", 0) == 0)
+    if (item.rfind("NO87=", 0) == 0 || item.rfind("LD_PRELOAD=", 0) == 0 || item.rfind("KESTRUNE_DRIVES=", 0) == 0 ||
+        item.rfind("KESTRUNE_NO_REPEAT=", 0) == 0)
       continue;
     env.push_back(item);
   }
