@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "check/hints.h"
 #include "failure/failure_report.h"
 #include "ground/counted_string.h"
 #include "ground/real_conversion.h"
@@ -14,6 +15,7 @@
 #include "list/list_file.h"
 #include "list/list_owner.h"
 #include "rotate/rotate_screens.h"
+#include "rotate/source_plan.h"
 
 namespace {
 
@@ -32,18 +34,53 @@ int EntriesRead(const RotationListRecord& list) {
   return entries;
 }
 
-// The lines of the non-empty fields after the last entry, which a run
-// never reads.  A device is not read on: its data need not end.
-std::vector<uint32_t> ReadOn() {
-  std::vector<uint32_t> lines;
-  if (ListFile->Kind != ListFileKind::kDisk || ListFile->RawDevice) return lines;
+// A non-empty field after the last entry, which a run never reads.
+struct Extra {
+  uint32_t line = 0;
+  std::string name;
+};
+
+// The non-empty fields after the last entry.  A device is not read on:
+// its data need not end.
+std::vector<Extra> ReadOn() {
+  std::vector<Extra> extras;
+  if (ListFile->Kind != ListFileKind::kDisk || ListFile->RawDevice) return extras;
   try {
     for (int i = 0; i < kMostFieldsReadOn; ++i)
-      if (!ReadStringField().empty()) lines.push_back(ListFile->LastField.line);
+      if (std::string name = ReadStringField(); !name.empty()) extras.push_back({ListFile->LastField.line, name});
   } catch (const Failure&) {
   } catch (const CriticalError&) {
   }
-  return lines;
+  return extras;
+}
+
+// True when a byte other than a line end or a blank follows in the open
+// list file, past where its reader stands: it reads on, a block at most.
+bool TextFollows() {
+  const auto text = [](const uint8_t* from, const uint8_t* to) {
+    return std::any_of(from, to, [](uint8_t byte) { return std::string_view("\r\n \t\x1a").find(static_cast<char>(byte)) == std::string_view::npos; });
+  };
+  ListFileRecord& file = *ListFile;
+  if (text(file.Buffer.data() + file.Position, file.Buffer.data() + file.Filled)) return true;
+  std::array<uint8_t, kListBlockSize> more{};
+  size_t got = 0;
+  try {
+    if (!file.Files->Read(file.Handle, more.data(), more.size(), got).ok()) return false;
+  } catch (const CriticalError&) {
+    return false;
+  }
+  return text(more.data(), more.data() + got);
+}
+
+// " ...": where the data ended at a Ctrl-Z with text after it, that the
+// text is never read.
+std::string CtrlZHint() {
+  if (!ListFile || ListFile->Kind != ListFileKind::kDisk || ListFile->RawDevice || ListFile->MoreData ||
+      ListFile->Position == 0 || ListFile->Buffer[ListFile->Position - 1] != 0x1A || !TextFollows())
+    return {};
+  return ": the data ends at the Ctrl-Z (0x1A) byte on line " + std::to_string(ListFile->Line) +
+         ", which DOS editors put at a file's end, and the text after it (a line added with echo >>, perhaps) is "
+         "never read; put that text before the Ctrl-Z, or remove the Ctrl-Z";
 }
 
 constexpr std::string_view kLineEndFix =
@@ -107,7 +144,55 @@ void CheckKeyword(const CheckedList& checked, Findings& findings) {
   }
 }
 
-void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras, Findings& findings) {
+// The host files of the screens that `name`, read as an entry, names with
+// the mode's extensions, shown; empty unless every one is a regular file.
+std::string ScreensNamed(host::FileServices& files, const RotationListRecord& list, const std::string& name,
+                         const std::string& workingDirectory) {
+  const ModeKeyword* mode = KnownModeKeyword(list.ModeKeyword);
+  std::string shown;
+  for (std::string_view extension : {mode ? mode->firstExtension : "", mode ? mode->secondExtension : ""}) {
+    const SourcePlan plan = ForeseeSource(files, name + std::string(extension));
+    if (plan.kind != SourceKind::kRegular || plan.place.refused) return {};
+    const std::string file = ShownHostPath(plan.place.path, workingDirectory);
+    if (shown.find(file) == std::string::npos) shown += (shown.empty() ? "" : ", ") + file;
+  }
+  return shown;
+}
+
+// Names after the last entry: a warning, but an error where one names an
+// entry's screens: the count was not raised when it was added.
+void CheckExtras(host::FileServices& files, const CheckedList& checked, const std::vector<Extra>& extras,
+                 const std::string& workingDirectory, Findings& findings) {
+  const std::string shown = ShownCount(checked.list.EntryCount);
+  std::optional<size_t> first;  // the first and the last name of screens
+  size_t last = 0;
+  std::string screens;
+  for (size_t i = 0; i < extras.size(); ++i) {
+    const std::string named = ScreensNamed(files, checked.list, extras[i].name, workingDirectory);
+    if (named.empty()) continue;
+    if (!first) first = i, screens = named;
+    last = i;
+  }
+  if (first) {
+    const Extra& extra = extras[*first];
+    const size_t entries = static_cast<size_t>(checked.entriesRead) + last + 1;
+    findings.Add(extra.line, Severity::kError,
+                 "the count is " + shown + ", but " + ShownDosName(extra.name) + " (line " +
+                     std::to_string(extra.line) + ") after the last entry names the screens " + screens +
+                     ", which a run never shows: a count that was not raised when the entry was added; raise it to " +
+                     std::to_string(entries) +
+                     (entries > MaxEntries ? ", though a list may have " + std::to_string(MaxEntries) + " at most" : ""));
+    return;
+  }
+  findings.Add(extras.front().line, Severity::kWarning,
+               "the count is " + shown + ", but " + std::to_string(extras.size()) +
+                   (extras.size() == 1 ? " more name follows" : " more names follow") + " the last entry (" +
+                   (extras.size() == 1 ? "line " : "lines ") + std::to_string(extras.front().line) +
+                   (extras.size() == 1 ? "" : " to " + std::to_string(extras.back().line)) +
+                   "), which a run never reads");
+}
+
+void CheckCount(const CheckedList& checked, Findings& findings) {
   const RotationListRecord& list = checked.list;
   const uint32_t line = list.Places[kCountField].line;
   const float count = list.EntryCount;
@@ -133,14 +218,6 @@ void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras,
                      ", which is empty, and then both its copies fail");
     return;
   }
-  if (!extras.empty())
-    findings.Add(extras.front(), Severity::kWarning,
-                 "the count is " + shown + ", but " + std::to_string(extras.size()) +
-                     (extras.size() == 1 ? " more name follows" : " more names follow") + " the last entry (" +
-                     (extras.size() == 1 ? "line " : "lines ") +
-                     std::to_string(extras.front()) +
-                     (extras.size() == 1 ? "" : " to " + std::to_string(extras.back())) +
-                     "), which a run never reads");
 }
 
 }  // namespace
@@ -148,7 +225,7 @@ void CheckCount(const CheckedList& checked, const std::vector<uint32_t>& extras,
 CheckedList CheckListFile(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
                           const std::string& workingDirectory, Findings& findings) {
   CheckedList checked;
-  std::vector<uint32_t> extras;
+  std::vector<Extra> extras;
   std::vector<FieldPlace> fields;
   std::optional<FieldPlace> failed;
   std::string refusal;  // why a run as root refuses the list, if it does
@@ -165,10 +242,13 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
     checked.loaded = outcome == ListOutcome::kLoaded;
   } catch (const Failure& failure) {
     std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
+    if (failure.code() == FailureCode::kInputPastEndOfFile) text += CtrlZHint();
     if (!refusal.empty())
       text += ": a run as root refuses it: " + refusal;
     else if (checked.list.RefusedLink)
       text += ": " + RefusedLinkText(*checked.list.RefusedLink, workingDirectory);
+    else if (checked.list.Step == LoaderStep::kOpening && !DriveMapHint(listFileName).empty())
+      text += DriveMapHint(listFileName);
     else if (checked.list.Step == LoaderStep::kOpening)
       text += " (a name without a drive is looked for from the working directory, " +
               ShownHostText(workingDirectory) + ")";
@@ -188,7 +268,10 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
     if (place.line != 0) fields.push_back(place);
   if (failed) fields.push_back(*failed);
   CheckLineEnds(fields, findings);
-  if (checked.list.Places[kCountField].line != 0) CheckCount(checked, extras, findings);
+  if (checked.list.Places[kCountField].line != 0) CheckCount(checked, findings);
+  if (checked.loaded && CanDrawEntry(checked.list.EntryCount) &&
+      FloorReal(checked.list.EntryCount) == checked.list.EntryCount && !extras.empty())
+    CheckExtras(files, checked, extras, workingDirectory, findings);
   CheckKeyword(checked, findings);
   return checked;
 }

@@ -139,7 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "empty, and then both its copies fail",
                    ":3: " + kNote},
                   1},
-        CheckCase{"names after the last entry", Lines({"1", "BOTH", "S\\M", "S\\A", "S\\B", "", "S\\C"}),
+        // Names that name screens: a count not raised, an error with -q or
+        // without; other text after the last entry is only never read.
+        CheckCase{"names of screens after the last entry", Lines({"1", "BOTH", "S\\M", "S\\A", "S\\B", "", "S\\C"}),
+                  {":3: " + kNote,
+                   ":5: the count is 1, but S\\B (line 5) after the last entry names the screens s/b.bbs, s/b.scr, "
+                   "which a run never shows: a count that was not raised when the entry was added; raise it to 3"},
+                  1},
+        CheckCase{"a name of a screen after other text", Lines({"1", "SCR", "S\\M", "S\\A", "end", "S\\C"}),
+                  {":3: " + kNote,
+                   ":6: the count is 1, but S\\C (line 6) after the last entry names the screens s/c.scr, "
+                   "which a run never shows: a count that was not raised when the entry was added; raise it to 3"},
+                  1},
+        CheckCase{"other names after the last entry", Lines({"1", "BOTH", "S\\M", "S\\A", "S\\D", "", "end"}),
                   {":3: " + kNote,
                    ":5: warning: the count is 1, but 2 more names follow the last entry (lines 5 to 7), which a run "
                    "never reads"},
