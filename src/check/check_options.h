@@ -31,6 +31,8 @@ struct CheckOptions {
   bool notesAlone = true;   ///< print notes where they are the only findings (not to
                             ///< cron and scripts)
   bool okLine = false;      ///< a list without errors or warnings says so in one line
+  bool beganAsRoot = false;  ///< the check began as root (a list's owner's account may have been
+                             ///< taken on since, for an earlier list)
 };
 
 /// Parses the arguments after the program name into `options`.  Options

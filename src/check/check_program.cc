@@ -89,7 +89,8 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   const std::string workingDirectory = dos::WorkingDirectory(files);
   Findings findings;
   const CheckedList checked =
-      CheckListFile(files, ListFileName(options.commandTail), listName, workingDirectory, findings);
+      CheckListFile(files, ListFileName(options.commandTail), listName, workingDirectory, findings,
+                    options.beganAsRoot);
   EntryPlans plans;
   std::vector<EntryScreens> screens;
   if (checked.loaded)
@@ -171,7 +172,7 @@ int RunCheck(host::FileServices& files, const std::vector<std::string>& args) {
     WriteUsageError("--show takes one list, not " + std::to_string(lists.size()));
     return kCheckUsage;
   }
-  const bool root = host::RunsAsRoot();
+  const bool root = options.beganAsRoot = host::RunsAsRoot();
   std::string text;
   int status = kCheckClean;
   std::vector<ListVerdict> verdicts;

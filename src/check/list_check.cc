@@ -223,13 +223,13 @@ void CheckCount(const CheckedList& checked, Findings& findings) {
 }  // namespace
 
 CheckedList CheckListFile(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
-                          const std::string& workingDirectory, Findings& findings) {
+                          const std::string& workingDirectory, Findings& findings, bool beganAsRoot) {
   CheckedList checked;
   std::vector<Extra> extras;
   std::vector<FieldPlace> fields;
   std::optional<FieldPlace> failed;
   std::string refusal;  // why a run as root refuses the list, if it does
-  const bool root = host::RunsAsRoot();
+  const bool root = beganAsRoot || host::RunsAsRoot();
   try {
     // As a run does, whose list it is decides as whom the check goes on.
     LoaderHooks hooks;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -312,6 +313,27 @@ TEST(CheckLists, ManyInOneCall) {
     EXPECT_EQ(run.output, expected) << shown;
     EXPECT_EQ(run.exitCode, c.status) << shown;
   }
+}
+
+// As root, another account's list is checked as that account, which root
+// takes on for good: a later list of that account's is checked as alone,
+// one of root's is not checked at all, and says so.
+TEST(CheckLists, AsRootAfterAnotherAccountsList) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  test::ScratchDir board;
+  MakeBoard(board);
+  for (const char* name : {"theirs.lst", "roots.lst", "also.lst"}) board.Write(name, kList);
+  ASSERT_EQ(chmod(board.path().c_str(), 0755), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(board / "screens"))
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  for (const char* name : {"", "/screens", "/theirs.lst", "/also.lst"})
+    ASSERT_EQ(lchown((board.path() + name).c_str(), 65534, 65534), 0) << name;
+  const test::RunResult run = Check(board.path(), {"-q", "theirs.lst", "roots.lst", "also.lst"});
+  EXPECT_EQ(run.output,
+            "roots.lst: not checked: this check, as root, took on the account of user 65534 for a list before it, and "
+            "may not be root again; check this list in a call of its own\n"
+            "3 lists: 1 with errors, 2 with warnings\n");
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 // The preview of an entry, as a caller's ANSI terminal shows it, on
