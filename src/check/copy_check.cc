@@ -198,12 +198,12 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
   } else if (plan.reason == TargetReason::kDirectoryLocked) {
     context.findings.Add(line, Severity::kWarning,
                          who + "this user may not write the directory of " + state.shown +
-                             ", so a run cannot make the new screen whole beside it and writes it into " +
-                             state.shown +
-                             " in place: the screen is then never whole-or-old; a crash, a kill or a full disk "
-                             "in the middle of the copy leaves it torn, and a caller shown it meanwhile sees a "
-                             "half-written screen; give the account write permission on that directory to have "
-                             "it replaced whole again");
+                             ", so a run cannot make the new screen beside it and rename it over, and writes "
+                             "it into " + state.shown +
+                             " in place: the screen is no longer always whole, old or new; a crash, a kill or a "
+                             "full disk in the middle of the copy leaves it torn, and a caller shown it meanwhile "
+                             "sees a half-written screen; give the account write permission on that directory "
+                             "(chmod, chgrp) to have it replaced whole again");
   } else if (plan.reason == TargetReason::kSharedDirectory) {
     context.findings.Add(line, Severity::kWarning,
                          who + state.shown +
@@ -304,12 +304,18 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
                           : plan.way == ReplaceWay::kInPlace ? grows
                                                              : size + grows;
     if (need > free) {
+      const std::string written = plan.way == ReplaceWay::kStandIn ? " beside " + copy->targetFile +
+                                                                         " (the new screen whole"
+                                  : plan.way == ReplaceWay::kInPlace
+                                      ? " more into " + copy->targetFile + ", in place (what it grows by"
+                                      : " beside and into " + copy->targetFile +
+                                            " (the new screen whole, then what it grows by in place";
       context.findings.Add(
           line, Severity::kError,
           "entry " + std::to_string(entry) + ": " + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
-              " bytes, and a run writes " + std::to_string(need) + " beside " + copy->targetFile +
-              " (the new screen whole, in blocks of " + std::to_string(block) + ") where its file system has " +
-              std::to_string(free) + " bytes free" + (host::RunsAsRoot() ? "" : " for this user") +
+              " bytes, and a run writes " + std::to_string(need) + written + ", in blocks of " +
+              std::to_string(block) + ") where its file system has " + std::to_string(free) + " bytes free" +
+              (host::RunsAsRoot() ? "" : " for this user") +
               ": the copy fails (No space left on device) and the old screen is kept; free space there");
       return;
     }

@@ -225,6 +225,23 @@ TEST(CheckFreeSpace, ASourceLargerThanTheFreeSpaceFails) {
   // Room enough once the screen is smaller.
   disk.dir().Write("screens/menua.bbs", Art(std::string(20000, 'x')));
   EXPECT_EQ(Check(disk.dir().path(), {"-q", "rotate.lst"}).exitCode, 0);
+
+  // Written in place, the screen needs only what it grows by.
+  if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  disk.dir().Write("screens/menua.bbs", Art(std::string(150000 - 13, 'x')));
+  ASSERT_EQ(chmod(disk.dir().path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((disk / "screens").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((disk / "screens/menu.bbs").c_str(), 0666), 0);
+  const test::RunResult inPlace = test::RunAsNobody(
+      {.args = {"-q", "rotate.lst"}, .workingDirectory = disk.dir().path(), .program = KESTRUNE_CHECK_BINARY});
+  EXPECT_EQ(inPlace.exitCode, 1) << inPlace.output;
+  EXPECT_EQ(inPlace.output.rfind("rotate.lst:4: entry 1: screens/menua.bbs is 150000 bytes, and a run writes 147456 "
+                                 "more into screens/menu.bbs, in place (what it grows by, in blocks of 4096) where "
+                                 "its file system has ",
+                                 0),
+            0u)
+      << inPlace.output;
+  EXPECT_NE(inPlace.output.find(" bytes free for this user: the copy fails"), std::string::npos) << inPlace.output;
 }
 
 // A directory the account may not write: the new screen is written in
@@ -240,10 +257,11 @@ TEST(CheckInPlace, ADirectoryTheAccountMayNotWrite) {
       {.args = {"rotate.lst"}, .workingDirectory = board.path(), .program = KESTRUNE_CHECK_BINARY});
   ExpectLines(run.output,
               {"rotate.lst:3: warning: target SCREENS\\MENU.bbs: this user may not write the directory of "
-               "screens/menu.bbs, so a run cannot make the new screen whole beside it and writes it into "
-               "screens/menu.bbs in place: the screen is then never whole-or-old; a crash, a kill or a full disk in "
-               "the middle of the copy leaves it torn, and a caller shown it meanwhile sees a half-written screen; "
-               "give the account write permission on that directory to have it replaced whole again"},
+               "screens/menu.bbs, so a run cannot make the new screen beside it and rename it over, and writes it "
+               "into screens/menu.bbs in place: the screen is no longer always whole, old or new; a crash, a kill or "
+               "a full disk in the middle of the copy leaves it torn, and a caller shown it meanwhile sees a "
+               "half-written screen; give the account write permission on that directory (chmod, chgrp) to have it "
+               "replaced whole again"},
               "in place");
   EXPECT_EQ(run.exitCode, 0) << run.output;
 }

@@ -5,7 +5,9 @@
 # - a clean run, and a list with warnings alone: nothing; the log gets a
 #   dated line;
 # - a list with an error: kestrune-check's error, and no run;
-# - a run whose copies fail on a full disk: the run's own messages, not the
+# - a full disk: kestrune-check's errors, foreseen, and no run;
+# - a run whose copies fail on a disk without an inode for the stand-in,
+#   which the check does not foresee: the run's own messages, not the
 #   banner; the log gets the dated line and the messages.
 # The line is taken as it stands but for the board's directory, the list's
 # name, the programs' directory and the random sleep, which are dropped.
@@ -78,7 +80,8 @@ mail=$(cron)
   fail "a list with an error mailed: $mail"
 [ "$(log_lines)" = 2 ] || fail "a list with an error was run"
 
-# A full disk under the screens: the run's own messages are mailed and logged.
+# A full disk under the screens: the check foresees that no stand-in fits,
+# its errors are mailed and no run is made.
 kit
 setup='mount -t tmpfs -o size=64k,uid=65534,gid=65534 tmpfs "$1/screens" || exit 99
   cp -R "$1/../screens.kit/." "$1/screens/" && dd if=/dev/zero of="$1/screens/fill" bs=1k 2>/dev/null
@@ -90,9 +93,17 @@ failure='Error Copying Files, Check your Config file.)'
 if [ "$status" = 99 ]; then
   echo "no private tmpfs here: the full disk is not tried"
 else
-  [ "$mail" = "$(printf '%s\n%s' "$failure" "$failure")" ] || fail "a run on a full disk mailed: $mail"
+  [ "$(printf '%s\n' "$mail" | grep -c '^rotate\.lst:[4-7]: entry [1-4]: .* the copy fails (No space left on device)')" = 4 ] &&
+    [ "$(printf '%s\n' "$mail" | wc -l)" = 4 ] || fail "a full disk mailed: $mail"
+  [ "$(log_lines)" = 2 ] || fail "a run was made on a full disk"
+  # Blocks to spare but no inode for a stand-in: the run's own messages
+  # are mailed and logged.
+  setup='mount -t tmpfs -o size=64k,nr_inodes=11,uid=65534,gid=65534 tmpfs "$1/screens" || exit 99
+    cp -R "$1/../screens.kit/." "$1/screens/" && chown -R 65534:65534 "$1/screens";'
+  mail=$(cron)
+  [ "$mail" = "$(printf '%s\n%s' "$failure" "$failure")" ] || fail "a run without an inode mailed: $mail"
   tail -n 3 "$board/kestrune.log" | head -n 1 | grep -q "$dated" && [ "$(tail -n 2 "$board/kestrune.log")" = "$(printf '%s\n%s' "$failure" "$failure")" ] ||
-    fail "the log after a run on a full disk: $(tail -n 3 "$board/kestrune.log")"
+    fail "the log after a run without an inode: $(tail -n 3 "$board/kestrune.log")"
 fi
-[ "$failed" = 0 ] && echo "the crontab's line as nobody: a clean run and warnings mail nothing, an error and a full disk mail their messages, each run a dated log line"
+[ "$failed" = 0 ] && echo "the crontab's line as nobody: a clean run and warnings mail nothing, an error, a full disk foreseen and a run that fails mail their messages, each run a dated log line"
 exit $failed
