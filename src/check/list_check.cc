@@ -54,33 +54,41 @@ std::vector<Extra> ReadOn() {
   return extras;
 }
 
-// True when a byte other than a line end or a blank follows in the open
-// list file, past where its reader stands: it reads on, a block at most.
-bool TextFollows() {
-  const auto text = [](const uint8_t* from, const uint8_t* to) {
-    return std::any_of(from, to, [](uint8_t byte) { return std::string_view("\r\n \t\x1a").find(static_cast<char>(byte)) == std::string_view::npos; });
-  };
+// What follows the Ctrl-Z that ended the open list file's data, a block
+// at most, with the Ctrl-Z's line: where the data ended at one and some
+// text other than blanks and line ends follows it.
+struct AfterCtrlZ {
+  uint32_t line = 0;
+  std::string text;
+};
+
+std::optional<AfterCtrlZ> TextAfterCtrlZ() {
+  if (!ListFile || ListFile->Kind != ListFileKind::kDisk || ListFile->RawDevice || ListFile->MoreData ||
+      ListFile->Position == 0 || ListFile->Buffer[ListFile->Position - 1] != 0x1A)
+    return std::nullopt;
   ListFileRecord& file = *ListFile;
-  if (text(file.Buffer.data() + file.Position, file.Buffer.data() + file.Filled)) return true;
-  std::array<uint8_t, kListBlockSize> more{};
+  std::string text(file.Buffer.begin() + file.Position, file.Buffer.begin() + file.Filled);
+  std::array<char, kListBlockSize> more{};
   size_t got = 0;
   try {
-    if (!file.Files->Read(file.Handle, more.data(), more.size(), got).ok()) return false;
+    if (file.Files->Read(file.Handle, more.data(), more.size(), got).ok()) text.append(more.data(), got);
   } catch (const CriticalError&) {
-    return false;
   }
-  return text(more.data(), more.data() + got);
+  if (text.find_first_not_of("\r\n \t\x1a") == std::string::npos) return std::nullopt;
+  return AfterCtrlZ{file.Line, std::move(text)};
 }
 
-// " ...": where the data ended at a Ctrl-Z with text after it, that the
+constexpr std::string_view kCtrlZ = "the Ctrl-Z (0x1A) byte on line ";
+constexpr std::string_view kCtrlZEnds =
+    ", which DOS editors put at a file's end, and the text after it (a line added with echo >>, perhaps) is never "
+    "read";
+
+// ": ...": where the data ended at a Ctrl-Z with text after it, that the
 // text is never read.
-std::string CtrlZHint() {
-  if (!ListFile || ListFile->Kind != ListFileKind::kDisk || ListFile->RawDevice || ListFile->MoreData ||
-      ListFile->Position == 0 || ListFile->Buffer[ListFile->Position - 1] != 0x1A || !TextFollows())
-    return {};
-  return ": the data ends at the Ctrl-Z (0x1A) byte on line " + std::to_string(ListFile->Line) +
-         ", which DOS editors put at a file's end, and the text after it (a line added with echo >>, perhaps) is "
-         "never read; put that text before the Ctrl-Z, or remove the Ctrl-Z";
+std::string CtrlZHint(const std::optional<AfterCtrlZ>& after) {
+  if (!after) return {};
+  return ": the data ends at " + std::string(kCtrlZ) + std::to_string(after->line) + std::string(kCtrlZEnds) +
+         "; put that text before the Ctrl-Z, or remove the Ctrl-Z";
 }
 
 constexpr std::string_view kLineEndFix =
@@ -192,6 +200,43 @@ void CheckExtras(host::FileServices& files, const CheckedList& checked, const st
                    "), which a run never reads");
 }
 
+// Text after the Ctrl-Z that ended the data of a list that loaded: a
+// warning, but an error where a line of it names an entry's screens.
+void CheckAfterCtrlZ(host::FileServices& files, const CheckedList& checked, size_t extras, const AfterCtrlZ& after,
+                     const std::string& workingDirectory, Findings& findings) {
+  uint32_t line = after.line;
+  size_t names = 0;
+  std::string name;
+  for (const char byte : after.text + "\n") {
+    if (byte != '\n' && byte != '\r') {
+      name += byte;
+      continue;
+    }
+    const size_t first = name.find_first_not_of(" \t\x1a");
+    if (first != std::string::npos) {
+      name = name.substr(first, name.find_last_not_of(" \t\x1a") + 1 - first);
+      ++names;
+      if (const std::string screens = ScreensNamed(files, checked.list, name, workingDirectory); !screens.empty()) {
+        findings.Add(line, Severity::kError,
+                     "the count is " + ShownCount(checked.list.EntryCount) + ", but " + ShownDosName(name) +
+                         " (line " + std::to_string(line) + ") after " + std::string(kCtrlZ) +
+                         std::to_string(after.line) + " names the screens " + screens +
+                         ", which a run never shows: the data ends at the Ctrl-Z, which DOS editors put at a "
+                         "file's end, and nothing after it is read; put the name before the Ctrl-Z and raise the "
+                         "count to " +
+                         std::to_string(static_cast<size_t>(checked.entriesRead) + extras + names));
+        return;
+      }
+    }
+    name.clear();
+    if (byte == '\n') ++line;
+  }
+  findings.Add(after.line, Severity::kWarning,
+               "text follows " + std::string(kCtrlZ) + std::to_string(after.line) +
+                   ", which DOS editors put at a file's end: a run never reads it (a line added with echo >>, "
+                   "perhaps); put it before the Ctrl-Z, or remove the Ctrl-Z");
+}
+
 void CheckCount(const CheckedList& checked, Findings& findings) {
   const RotationListRecord& list = checked.list;
   const uint32_t line = list.Places[kCountField].line;
@@ -226,6 +271,7 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
                           const std::string& workingDirectory, Findings& findings, bool beganAsRoot) {
   CheckedList checked;
   std::vector<Extra> extras;
+  std::optional<AfterCtrlZ> afterCtrlZ;  // text a run never reads, after a Ctrl-Z
   std::vector<FieldPlace> fields;
   std::optional<FieldPlace> failed;
   std::string refusal;  // why a run as root refuses the list, if it does
@@ -237,12 +283,15 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
       refusal = ActForListOwner(files, *ListFile);
       if (!refusal.empty()) RaiseFailure(FailureCode::kPathFileAccessError);
     };
-    hooks.afterEntries = [&] { extras = ReadOn(); };
+    hooks.afterEntries = [&] {
+      extras = ReadOn();
+      afterCtrlZ = TextAfterCtrlZ();
+    };
     const ListOutcome outcome = ReadRotationList(files, listFileName, asTyped, checked.list, hooks);
     checked.loaded = outcome == ListOutcome::kLoaded;
   } catch (const Failure& failure) {
     std::string text = FailureLine(failure.code()) + ": " + FailureReason(failure, checked.list);
-    if (failure.code() == FailureCode::kInputPastEndOfFile) text += CtrlZHint();
+    if (failure.code() == FailureCode::kInputPastEndOfFile) text += CtrlZHint(TextAfterCtrlZ());
     if (!refusal.empty())
       text += ": a run as root refuses it: " + refusal;
     else if (checked.list.RefusedLink)
@@ -270,8 +319,10 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
   CheckLineEnds(fields, findings);
   if (checked.list.Places[kCountField].line != 0) CheckCount(checked, findings);
   if (checked.loaded && CanDrawEntry(checked.list.EntryCount) &&
-      FloorReal(checked.list.EntryCount) == checked.list.EntryCount && !extras.empty())
-    CheckExtras(files, checked, extras, workingDirectory, findings);
+      FloorReal(checked.list.EntryCount) == checked.list.EntryCount) {
+    if (!extras.empty()) CheckExtras(files, checked, extras, workingDirectory, findings);
+    if (afterCtrlZ) CheckAfterCtrlZ(files, checked, extras.size(), *afterCtrlZ, workingDirectory, findings);
+  }
   CheckKeyword(checked, findings);
   return checked;
 }

@@ -149,6 +149,21 @@ const BoardCase kBoards[] = {
       "data ends at the Ctrl-Z (0x1A) byte on line 6, which DOS editors put at a file's end, and the text after it "
       "(a line added with echo >>, perhaps) is never read; put that text before the Ctrl-Z, or remove the Ctrl-Z"},
      1},
+    // The example kit's list ends in a Ctrl-Z, so that echo >> adds after it.
+    {"a name of screens added after the Ctrl-Z",
+     [](const test::ScratchDir& b) { b.Write("rotate.lst", kList + "\x1a" + "SCREENS\\MENUC\n"); },
+     {"-q", "rotate.lst"},
+     {"rotate.lst:6: the count is 2, but SCREENS\\MENUC (line 6) after the Ctrl-Z (0x1A) byte on line 6 names the "
+      "screens screens/menuc.bbs, screens/menuc.scr, which a run never shows: the data ends at the Ctrl-Z, which DOS "
+      "editors put at a file's end, and nothing after it is read; put the name before the Ctrl-Z and raise the count "
+      "to 3"},
+     1},
+    {"other text after the Ctrl-Z",
+     [](const test::ScratchDir& b) { b.Write("rotate.lst", kList + "\x1a\r\n; the board's menus\r\n"); },
+     {"rotate.lst"},
+     {"rotate.lst:6: warning: text follows the Ctrl-Z (0x1A) byte on line 6, which DOS editors put at a file's end: "
+      "a run never reads it (a line added with echo >>, perhaps); put it before the Ctrl-Z, or remove the Ctrl-Z"},
+     0},
     {"a list saved as UTF-8",
      [](const test::ScratchDir& b) {
        b.Write("rotate.lst", "1\r\nSCR\r\nSCREENS\\MENU\r\nSCREENS\\MENÜ\r\n");
