@@ -409,6 +409,8 @@ TEST(CheckShow, AnEntrysScreensOnATerminal) {
       {{"--show", "3", "rotate.lst"}, usage("--show 3: rotate.lst has 2 entries")},
       {{"--show=0", "rotate.lst"}, usage("--show 0: not an entry number, 1 to 25")},
       {{"--show", "x", "rotate.lst"}, usage("--show x: not an entry number, 1 to 25")},
+      {{"--show", "26", "rotate.lst"}, usage("--show 26: not an entry number, 1 to 25")},
+      {{"rotate.lst", "--show"}, usage("--show needs an entry number")},
       {{"--show", "1", "rotate.lst", "other.lst"}, usage("--show takes one list, not 2")},
       {{"--show", "1", "--at", "4:00", "rotate.lst"}, usage("--show goes without --at and --day")},
   };
