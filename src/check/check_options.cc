@@ -6,8 +6,10 @@
 
 #include "ground/version.h"
 #include "list/list_file_name.h"
+#include "list/rotation_list.h"
 
-const std::string_view kCheckUsageLine = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] LISTFILE\n";
+const std::string_view kCheckUsageLine =
+    "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] [--show ENTRY] LISTFILE...\n";
 
 namespace {
 
@@ -16,13 +18,14 @@ constexpr std::string_view kSummary =
     "drawing one at random from the list) as a run would read it.\n";
 
 constexpr std::string_view kHelp =
-    "Reads the rotation list LISTFILE with the very reader, loader and name\n"
-    "resolver of a run of kestrune, copies nothing and changes nothing, and says\n"
-    "what a run from the current directory would meet: one finding a line,\n"
-    "LISTFILE:LINE: message (\"warning:\" or \"note:\" before those that do not\n"
-    "make a run fail).\n"
+    "Reads each rotation list LISTFILE with the very reader, loader and name\n"
+    "resolver of a run of kestrune, and its screens as a caller would be shown\n"
+    "them, changes nothing, and says what a run from the current directory\n"
+    "would meet: one finding a line, LISTFILE:LINE: message (\"warning:\" or\n"
+    "\"note:\" before those that do not make a run fail), or LISTFILE: OK.\n"
+    "Several lists (*.lst) are checked each as alone, with a summary line.\n"
     "\n"
-    "  -q, --quiet             errors only: no warnings and no notes\n"
+    "  -q, --quiet             errors only: no warnings, notes or OK lines\n"
     "      --at TIME           which entry a run started at TIME draws, and what it\n"
     "                          copies where (may be repeated); TIME is now or a time\n"
     "                          of day H:MM[:SS[.hh]], such as 4:00 or 04:00:30.25\n"
@@ -32,9 +35,11 @@ constexpr std::string_view kHelp =
     "                          TO not included, past midnight where TO is earlier\n"
     "      --now               which entry each target holds now, by its bytes, and\n"
     "                          since when (the screen's change time)\n"
+    "      --show ENTRY        show entry ENTRY's screens as a caller's ANSI\n"
+    "                          terminal shows them (80x25, in UTF-8), one list only\n"
     "  -h, --help              print this text and exit\n"
     "  -V, --version           print the version and exit\n"
-    "  --                      ends the options: LISTFILE may begin with -\n"
+    "  --                      ends the options: a LISTFILE may begin with -\n"
     "\n"
     "Exit status: 0 when a run would rotate every entry cleanly, 1 when a finding\n"
     "makes a copy fail or a run report a failure, 2 for a usage error, a\n"
@@ -86,6 +91,17 @@ std::string ReadTime(const std::string& value, CheckOptions& options) {
   return {};
 }
 
+// Reads the entry that --show asks about: 1 to 25, in decimal.
+std::string ReadShow(const std::string& value, CheckOptions& options) {
+  int entry = 0;
+  for (const char digit : value)
+    entry = digit >= '0' && digit <= '9' && entry >= 0 && entry <= MaxEntries ? entry * 10 + (digit - '0') : -1;
+  if (value.empty() || entry < 1 || entry > MaxEntries)
+    return "--show " + value + ": not an entry number, 1 to " + std::to_string(MaxEntries);
+  options.show = entry;
+  return {};
+}
+
 // Reads the window that --day asks about.
 std::string ReadWindow(const std::string& value, CheckOptions& options) {
   DayWindow window;
@@ -119,10 +135,12 @@ std::string ReadLongOption(const std::vector<std::string>& args, size_t& i, Chec
     options.*flag.field = true;
     return {};
   }
-  if (name != "at") return "unknown option --" + name;
-  if (valued) return ReadTime(value, options);
-  if (i + 1 == args.size()) return "--at needs a time of day, H:MM[:SS[.hh]], or now";
-  return ReadTime(args[++i], options);
+  if (name != "at" && name != "show") return "unknown option --" + name;
+  const auto read = name == "at" ? ReadTime : ReadShow;
+  if (valued) return read(value, options);
+  if (i + 1 == args.size())
+    return name == "at" ? "--at needs a time of day, H:MM[:SS[.hh]], or now" : "--show needs an entry number";
+  return read(args[++i], options);
 }
 
 // The bytes of the letter that begins with byte `lead`: one, or a UTF-8
@@ -206,6 +224,8 @@ std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptio
   }
   if (options.help || options.version) return {};
   for (size_t i = 0; i < words.size(); ++i) options.commandTail += (i ? " " : "") + words[i];
+  options.words = std::move(words);
   if (ListFileName(options.commandTail).empty()) return "no list file named";
+  if (options.show != 0 && (!options.at.empty() || options.day)) return "--show goes without --at and --day";
   return {};
 }

@@ -26,17 +26,22 @@ struct CheckOptions {
   bool quiet = false;               ///< -q, --quiet: errors only, no warnings or notes
   bool help = false;                ///< -h, --help
   bool version = false;             ///< -V, --version
+  int show = 0;             ///< --show ENTRY: the entry whose screens are shown; 0: none
+  std::vector<std::string> words;  ///< the arguments that are not options, as given
   std::string commandTail;  ///< the list file's words, joined as kestrune's command tail
   bool notesAlone = true;   ///< print notes where they are the only findings (not to
-                            ///< cron and scripts, where a clean list prints nothing)
+                            ///< cron and scripts)
+  bool okLine = false;      ///< a list without errors or warnings says so in one line
+  bool beganAsRoot = false;  ///< the check began as root (a list's owner's account may have been
+                             ///< taken on since, for an earlier list)
 };
 
 /// Parses the arguments after the program name into `options`.  Options
 /// may stand anywhere until "--", short ones bundled ("-qV"); long ones
 /// are written in full.  The first --help or --version ends the parse.
-/// The other arguments ("-" among them), joined by blanks, name the list
-/// file as kestrune's command tail does.  Returns an empty text, or the
-/// one line that says what is wrong with them.
+/// The other arguments ("-" among them) are kept as `words` and, joined by
+/// blanks, as kestrune's command tail.  Returns an empty text, or the one
+/// line that says what is wrong with them.
 std::string ParseCheckArguments(const std::vector<std::string>& args, CheckOptions& options);
 
 /// Reads a time of day written H:MM, H:MM:SS or H:MM:SS.hh (hours 0 to 23,

@@ -1,9 +1,15 @@
 #include "check/copy_check.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "check/hints.h"
 #include "dos/dos_names.h"
 #include "dos/drive_map.h"
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
+#include "host/account.h"
 #include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
 
@@ -108,10 +114,10 @@ std::string CriticalText(const CriticalError& critical) {
   try {
     CriticalErrorHandler(critical);
   } catch (const Failure& failure) {
-    const std::string cause = critical.code == kWriteProtected ? "its file system may not be written"
-                                                                     : "the host reports a hardware failure";
-    return cause + ": a run reports " + std::string(FailureText(failure.code())) + " (error " +
-           std::to_string(FailureNumber(failure.code())) + ") and ends";
+    const bool readOnly = critical.code == kWriteProtected;
+    return (readOnly ? "its file system may not be written" : "the host reports a hardware failure") +
+           std::string(": a run reports ") + std::string(FailureText(failure.code())) + " (error " +
+           std::to_string(FailureNumber(failure.code())) + ") and ends" + (readOnly ? ReadWritePathsHint() : "");
   }
   return {};
 }
@@ -121,7 +127,8 @@ std::string CriticalText(const CriticalError& critical) {
 std::string NotResolved(const DosStatus& status, std::string_view name, const Context& context) {
   try {
     const std::string why = status.code == kPathNotFound ? NoDrive(name, context) : std::string();
-    return why.empty() ? Refusal(status) + LookedFor(name, context) : why;
+    if (!why.empty()) return why;
+    return Refusal(status) + LookedFor(name, context) + DriveMapHint(name) + Utf8NameHint(name);
   } catch (const CriticalError& critical) {
     return CriticalText(critical);
   }
@@ -186,13 +193,17 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
   } else if (plan.way == ReplaceWay::kRefused) {
     context.findings.Add(line, Severity::kError, who + TargetRefusal(plan, state.shown, name, context));
   } else if (plan.kind == TargetKind::kNew) {
-    context.findings.Add(line, Severity::kWarning, who + "no such file yet: a run creates " + state.shown);
+    context.findings.Add(line, Severity::kWarning,
+                         who + "no such file yet: a run creates " + state.shown + Utf8NameHint(name));
   } else if (plan.reason == TargetReason::kDirectoryLocked) {
     context.findings.Add(line, Severity::kWarning,
                          who + "this user may not write the directory of " + state.shown +
-                             ", so a run writes the new screen into it in place: a copy that fails or is killed "
-                             "there leaves it torn, and nodes that show it meanwhile show part of it; let the "
-                             "account write the directory to have it replaced whole");
+                             ", so a run cannot make the new screen beside it and rename it over, and writes "
+                             "it into " + state.shown +
+                             " in place: the screen is no longer always whole, old or new; a crash, a kill or a "
+                             "full disk in the middle of the copy leaves it torn, and a caller shown it meanwhile "
+                             "sees a half-written screen; give the account write permission on that directory "
+                             "(chmod, chgrp) to have it replaced whole again");
   } else if (plan.reason == TargetReason::kSharedDirectory) {
     context.findings.Add(line, Severity::kWarning,
                          who + state.shown +
@@ -242,8 +253,10 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   return state;
 }
 
+// Checks one copy; `screen` gets the source's bytes where the copy can
+// read them.
 CopyPlan CheckCopy(const std::string& source, const std::string& target, const TargetState& targetState, int entry,
-                   uint32_t line, Context& context) {
+                   uint32_t line, Context& context, ScreenFile& screen) {
   CopyPlan plan;
   plan.source = source;
   plan.target = target;
@@ -251,6 +264,7 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
   const SourcePlan& sourcePlan = sourceState.plan;
   plan.sourceFile = sourcePlan.resolved.ok() ? context.Shown(sourcePlan.place.path) : ShownDosName(source);
   plan.targetFile = targetState.shown.empty() ? ShownDosName(target) : targetState.shown;
+  screen.name = plan.sourceFile;
   if (sourceState.usable && targetState.plan.exists() &&
       SameFile(sourcePlan.place.identity, targetState.plan.place.identity)) {
     context.findings.Add(line, Severity::kError,
@@ -259,13 +273,61 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
     return plan;
   }
   plan.fails = !sourceState.usable || targetState.plan.way == ReplaceWay::kRefused;
+  if (sourceState.usable && sourcePlan.kind == SourceKind::kRegular) {
+    plan.sourceSize = sourcePlan.place.identity.size;
+    screen.bytes = ReadSource(context.files, sourcePlan, kMostArtBytes);
+  }
   return plan;
+}
+
+uint64_t InBlocks(uint64_t bytes, uint64_t block) { return (bytes + block - 1) / block * block; }
+
+// The copies of one entry in the order a run makes them, each with its
+// target, checked for room: a stand-in needs the whole new screen beside
+// the old one, which goes only once it is renamed over; a screen written
+// in place needs what it grows by, and one written from a complete
+// stand-in both.  The first copy that does not fit is an error.
+void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 2>& copies, int entry,
+               uint32_t line, Context& context) {
+  std::map<uint64_t, uint64_t> left;               // by file system: the bytes still free
+  std::map<const TargetState*, uint64_t> holds;  // by target: the bytes it takes up
+  for (const auto& [copy, target] : copies) {
+    const ReplacementPlan& plan = target->plan;
+    if (copy->fails || !copy->sourceSize || !plan.freeBytes || plan.kind == TargetKind::kDevice) continue;
+    const uint64_t block = std::max<uint64_t>(plan.blockSize, 1);
+    uint64_t& free = left.try_emplace(plan.place.holder.device, *plan.freeBytes).first->second;
+    uint64_t& old = holds.try_emplace(target, InBlocks(plan.exists() ? plan.place.identity.size : 0, block))
+                        .first->second;
+    const uint64_t size = InBlocks(*copy->sourceSize, block);
+    const uint64_t grows = size > old ? size - old : 0;
+    const uint64_t need = plan.way == ReplaceWay::kStandIn   ? size
+                          : plan.way == ReplaceWay::kInPlace ? grows
+                                                             : size + grows;
+    if (need > free) {
+      const std::string written = plan.way == ReplaceWay::kStandIn ? " beside " + copy->targetFile +
+                                                                         " (the new screen whole"
+                                  : plan.way == ReplaceWay::kInPlace
+                                      ? " more into " + copy->targetFile + ", in place (what it grows by"
+                                      : " beside and into " + copy->targetFile +
+                                            " (the new screen whole, then what it grows by in place";
+      context.findings.Add(
+          line, Severity::kError,
+          "entry " + std::to_string(entry) + ": " + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
+              " bytes, and a run writes " + std::to_string(need) + written + ", in blocks of " +
+              std::to_string(block) + ") where its file system has " + std::to_string(free) + " bytes free" +
+              (host::RunsAsRoot() ? "" : " for this user") +
+              ": the copy fails (No space left on device) and the old screen is kept; free space there");
+      return;
+    }
+    free = free + old - size;
+    old = size;
+  }
 }
 
 }  // namespace
 
 EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list, int entriesRead,
-                       const std::string& workingDirectory, Findings& findings) {
+                       const std::string& workingDirectory, Findings& findings, std::vector<EntryScreens>& screens) {
   Context context{files, workingDirectory, findings};
   const uint32_t targetLine = list.Places[kTargetField].line;
   const TargetState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
@@ -276,11 +338,16 @@ EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list
     const auto slot = static_cast<size_t>(entry);
     const uint32_t line = list.Places[static_cast<size_t>(EntryField(entry))].line;
     EntryPlan& plan = plans[slot];
-    plan.first = CheckCopy(list.FirstSources[slot], list.FirstTarget, firstTarget, entry, line, context);
+    EntryScreens& screen = screens.emplace_back();
+    screen.entry = static_cast<int16_t>(entry);
+    plan.first = CheckCopy(list.FirstSources[slot], list.FirstTarget, firstTarget, entry, line, context, screen.first);
     plan.sameCopy = list.FirstSources[slot] == list.SecondSources[slot] && list.FirstTarget == list.SecondTarget;
-    plan.second = plan.sameCopy ? plan.first
-                                : CheckCopy(list.SecondSources[slot], list.SecondTarget, secondTarget, entry, line,
-                                            context);
+    if (plan.sameCopy)
+      plan.second = plan.first;
+    else
+      plan.second = CheckCopy(list.SecondSources[slot], list.SecondTarget, secondTarget, entry, line, context,
+                              screen.second.emplace());
+    CheckRoom({{{&plan.first, &firstTarget}, {&plan.second, &secondTarget}}}, entry, line, context);
   }
   return plans;
 }

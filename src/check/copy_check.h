@@ -4,8 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "check/art_check.h"
 #include "check/findings.h"
 #include "list/rotation_list.h"
 
@@ -16,7 +20,12 @@ struct CopyPlan {
   std::string sourceFile;  ///< the host files, as shown to the sysop
   std::string targetFile;
   bool fails = true;       ///< a finding says the copy fails
+  std::optional<uint64_t> sourceSize;  ///< a regular source's size, where the copy can use it
 };
+
+/// The most bytes of a screen that are read for its art: more than any
+/// screen a board sends; a larger one is not looked at.
+constexpr uint64_t kMostArtBytes = uint64_t{4} << 20;
 
 /// The two copies of one entry.  Where they are the same copy (mode SCR or
 /// BBS, or no keyword), a run makes it twice.
@@ -33,7 +42,9 @@ using EntryPlans = std::array<EntryPlan, MaxEntries + 1>;
 /// Checks the targets of `list`, and the copies of its first `entriesRead`
 /// entries, as a run from working directory `workingDirectory` would make
 /// them; adds what it finds, at the lines of the fields concerned, and one
-/// note naming the working directory when a name is taken from it.  Asks
-/// whether each source may be read; opens nothing and writes nothing.
+/// note naming the working directory when a name is taken from it; and
+/// where the free space beside a target is less than a copy needs.  Reads
+/// each regular source that a copy can use, up to kMostArtBytes, into
+/// `screens` (one for each entry read), for the art; writes nothing.
 EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list, int entriesRead,
-                       const std::string& workingDirectory, Findings& findings);
+                       const std::string& workingDirectory, Findings& findings, std::vector<EntryScreens>& screens);

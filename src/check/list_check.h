@@ -20,5 +20,7 @@ struct CheckedList {
 /// run as root would read it as, and adds to `findings` what a run would
 /// meet while loading, each at the line of the field concerned.
 /// `workingDirectory` is named when the list file is not found.
+/// `beganAsRoot`: the check began as root, and the account of another
+/// list's owner may have been taken on for good since.
 CheckedList CheckListFile(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
-                          const std::string& workingDirectory, Findings& findings);
+                          const std::string& workingDirectory, Findings& findings, bool beganAsRoot = false);

@@ -3,7 +3,6 @@
 // happens.  A path is resolved in one openat2 call where no link is on it,
 // and otherwise part by part, each link read and judged (ground/file_identity.h).
 #include <dirent.h>
-#include <stdlib.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
@@ -150,10 +149,8 @@ class HostFileServices final : public FileServices {
     // writes then wait as on any file.
     if (err == 0 && writing && opened.regular && ftruncate(fd, 0) != 0) err = errno;
     if (err == 0 && !opened.regular && fcntl(fd, F_SETFL, 0) != 0) err = errno;
-    if (err != 0) {
-      (void)close(fd);  // nothing was written through it
-      return err < 0 ? kChanged : RefusalOrThrow(err, true, writing);
-    }
+    // Nothing was written through a handle that fails here.
+    if (err != 0) return (void)close(fd), err < 0 ? kChanged : RefusalOrThrow(err, true, writing);
     if (opened.characterDevice) devices_.insert(fd);
     handle = fd;
     return {};
@@ -195,7 +192,14 @@ class HostFileServices final : public FileServices {
     const int allowed = place.name.empty()
                             ? faccessat(AT_FDCWD, ProcLink(place.file).c_str(), mode, AT_EACCESS)
                             : faccessat(place.directory, place.name.c_str(), mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
-    if (allowed != 0) return RefusalOrThrow(errno, true, writing);
+    return allowed != 0 ? RefusalOrThrow(errno, true, writing) : DosStatus{};
+  }
+
+  DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block) override {
+    struct statfs fs {};
+    if (fstatfs(place.directory, &fs) != 0) return RefusalOrThrow(errno, true, false);
+    block = static_cast<uint64_t>(fs.f_bsize);  // the unit of the counts
+    bytes = block * (RunsAsRoot() ? fs.f_bfree : fs.f_bavail);  // root may use the reserved blocks
     return {};
   }
 
@@ -263,8 +267,7 @@ class HostFileServices final : public FileServices {
 
   DosStatus SetStamp(Handle handle, const FileStamp& stamp) override {
     const timespec times[2] = {{0, UTIME_OMIT}, stamp.modified};
-    if (futimens(handle, times) != 0) return RefusalOrThrow(errno, true, true);
-    return {};
+    return futimens(handle, times) != 0 ? RefusalOrThrow(errno, true, true) : DosStatus{};
   }
 
   DosStatus SetOwnership(Handle handle, const FileIdentity& identity) override {
@@ -275,8 +278,7 @@ class HostFileServices final : public FileServices {
       if (fchown(handle, static_cast<uid_t>(-1), identity.group) != 0 && errno != EPERM)
         return RefusalOrThrow(errno, true, true);
     }
-    if (fchmod(handle, identity.mode & 01777) != 0) return RefusalOrThrow(errno, true, true);
-    return {};
+    return fchmod(handle, identity.mode & 01777) != 0 ? RefusalOrThrow(errno, true, true) : DosStatus{};
   }
 
   DosStatus SetTerminal(Handle handle, const SerialSettings* settings) override {
@@ -304,8 +306,7 @@ class HostFileServices final : public FileServices {
   // The refusals of an attribute that the file cannot carry, or this user
   // may not give; /proc missing, it cannot be read either.
   static bool NotCarried(int err) {
-    for (const int refusal : {ENOTSUP, EPERM, E2BIG, ENOSPC, ERANGE, EACCES, ENOENT})
-      if (err == refusal) return true;
+    for (const int refusal : {ENOTSUP, EPERM, E2BIG, ENOSPC, ERANGE, EACCES, ENOENT}) if (err == refusal) return true;
     return false;
   }
 
@@ -323,10 +324,7 @@ class HostFileServices final : public FileServices {
   // `fd` is closed).
   int Hold(int fd, FileIdentity& identity) {
     if (fd < 0) return errno;
-    if (const int err = Identify(fd, identity); err != 0) {
-      (void)close(fd);
-      return err;
-    }
+    if (const int err = Identify(fd, identity); err != 0) return (void)close(fd), err;
     places_.held[fd];
     return 0;
   }

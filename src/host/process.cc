@@ -137,7 +137,7 @@ void TakeOverSignals() {
   TakeEndSignals({});
 }
 
-void CatchEndSignals() { TakeEndSignals({SIGINT}); }
+void CatchEndSignals() { (void)std::signal(SIGXFSZ, SIG_IGN), TakeEndSignals({SIGINT}); }
 
 std::string WorkingDirectoryName() {
   char buffer[PATH_MAX];

@@ -28,7 +28,7 @@ void HoldStandardStreams();
 /// the stand-in and hands each terminal back, then ends the process by itself.  One ignored at start stays so.
 void TakeOverSignals();
 
-/// The same for kestrune-check, SIGINT among the ending signals.
+/// The same for kestrune-check, SIGINT among the ending signals and SIGXFSZ ignored (a write past the limit fails).
 void CatchEndSignals();
 
 /// The working directory's path; one removed as the host names it, ending in " (deleted)".

@@ -49,6 +49,31 @@ SourcePlan PlanSource(host::FileServices& files, std::string_view name) {
   return plan;
 }
 
+std::optional<std::string> ReadSource(host::FileServices& files, const SourcePlan& plan, uint64_t most) {
+  if (plan.failure() != 0 || plan.critical || plan.kind != SourceKind::kRegular || !plan.readable.ok() ||
+      plan.place.identity.size > most)
+    return std::nullopt;
+  host::Handle handle = host::kNoHandle;
+  FileIdentity opened;
+  if (!files.Open(plan.place, host::Access::kRead, handle, opened).ok()) return std::nullopt;
+  std::string bytes;
+  bool whole = opened.size <= most;
+  try {
+    char block[4096];
+    for (size_t got = 1; whole && got != 0;) {
+      whole = files.Read(handle, block, sizeof block, got).ok() && bytes.size() + got <= most;
+      if (whole) bytes.append(block, got);
+    }
+  } catch (const CriticalError&) {
+    whole = false;
+  }
+  try {
+    (void)files.Close(handle);  // only read from
+  } catch (const CriticalError&) {
+  }
+  return whole ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+}
+
 SourcePlan ForeseeSource(host::FileServices& files, std::string_view name) {
   SourcePlan plan;
   try {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/file_services.h"
@@ -58,3 +59,8 @@ SourcePlan PlanSource(host::FileServices& files, std::string_view name);
 /// caught into the plan, and `readable` says whether a regular source may
 /// be read.
 SourcePlan ForeseeSource(host::FileServices& files, std::string_view name);
+
+/// The bytes of the regular source that `plan` (ForeseeSource's) lets a
+/// copy read, opened as a copy opens it; none where it may not be read,
+/// a read fails, or it holds more than `most` bytes.
+std::optional<std::string> ReadSource(host::FileServices& files, const SourcePlan& plan, uint64_t most);

@@ -197,6 +197,8 @@ ReplacementPlan ForeseeReplacement(host::FileServices& files, std::string_view t
   ReplacementPlan plan;
   try {
     Plan(files, targetName, nullptr, plan);
+    uint64_t bytes = 0;
+    if (plan.resolved.ok() && files.FreeSpace(plan.place, bytes, plan.blockSize).ok()) plan.freeBytes = bytes;
   } catch (const CriticalError& critical) {
     Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
     plan.critical = critical;

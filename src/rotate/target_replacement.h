@@ -76,6 +76,9 @@ struct ReplacementPlan {
   ReplaceWay way = ReplaceWay::kRefused;
   TargetReason reason = TargetReason::kUnresolved;
   std::optional<CriticalError> critical;  ///< kHardwareFailure: the failure
+  std::optional<uint64_t> freeBytes;      ///< what this process may still write beside it
+                                          ///< (ForeseeReplacement only, where the host says)
+  uint64_t blockSize = 1;                 ///< the unit its file system allocates in
 
   /// The name resolves to a file that is there: `place.identity` holds it.
   bool exists() const { return kind != TargetKind::kUnresolved && kind != TargetKind::kNew; }
@@ -98,7 +101,7 @@ ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targ
 
 /// PlanReplacement for the target alone, with a hardware failure caught
 /// into the plan: what a copy's replacement would meet, decided without
-/// writing.
+/// writing, and the free space beside the target.
 ReplacementPlan ForeseeReplacement(host::FileServices& files, std::string_view targetName);
 
 /// A target being replaced.

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "check/copy_check.h"
+#include "host/account.h"
 #include "list/field_reader.h"
+#include "support/memory_file_services.h"
 #include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -139,7 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "empty, and then both its copies fail",
                    ":3: " + kNote},
                   1},
-        CheckCase{"names after the last entry", Lines({"1", "BOTH", "S\\M", "S\\A", "S\\B", "", "S\\C"}),
+        // Names that name screens: a count not raised, an error with -q or
+        // without; other text after the last entry is only never read.
+        CheckCase{"names of screens after the last entry", Lines({"1", "BOTH", "S\\M", "S\\A", "S\\B", "", "S\\C"}),
+                  {":3: " + kNote,
+                   ":5: the count is 1, but S\\B (line 5) after the last entry names the screens s/b.bbs, s/b.scr, "
+                   "which a run never shows: a count that was not raised when the entry was added; raise it to 3"},
+                  1},
+        CheckCase{"a name of a screen after other text", Lines({"1", "SCR", "S\\M", "S\\A", "end", "S\\C"}),
+                  {":3: " + kNote,
+                   ":6: the count is 1, but S\\C (line 6) after the last entry names the screens s/c.scr, "
+                   "which a run never shows: a count that was not raised when the entry was added; raise it to 3"},
+                  1},
+        CheckCase{"other names after the last entry", Lines({"1", "BOTH", "S\\M", "S\\A", "S\\D", "", "end"}),
                   {":3: " + kNote,
                    ":5: warning: the count is 1, but 2 more names follow the last entry (lines 5 to 7), which a run "
                    "never reads"},
@@ -195,6 +210,54 @@ TEST_F(CheckListTest, AReadOnlyTargetAndADirectoryAsSource) {
                                    "run never replaces, not even as root",
                                    ":4: entry 1: S\\D.scr: s/d.scr is a directory"}));
   EXPECT_EQ(report.status, 1);
+}
+
+// The room a run needs beside a target, on a tree whose free space the
+// test sets: a stand-in takes the whole new screen while the old one is
+// still there, and mode SCR makes the copy twice.  And a screen too large
+// to be one is not read for its art.
+class CheckOnATree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_.SetCurrentDirectory("/b");
+    files_.AddFile("/b/rot.lst", Lines({"1", "SCR", "S\\M", "S\\A"}));
+    files_.AddFile("/b/s/m.scr", std::string(4096, 'm'));
+  }
+  void TearDown() override { CloseListFileQuietly(); }
+  CheckReport Check() {
+    CheckOptions options;
+    options.commandTail = "rot.lst";
+    options.notesAlone = false;
+    return CheckList(files_, options);
+  }
+  test::MemoryFileServices files_;
+};
+
+TEST_F(CheckOnATree, TheSecondCopyOfTheSameScreenNeedsRoomAgain) {
+  std::string art;  // 12000 bytes that write one cell
+  while (art.size() < 12000) art += "\x1b[Ha";
+  files_.AddFile("/b/s/a.scr", art);
+  files_.SetFreeSpace(16384, 4096);
+  const CheckReport report = Check();
+  EXPECT_EQ(report.text,
+            std::string("rot.lst:3: note: names without a drive or a leading \\ are taken from the working directory, "
+                        "/b, not from the list's directory: a run started elsewhere looks elsewhere\n") +
+                "rot.lst:4: entry 1: s/a.scr is 12000 bytes, and a run writes 12288 beside s/m.scr (the new screen "
+                "whole, in blocks of 4096) where its file system has 8192 bytes free" +
+                (host::RunsAsRoot() ? "" : " for this user") +
+                ": the copy fails (No space left on device) and the old screen is kept; free space there\n");
+  EXPECT_EQ(report.status, kCheckFailing);
+  files_.SetFreeSpace(20480, 4096);
+  EXPECT_EQ(Check().status, kCheckClean);
+}
+
+TEST_F(CheckOnATree, AScreenLargerThanAnyIsNotReadForItsArt) {
+  for (const uint64_t size : {kMostArtBytes, kMostArtBytes + 1}) {
+    files_.AddFile("/b/s/a.scr", std::string(size, ' '));
+    const CheckReport report = Check();
+    EXPECT_EQ(report.text.find("shows nothing but blanks") != std::string::npos, size == kMostArtBytes) << size;
+    EXPECT_EQ(files_.OpenHandles(), 0u);
+  }
 }
 
 }  // namespace

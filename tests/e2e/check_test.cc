@@ -49,12 +49,16 @@ class CheckKit : public ::testing::Test {
   test::ScratchDir dir_;
 };
 
-// Clean, it prints nothing where no one reads it (cron mails any output).
+// Clean, it says so in one line, and under -q (cron mails any output)
+// prints nothing.
 TEST_F(CheckKit, TheExampleKitIsClean) {
   const test::RunResult run = Run();
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.output, "rotate.lst: OK, 4 entries\n");
   EXPECT_EQ(run.errors, "");
+  const test::RunResult quiet = Run({"-q", "rotate.lst"});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+  EXPECT_EQ(quiet.output, "");
 }
 
 // "{note}" in `text` replaced with the working directory's note at `line`.
@@ -151,8 +155,12 @@ TEST_F(CheckKit, LfLineEndsAndAWordAfterTheCount) {
 }
 
 // A medium that may not be written is a hardware failure to a run: it
-// reports Permission denied and ends.
+// reports Permission denied and ends.  The systemd unit makes every
+// directory it does not name in ReadWritePaths= such a medium.
 TEST(CheckDisk, ATargetOnAReadOnlyFileSystem) {
+  const std::string kReadWritePaths =
+      "; a run under the systemd unit (kestrune@.service, ProtectSystem=strict) may write only the directories its "
+      "ReadWritePaths= names: name the board's there (systemctl edit kestrune@.service)";
   test::PrivateTmpfs disk(1 << 20, 64);
   if (!disk.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << disk.unavailable() << ")";
   CopyKit(disk.dir().path());
@@ -160,9 +168,9 @@ TEST(CheckDisk, ATargetOnAReadOnlyFileSystem) {
   const test::RunResult run = Check(disk.dir().path(), {"rotate.lst"});
   EXPECT_EQ(run.output, Note(disk.dir().path()) +
                             "rotate.lst:3: target SCREENS\\MENU.bbs: screens/menu.bbs: its file system may not be "
-                            "written: a run reports Permission denied (error 70) and ends\n"
-                            "rotate.lst:3: target SCREENS\\MENU.scr: screens/menu.scr: its file system may not be "
-                            "written: a run reports Permission denied (error 70) and ends\n");
+                            "written: a run reports Permission denied (error 70) and ends" + kReadWritePaths +
+                            "\nrotate.lst:3: target SCREENS\\MENU.scr: screens/menu.scr: its file system may not be "
+                            "written: a run reports Permission denied (error 70) and ends" + kReadWritePaths + "\n");
   EXPECT_EQ(run.exitCode, 1);
 }
 
@@ -302,7 +310,8 @@ TEST_F(CheckKit, Options) {
   const test::RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.rfind("kestrune-check checks", 0), 0u) << help.output;
-  const std::string usage = "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] LISTFILE\n";
+  const std::string usage =
+      "Usage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] [--show ENTRY] LISTFILE...\n";
   EXPECT_NE(help.output.find(usage), std::string::npos) << help.output;
   for (const char* named : {"-q, --quiet", "-h, --help", "-V, --version", "--at", "--day"})
     EXPECT_NE(help.output.find(named), std::string::npos) << named;
@@ -339,7 +348,7 @@ TEST_F(CheckKit, Options) {
       {{"-q", "warned.lst"}, 0, "", ""},
       {{"--quiet", "mixed.lst"}, 1, errors, ""},
       {{"mixed.lst", "-q"}, 1, errors, ""},
-      {{"--", "-odd.lst"}, 0, "", ""},
+      {{"--", "-odd.lst"}, 0, "-odd.lst: OK, 4 entries\n", ""},
       {{"-odd.lst"}, 2, "", usageError("unknown option -o")},
       {{"-x", "rotate.lst"}, 2, "", usageError("unknown option -x")},
       {{"-qx", "rotate.lst"}, 2, "", usageError("unknown option -x")},
@@ -377,7 +386,7 @@ TEST_F(CheckKit, TheDriveMapping) {
 
   dir_.Write("rotate.lst", "1\r\nBOTH\r\nD:\\SCREENS\\MENU\r\nd:\\screens\\menub\r\n");
   const test::RunResult mapped = Check(dir_.path(), {"rotate.lst"}, {"KESTRUNE_DRIVES=D=" + dir_.path()});
-  EXPECT_EQ(mapped.output, "");
+  EXPECT_EQ(mapped.output, "rotate.lst: OK, 1 entry\n");
   EXPECT_EQ(mapped.exitCode, 0);
 }
 

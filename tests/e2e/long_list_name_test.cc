@@ -88,7 +88,7 @@ TEST_F(LongListName, Utf8NamesAsTyped) {
     EXPECT_EQ(AfterBanner(Run(typed)), "") << typed;
     EXPECT_EQ(Menu(), "menu one") << typed;
     const test::RunResult check = Check(typed);
-    EXPECT_EQ(check.output, "") << typed;
+    EXPECT_EQ(check.output, std::string(typed) + ": OK, 1 entry\n") << typed;
     EXPECT_EQ(check.exitCode, 0) << typed;
     // The findings name the list as typed.
     WriteList(onDisk, 3);
@@ -104,7 +104,7 @@ TEST_F(LongListName, DosFormWinsWhereBothExist) {
   EXPECT_EQ(AfterBanner(Run("abcdefghijk")), "");
   EXPECT_EQ(Menu(), "menu one");
   const test::RunResult check = Check("abcdefghijk");
-  EXPECT_EQ(check.output, "");
+  EXPECT_EQ(check.output, "abcdefghijk: OK, 1 entry\n");
   EXPECT_EQ(check.exitCode, 0);
 }
 

@@ -65,7 +65,8 @@ TEST(Options, OutputThatCannotBeWritten) {
       {KESTRUNE_CHECK_BINARY, {"--version"}, true, 1, "kestrune-check" + closed},
       {KESTRUNE_CHECK_BINARY, {"--at", "04:00:00", "rotate.lst"}, false, 2, "kestrune-check" + full},
       {KESTRUNE_CHECK_BINARY, {"--at", "04:00:00", "rotate.lst"}, true, 2, "kestrune-check" + closed},
-      {KESTRUNE_CHECK_BINARY, {"rotate.lst"}, false, 0, ""},  // a clean list prints nothing
+      {KESTRUNE_CHECK_BINARY, {"rotate.lst"}, false, 2, "kestrune-check" + full},  // its OK line
+      {KESTRUNE_CHECK_BINARY, {"-q", "rotate.lst"}, false, 0, ""},  // a clean list prints nothing under -q
       {KESTRUNE_BINARY, {"rotate.lst"}, false, 0, ""},
       {KESTRUNE_BINARY, {"rotate.lst"}, true, 0, ""},
   };

@@ -410,6 +410,19 @@ TYPED_TEST(FileServicesContract, MayOpenFilesAndDirectoriesOfTheProcess) {
   }
 }
 
+// The free space beside a file, and beside a name where nothing is yet,
+// is that of the file system of their directory, in whole blocks.
+TYPED_TEST(FileServicesContract, FreeSpaceIsTheDirectorysFileSystems) {
+  const host::Place file = this->Place(this->tree.File("f", "x"));
+  const host::Place missing = this->Place(this->tree.Path("nothing"));
+  for (const host::Place* place : {&file, &missing}) {
+    uint64_t bytes = 0, block = 0;
+    EXPECT_EQ(this->files.FreeSpace(*place, bytes, block), kOk);
+    EXPECT_GT(block, 0u);
+    EXPECT_EQ(bytes % block, 0u);
+  }
+}
+
 TYPED_TEST(FileServicesContract, RenameReplacesTheTargetAndRemoveTakesTheName) {
   const std::string from = this->tree.File("from", "new"), to = this->tree.File("to", "old");
   const uint64_t inode = this->Identity(from).inode;

@@ -6,8 +6,9 @@
 # - a clean night: nothing, from the check and the run; the log gets the
 #   run's record line, which names the entry drawn and what each screen holds;
 # - a list with an error: the check's error line;
-# - a run whose copies fail on a full disk: a line for each failure, naming
-#   the screen and the cause; the log gets the record with the screens kept.
+# - a full disk: the check's errors, foreseen; a run's line for each failure,
+#   naming the screen and the cause; the log gets the record with the
+#   screens kept.
 # The lines are taken as they stand but for the board's directory, the
 # list's name, the programs' directory and the random sleep, which are dropped.
 #
@@ -96,6 +97,10 @@ else
     'kestrune: screens/menu.scr: No space left on device; the old screen is kept')" ] || fail "a run on a full disk mailed: $mail"
   tail -n 1 "$board/kestrune.log" | grep -q "${dated}screens/menu\.bbs is left as it was; screens/menu\.scr is left as it was$" ||
     fail "the log after a run on a full disk: $(tail -n 1 "$board/kestrune.log")"
+  # The check before the night foresees it: each entry's copies, mailed.
+  mail=$(cron "$check_line")
+  [ "$(printf '%s\n' "$mail" | grep -c '^rotate\.lst:[4-7]: entry [1-4]: .* the copy fails (No space left on device)')" = 4 ] &&
+    [ "$(printf '%s\n' "$mail" | wc -l)" = 4 ] || fail "the check on a full disk mailed: $mail"
 fi
 [ "$failed" = 0 ] && echo "the crontab's lines as nobody: a clean night mails nothing and logs the entry up, an error and a full disk mail their lines"
 exit $failed

@@ -87,6 +87,11 @@ DosStatus FaultyFileServices::MayOpen(const host::Place& place, host::Access acc
   return real_.MayOpen(place, access);
 }
 
+DosStatus FaultyFileServices::FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block) {
+  KESTRUNE_REFUSE(FileCall::kFreeSpace);
+  return real_.FreeSpace(place, bytes, block);
+}
+
 DosStatus FaultyFileServices::CopyAttributes(const host::Place& from, Handle to) {
   KESTRUNE_REFUSE(FileCall::kCopyAttributes);
   return real_.CopyAttributes(from, to);

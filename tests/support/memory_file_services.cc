@@ -261,6 +261,13 @@ DosStatus MemoryFileServices::MayOpen(const host::Place& place, host::Access) {
   return Exists(PathOf(place)) ? DosStatus{} : kNoFile;
 }
 
+DosStatus MemoryFileServices::FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block) {
+  if (held_.count(place.directory) == 0) return kNoPath;
+  bytes = freeBytes_;
+  block = freeBlock_;
+  return {};
+}
+
 DosStatus MemoryFileServices::CopyAttributes(const host::Place& from, host::Handle to) {
   auto source = nodes_.find(PathOf(from));
   if (source == nodes_.end()) return kNoFile;

@@ -51,6 +51,8 @@ class MemoryFileServices final : public host::FileServices {
   /// Makes the tree refuse to carry attribute `name` on any file it gives
   /// it to (as a file system without it does).
   void RefuseAttribute(const std::string& name) { refusedAttributes_.push_back(name); }
+  /// Makes the tree's file system hold `bytes` free, in blocks of `block` bytes.
+  void SetFreeSpace(uint64_t bytes, uint64_t block) { freeBytes_ = bytes, freeBlock_ = block; }
   /// Makes directory `path` the working directory.
   void SetCurrentDirectory(const std::string& path);
   /// Empties the tree down to its root, closing every handle.
@@ -85,6 +87,7 @@ class MemoryFileServices final : public host::FileServices {
   DosStatus Remove(const host::Place& place) override;
   DosStatus MayOpen(const host::Place& place, host::Access access) override;
   DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
+  DosStatus FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block) override;
   void RemoveOnEndSignal(const host::Place* place) override;
   DosStatus Lock(const host::Place& directory, host::Handle& lock) override;
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
@@ -133,6 +136,8 @@ class MemoryFileServices final : public host::FileServices {
   int rawModes_ = 0;
   std::map<std::string, host::SerialSettings> serialSettings_;
   std::vector<std::string> refusedAttributes_;
+  uint64_t freeBytes_ = uint64_t{1} << 40;
+  uint64_t freeBlock_ = 4096;
 };
 
 }  // namespace test

@@ -1,0 +1,21 @@
+// The hints that follow a finding where its cause lies elsewhere than its
+// words say: a list written for DOS's drives without a drive map, a list
+// saved as UTF-8, a board the systemd unit does not let a run write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// "; ..." for DOS name `name` with a drive letter where no drive map is
+/// in force: the letter is the host's root, and KESTRUNE_DRIVES maps it.
+/// Empty otherwise.
+std::string DriveMapHint(std::string_view name);
+
+/// "; ..." for DOS name `name` whose bytes read as UTF-8 beyond ASCII: the
+/// list was saved as UTF-8, and a run reads its bytes as code page 437.
+/// Empty otherwise.
+std::string Utf8NameHint(std::string_view name);
+
+/// "; ..." for a target on a file system that may not be written: under
+/// the systemd unit, what ReadWritePaths= does not name is read-only.
+std::string ReadWritePathsHint();
