@@ -398,7 +398,7 @@ TEST(CheckShow, AnEntrysScreensOnATerminal) {
 
   const auto usage = [](const std::string& line) {
     return "kestrune-check: " + line +
-           "\nUsage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--show ENTRY] LISTFILE...\nTry "
+           "\nUsage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] [--show ENTRY] LISTFILE...\nTry "
            "'kestrune-check --help'.\n";
   };
   board.Write("other.lst", kList);
