@@ -148,13 +148,13 @@ std::vector<ArtFinding> CheckArt(const std::vector<EntryScreens>& entries) {
       const ScreenSeen& smaller = firstSmaller ? first : second;
       const ScreenSeen& larger = firstSmaller ? second : first;
       if (larger.split.art.size() > kPairSizeFactor * smaller.split.art.size())
-        findings.push_back({entry, !firstSmaller, PairText(smaller, larger)});
+        findings.push_back({entry, !firstSmaller, PairText(smaller, larger), false});
     }
     for (int which = 0; which < 2; ++which) {
       if (!seen[i][which].measure.shows) continue;
       const std::vector<size_t>& same = holders[which][*seen[i][which].file->bytes];
       if (same.front() != i)
-        findings.push_back({entry, which == 1, SameBytesText(entries[same.front()], which == 1, same.size())});
+        findings.push_back({entry, which == 1, SameBytesText(entries[same.front()], which == 1, same.size()), false});
     }
   }
   return findings;

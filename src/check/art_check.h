@@ -33,6 +33,7 @@ struct ArtFinding {
   int16_t entry = 0;
   bool second = false;  ///< on the entry's second screen, else on its first
   std::string text;
+  bool ownScreen = true;  ///< what a caller shown this screen meets, not how it stands beside the others
 };
 
 /// The findings on screen file `file` alone: it shows a caller nothing; it

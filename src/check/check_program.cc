@@ -41,7 +41,7 @@ void AddArtFindings(const RotationListRecord& list, const std::vector<EntryScree
                                       [&](const EntryScreens& entry) { return entry.entry == art.entry; });
     const ScreenFile& file = art.second ? *screen->second : screen->first;
     findings.Add(list.Places[static_cast<size_t>(EntryField(art.entry))].line, Severity::kWarning,
-                 "entry " + std::to_string(art.entry) + ": " + file.name + " " + art.text);
+                 "entry " + std::to_string(art.entry) + ": " + file.name + " " + art.text, art.ownScreen);
   }
 }
 
@@ -109,7 +109,9 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
     return report;
   }
   if (options.quiet)
-    std::erase_if(findings.items, [](const Finding& finding) { return finding.severity != Severity::kError; });
+    std::erase_if(findings.items, [](const Finding& finding) {
+      return finding.severity != Severity::kError && !finding.callersMeetIt;
+    });
   if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   report.text = FormatFindings(listName, findings);
   if (options.okLine && report.verdict == ListVerdict::kOk)

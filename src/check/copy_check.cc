@@ -203,7 +203,8 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
                              " in place: the screen is no longer always whole, old or new; a crash, a kill or a "
                              "full disk in the middle of the copy leaves it torn, and a caller shown it meanwhile "
                              "sees a half-written screen; give the account write permission on that directory "
-                             "(chmod, chgrp) to have it replaced whole again");
+                             "(chmod, chgrp) to have it replaced whole again",
+                         true);
   } else if (plan.reason == TargetReason::kSharedDirectory) {
     context.findings.Add(line, Severity::kWarning,
                          who + state.shown +
@@ -310,13 +311,17 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
                                       ? " more into " + copy->targetFile + ", in place (what it grows by"
                                       : " beside and into " + copy->targetFile +
                                             " (the new screen whole, then what it grows by in place";
+      // Written in place, the screen takes what fits of the new one.
+      const bool torn = plan.way == ReplaceWay::kInPlace || (plan.way != ReplaceWay::kStandIn && size <= free);
       context.findings.Add(
           line, Severity::kError,
           "entry " + std::to_string(entry) + ": " + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
               " bytes, and a run writes " + std::to_string(need) + written + ", in blocks of " +
               std::to_string(block) + ") where its file system has " + std::to_string(free) + " bytes free" +
               (host::RunsAsRoot() ? "" : " for this user") +
-              ": the copy fails (No space left on device) and the old screen is kept; free space there");
+              ": the copy fails (No space left on device) and " +
+              (torn ? "the screen is left holding part of the new one" : "the old screen is kept") +
+              "; free space there");
       return;
     }
     free = free + old - size;

@@ -21,14 +21,15 @@ struct Finding {
   uint32_t line = 0;  ///< the list file's line; 0: the file as a whole
   Severity severity = Severity::kError;
   std::string text;
+  bool callersMeetIt = false;  ///< a warning of what callers will be shown, said under -q too
 };
 
 /// The findings of one check, in the order found.
 struct Findings {
   std::vector<Finding> items;
 
-  void Add(uint32_t line, Severity severity, std::string text) {
-    items.push_back({line, severity, std::move(text)});
+  void Add(uint32_t line, Severity severity, std::string text, bool callersMeetIt = false) {
+    items.push_back({line, severity, std::move(text), callersMeetIt});
   }
   /// True when any finding is an error.
   bool Failing() const;

@@ -222,7 +222,9 @@ TEST(CheckFreeSpace, ASourceLargerThanTheFreeSpaceFails) {
   const test::RunResult check = Check(disk.dir().path(), {"-q", "rotate.lst"});
   EXPECT_EQ(check.exitCode, 1) << check.output;
   const std::vector<std::string> lines = LinesOf(check.output);
-  ASSERT_EQ(lines.size(), 1u) << check.output;
+  // Under -q, the error, and the art's warning that callers will meet.
+  ASSERT_EQ(lines.size(), 2u) << check.output;
+  EXPECT_EQ(lines[1].rfind("rotate.lst:4: warning: entry 1: screens/menua.bbs is 1875 rows tall: ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[0].rfind("rotate.lst:4: entry 1: screens/menua.bbs is 150000 bytes, and a run writes 151552 "
                            "beside screens/menu.bbs (the new screen whole, in blocks of 4096) where its file system "
                            "has ",
@@ -250,13 +252,18 @@ TEST(CheckFreeSpace, ASourceLargerThanTheFreeSpaceFails) {
   const test::RunResult inPlace = test::RunAsNobody(
       {.args = {"-q", "rotate.lst"}, .workingDirectory = disk.dir().path(), .program = KESTRUNE_CHECK_BINARY});
   EXPECT_EQ(inPlace.exitCode, 1) << inPlace.output;
-  EXPECT_EQ(inPlace.output.rfind("rotate.lst:4: entry 1: screens/menua.bbs is 150000 bytes, and a run writes 147456 "
-                                 "more into screens/menu.bbs, in place (what it grows by, in blocks of 4096) where "
-                                 "its file system has ",
-                                 0),
-            0u)
+  // Under -q too: the warning of the screen written in place, then the error.
+  EXPECT_EQ(inPlace.output.rfind("rotate.lst:3: warning: target SCREENS\\MENU.bbs: this user may not write the ", 0), 0u)
       << inPlace.output;
-  EXPECT_NE(inPlace.output.find(" bytes free for this user: the copy fails"), std::string::npos) << inPlace.output;
+  EXPECT_NE(inPlace.output.find("\nrotate.lst:4: entry 1: screens/menua.bbs is 150000 bytes, and a run writes 147456 "
+                                "more into screens/menu.bbs, in place (what it grows by, in blocks of 4096) where "
+                                "its file system has "),
+            std::string::npos)
+      << inPlace.output;
+  EXPECT_NE(inPlace.output.find(" bytes free for this user: the copy fails (No space left on device) and the screen "
+                                "is left holding part of the new one"),
+            std::string::npos)
+      << inPlace.output;
 }
 
 // A directory the account may not write: the new screen is written in
