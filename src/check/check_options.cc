@@ -38,7 +38,8 @@ constexpr std::string_view kHelp =
     "      --now               which entry each target holds now, by its bytes, and\n"
     "                          since when (the screen's change time)\n"
     "      --show ENTRY        show entry ENTRY's screens as a caller's ANSI\n"
-    "                          terminal shows them (80x25, in UTF-8), one list only\n"
+    "                          terminal shows them (80x25, in UTF-8), one list only;\n"
+    "                          --show now: the screens up now, the targets'\n"
     "  -h, --help              print this text and exit\n"
     "  -V, --version           print the version and exit\n"
     "  --                      ends the options: a LISTFILE may begin with -\n"
@@ -93,13 +94,17 @@ std::string ReadTime(const std::string& value, CheckOptions& options) {
   return {};
 }
 
-// Reads the entry that --show asks about: 1 to 25, in decimal.
+// Reads the entry that --show asks about: 1 to 25, in decimal, or now.
 std::string ReadShow(const std::string& value, CheckOptions& options) {
+  if (value == "now") {
+    options.show = kShowNow;
+    return {};
+  }
   int entry = 0;
   for (const char digit : value)
     entry = digit >= '0' && digit <= '9' && entry >= 0 && entry <= MaxEntries ? entry * 10 + (digit - '0') : -1;
   if (value.empty() || entry < 1 || entry > MaxEntries)
-    return "--show " + value + ": not an entry number, 1 to " + std::to_string(MaxEntries);
+    return "--show " + value + ": not an entry number, 1 to " + std::to_string(MaxEntries) + ", nor now";
   options.show = entry;
   return {};
 }

@@ -18,6 +18,9 @@ struct DayWindow {
   host::SystemTime to;
 };
 
+/// --show now: the screens the targets hold now, not an entry's.
+constexpr int kShowNow = -1;
+
 struct CheckOptions {
   std::vector<host::SystemTime> at;  ///< --at: the times of day asked about, in order
   bool day = false;                 ///< --day: the shares of the day
@@ -26,11 +29,12 @@ struct CheckOptions {
   bool quiet = false;               ///< -q, --quiet: errors only, no warnings or notes
   bool help = false;                ///< -h, --help
   bool version = false;             ///< -V, --version
-  int show = 0;             ///< --show ENTRY: the entry whose screens are shown; 0: none
+  int show = 0;             ///< --show ENTRY: the entry whose screens are shown; 0: none; kShowNow: the targets'
   std::vector<std::string> words;  ///< the arguments that are not options, as given
   std::string commandTail;  ///< the list file's words, joined as kestrune's command tail
   bool notesAlone = true;   ///< print notes where they are the only findings (not to
                             ///< cron and scripts)
+  bool manyLists = false;  ///< more than one list checked: what --now, --at and --day say names its list
   bool okLine = false;      ///< a list without errors or warnings says so in one line
   bool beganAsRoot = false;  ///< the check began as root (a list's owner's account may have been
                              ///< taken on since, for an earlier list)

@@ -17,6 +17,8 @@
 #include "list/field_reader.h"
 #include "list/list_file.h"
 #include "list/list_file_name.h"
+#include "rotate/held_entry.h"
+#include "rotate/source_plan.h"
 
 namespace {
 
@@ -32,6 +34,17 @@ void WriteUsageError(const std::string& error) {
 // "N THINGS", or "1 THING".
 std::string Count(size_t n, std::string_view thing, std::string_view things) {
   return std::to_string(n) + " " + std::string(n == 1 ? thing : things);
+}
+
+// `text`, each of its lines after `prefix`.
+std::string EachLineAfter(std::string_view text, const std::string& prefix) {
+  std::string lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size() - 1);
+    lines += prefix + std::string(text.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 // The art's findings, as warnings at their entries' lines.
@@ -69,6 +82,34 @@ CheckReport ShowEntry(const EntryPlans& plans, const std::vector<EntryScreens>& 
   return report;
 }
 
+// What --show now prints: each target's screen after a line naming it and
+// the entry it holds, as a caller's ANSI terminal shows it.
+CheckReport ShowNow(host::FileServices& files, const RotationListRecord& list, std::string_view listName,
+                    std::string_view workingDirectory) {
+  CheckReport report;
+  const HeldEntries held = FindHeldEntries(files, list);
+  const auto show = [&](const HeldScreen& target) {
+    std::string head = ShownHostText(listName) + ": now: " + ShownDosName(target.name);
+    if (target.plan.resolved.ok()) head += " (" + ShownHostPath(target.plan.place.path, workingDirectory) + ")";
+    const std::optional<std::string> bytes =
+        target.look == HeldLook::kRead ? ReadSource(files, target.plan, kMostArtBytes) : std::nullopt;
+    if (!bytes) {
+      report.text += head + ": not shown: it is not there, not a regular file, or cannot be read\n";
+      report.status = kCheckFailing;
+      return;
+    }
+    for (int slot = 1; slot <= MaxEntries; ++slot)
+      if (Holds(target.entries, slot)) {
+        head += ", " + ShownEntry(list, static_cast<int16_t>(slot));
+        break;
+      }
+    report.text += head + (target.entries == 0 ? ", none of the entries" : "") + "\n" + PreviewArt(*bytes);
+  };
+  show(held.first);
+  if (held.pair) show(held.second);
+  return report;
+}
+
 // The owner of the list file that command tail `tail` names, where a run
 // opens it.
 std::optional<uint32_t> ListOwner(host::FileServices& files, const std::string& tail) {
@@ -102,6 +143,7 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   const bool warned = std::any_of(findings.items.begin(), findings.items.end(),
                                   [](const Finding& finding) { return finding.severity == Severity::kWarning; });
   report.verdict = findings.Failing() ? ListVerdict::kErrors : warned ? ListVerdict::kWarnings : ListVerdict::kOk;
+  if (options.show == kShowNow && checked.loaded) return ShowNow(files, checked.list, listName, workingDirectory);
   if (options.show != 0 && checked.loaded) {
     if (options.show <= checked.entriesRead) return ShowEntry(plans, screens, options.show, listName);
     report.usageError = "--show " + std::to_string(options.show) + ": " + ShownHostText(listName) + " has " +
@@ -120,12 +162,14 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   const bool noRepeat = NoRepeatChosen();
   HeldEntries held;
   if (checked.loaded && (options.now || (noRepeat && !options.at.empty()))) held = FindHeldEntries(files, checked.list);
-  if (options.now) report.text += NowReport(checked.list, checked.loaded, held, noRepeat, workingDirectory);
+  std::string told;
+  if (options.now) told += NowReport(checked.list, checked.loaded, held, noRepeat, workingDirectory);
   const EntrySet up = held.Held();
   for (const host::SystemTime& time : options.at)
-    report.text += AtReport(time, checked.list, checked.loaded, plans, listName, noRepeat ? &up : nullptr);
+    told += AtReport(time, checked.list, checked.loaded, plans, listName, noRepeat ? &up : nullptr);
   if (options.day)
-    report.text += DayReport(checked.list, checked.loaded, checked.entriesRead, listName, options.window, noRepeat);
+    told += DayReport(checked.list, checked.loaded, checked.entriesRead, listName, options.window, noRepeat);
+  report.text += options.manyLists ? EachLineAfter(told, ShownHostText(listName) + ": ") : told;
   return report;
 }
 
@@ -181,6 +225,7 @@ int RunCheck(host::FileServices& files, const std::vector<std::string>& args) {
     WriteUsageError("--show takes one list, not " + std::to_string(lists.size()));
     return kCheckUsage;
   }
+  options.manyLists = lists.size() > 1;
   const bool root = options.beganAsRoot = host::RunsAsRoot();
   std::string text;
   int status = kCheckClean;

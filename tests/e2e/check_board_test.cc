@@ -313,6 +313,7 @@ TEST(CheckLists, ManyInOneCall) {
   board.Write("warned.lst", "2 BOTH\r\n" + kList.substr(9));
   board.Write("broken.lst", "3" + kList.substr(1));
   board.Write("my list.lst", kList);
+  board.Write("other.lst", kList);
   struct {
     std::vector<std::string> args;
     std::vector<std::string> output;  ///< all of it, line by line ("{cwd}": the working directory)
@@ -340,6 +341,13 @@ TEST(CheckLists, ManyInOneCall) {
        1},
       // Words that name one list together stay one name, as kestrune takes them.
       {{"my", "list.lst"}, {"my list.lst: OK, 2 entries"}, 0},
+      // What is up, each line naming its list.
+      {{"--now", "clean.lst", "other.lst"},
+       {"clean.lst: now screens/menu.bbs holds none of the entries, since {ctime}",
+        "clean.lst: now screens/menu.scr holds none of the entries, since {ctime}",
+        "other.lst: now screens/menu.bbs holds none of the entries, since {ctime}",
+        "other.lst: now screens/menu.scr holds none of the entries, since {ctime}", "2 lists: 2 OK"},
+       0},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -348,6 +356,7 @@ TEST(CheckLists, ManyInOneCall) {
     std::string expected;
     for (std::string line : c.output) {
       if (const size_t at = line.find("{cwd}"); at != std::string::npos) line.replace(at, 5, board.path());
+      if (const size_t at = line.find("{ctime}"); at != std::string::npos) line.replace(at, 7, run.output.substr(run.output.find(", since ") + 8, 19));
       expected += line + "\n";
     }
     EXPECT_EQ(run.output, expected) << shown;
@@ -403,6 +412,24 @@ TEST(CheckShow, AnEntrysScreensOnATerminal) {
   EXPECT_EQ(terminal.Cell(37, 40).foreground, 2);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 52);
 
+  // What is up: before a run none of the entries, after one the entry's
+  // screens, shown as the entry's own are.
+  const test::RunResult before = Check(board.path(), {"--show", "now", "rotate.lst"});
+  EXPECT_EQ(before.output.rfind("rotate.lst: now: SCREENS\\MENU.bbs (screens/menu.bbs), none of the entries\n", 0), 0u)
+      << before.output;
+  std::string shown;
+  for (int runs = 0; shown.find("entry 2,") == std::string::npos && runs < 200; ++runs) {
+    ASSERT_EQ(test::RunProgram({.args = {"rotate.lst"}, .workingDirectory = board.path()}).exitCode, 0);
+    shown = Check(board.path(), {"--show", "now", "rotate.lst"}).output;
+  }
+  const std::string head = "rotate.lst: now: SCREENS\\MENU.bbs (screens/menu.bbs), entry 2, SCREENS\\MENUB (line 5)\n";
+  ASSERT_EQ(shown.rfind(head, 0), 0u) << shown;
+  const std::string entry = run.output.substr(run.output.find('\n') + 1);
+  const std::string now = shown.substr(head.size());
+  EXPECT_EQ(now.substr(0, now.find("rotate.lst: now: ")), entry.substr(0, entry.find("rotate.lst: entry 2: ")));
+  EXPECT_NE(now.find("rotate.lst: now: SCREENS\\MENU.scr (screens/menu.scr), entry 2, SCREENS\\MENUB (line 5)\n"),
+            std::string::npos);
+
   const auto usage = [](const std::string& line) {
     return "kestrune-check: " + line +
            "\nUsage: kestrune-check [-q] [--at TIME] [--day [FROM-TO]] [--now] [--show ENTRY] LISTFILE...\nTry "
@@ -414,9 +441,9 @@ TEST(CheckShow, AnEntrysScreensOnATerminal) {
     std::string errors;
   } bad[] = {
       {{"--show", "3", "rotate.lst"}, usage("--show 3: rotate.lst has 2 entries")},
-      {{"--show=0", "rotate.lst"}, usage("--show 0: not an entry number, 1 to 25")},
-      {{"--show", "x", "rotate.lst"}, usage("--show x: not an entry number, 1 to 25")},
-      {{"--show", "26", "rotate.lst"}, usage("--show 26: not an entry number, 1 to 25")},
+      {{"--show=0", "rotate.lst"}, usage("--show 0: not an entry number, 1 to 25, nor now")},
+      {{"--show", "x", "rotate.lst"}, usage("--show x: not an entry number, 1 to 25, nor now")},
+      {{"--show", "26", "rotate.lst"}, usage("--show 26: not an entry number, 1 to 25, nor now")},
       {{"rotate.lst", "--show"}, usage("--show needs an entry number")},
       {{"--show", "1", "rotate.lst", "other.lst"}, usage("--show takes one list, not 2")},
       {{"--show", "1", "--at", "4:00", "rotate.lst"}, usage("--show goes without --at and --day")},
