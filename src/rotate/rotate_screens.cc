@@ -49,7 +49,7 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
     report = {};
     report.targetName = target;
     report.targetFailed = true;
-    report.cause = ShownHostPath(unlocked->directory, dos::WorkingDirectory(files)) + " is " + unlocked->cause;
+    report.cause = ShownHostPath(unlocked->directory, dos::WorkingDirectory(files)) + " " + unlocked->cause;
     result = -1;
   } else {
     AtSite(copySite, [&] {

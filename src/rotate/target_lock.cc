@@ -51,7 +51,8 @@ std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targ
         host::PauseFor(kPauseMs);
         continue;
       }
-      return LockFailure{directory.path, held ? "locked by another run for 10 s" : RefusalText(status)};
+      return LockFailure{directory.path,
+                         held ? "is locked by another run for 10 s" : "cannot be locked: " + RefusalText(status)};
     }
   }
   return std::nullopt;

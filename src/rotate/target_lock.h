@@ -16,7 +16,7 @@ constexpr int kTargetLockPauses = 1000;
 /// Why the targets could not be locked: the directory, and the cause in words.
 struct LockFailure {
   std::string directory;  ///< its host path
-  std::string cause;
+  std::string cause;      ///< what follows the directory's name: "is locked by another run for 10 s"
 };
 
 /// The locks a run holds on its targets' directories, let go with it.

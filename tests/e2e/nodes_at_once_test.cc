@@ -411,5 +411,21 @@ TEST(LockHeldBriefly, TheRunWaitsThenRotates) {
   EXPECT_EQ(board.Holds(1), bbs);
 }
 
+// A directory the account may search but neither read nor write: it can be
+// locked neither itself nor through a file in it, and each copy fails
+// with its line rather than write the screens unlocked.
+TEST(LockRefused, EachCopyFailsWithItsLine) {
+  if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  const Board board(Way::kLockedDirectory);
+  ASSERT_EQ(chmod(board.board().c_str(), 0711), 0);
+  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = board.dir().path(),
+                                     .env = {"KESTRUNE_UNATTENDED=1"}});
+  const std::string line = ": board cannot be locked: Permission denied; the old screen is kept\n";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune: board/logon.bbs" + line + "kestrune: board/logon.scr" + line);
+  EXPECT_EQ(board.Holds(0), 0);
+  EXPECT_EQ(board.Holds(1), 0);
+}
+
 }  // namespace
 }  // namespace test
