@@ -250,7 +250,7 @@ TEST(MemoryLimitAtATerminal, TheModesAreGivenBack) {
   if (kNoMemoryLimit) GTEST_SKIP() << kNoMemoryLimit;
   Kit kit;
   int reports = 0, inARow = 0;
-  for (long limit = 2048 * kKiB; limit <= 256 * 1024 * kKiB && inARow < 4 && !HasFailure(); limit += 8 * kKiB) {
+  for (long limit = 1024 * kKiB; limit <= 256 * 1024 * kKiB && inARow < 4 && !HasFailure(); limit += 8 * kKiB) {
     SCOPED_TRACE("ulimit -v " + std::to_string(limit / kKiB));
     kit.Renew();
     VtermHarness term({.args = {"-c", "ulimit -v " + std::to_string(limit / kKiB) + " && exec " KESTRUNE_BINARY " rot.lst"},
