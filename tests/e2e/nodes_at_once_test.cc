@@ -312,7 +312,6 @@ class HeldLock {
   HeldLock(const std::string& directory, bool lockFile)
       : fd_(lockFile ? open((directory + "/.kestrune.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)
                      : open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (lockFile) fchmod(fd_, 0666);  // as a run makes it, for every account that runs the list
     EXPECT_EQ(flock(fd_, LOCK_EX), 0) << directory;
   }
   ~HeldLock() { close(fd_); }
@@ -328,7 +327,8 @@ const double kLockWaitSeconds = kTargetLockPauses * 0.01;
 struct HeldCase {
   const char* name;
   bool unattended;
-  bool lockFile;  ///< a directory the run may not read, locked through .kestrune.lock (run as user 65534)
+  bool lockFile;  ///< a directory the run may not read, locked through .kestrune.lock, root's, mode 0644 (run as
+                  ///< user 65534)
 };
 
 void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
@@ -425,6 +425,23 @@ TEST(LockRefused, EachCopyFailsWithItsLine) {
   EXPECT_EQ(run.errors, "kestrune: board/logon.bbs" + line + "kestrune: board/logon.scr" + line);
   EXPECT_EQ(board.Holds(0), 0);
   EXPECT_EQ(board.Holds(1), 0);
+}
+
+// Another account's lock file, which this account may read but not write,
+// locks all the same: the run rotates.
+TEST(LockFile, AnotherAccountsLocksAllTheSame) {
+  if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  const Board board(Way::kLockedDirectory);
+  board.dir().Write("board/.kestrune.lock", "");
+  ASSERT_EQ(chmod((board.board() + "/.kestrune.lock").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(board.board().c_str(), 0333), 0);
+  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = board.dir().path(),
+                                     .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  const int bbs = board.Holds(0);
+  EXPECT_GT(bbs, 0) << "not rotated";
+  EXPECT_EQ(board.Holds(1), bbs);
 }
 
 }  // namespace
