@@ -220,12 +220,14 @@ class HostFileServices final : public FileServices {
   DosStatus Lock(const Place& directory, Handle& lock) override {
     lock = kNoHandle;
     int err = TryLock(OpenAt(directory.file, ".", O_RDONLY | O_DIRECTORY), lock);
-    // A directory that cannot be locked itself (NFS locks only a file open
-    // for writing; one that may not be read) is locked through a file in it.
+    // A directory that cannot be locked itself (NFS locks only a file open for writing; one that may not be read) is
+    // locked through a file in it, opened to be read only where it is another account's, not to be written.
     if (err != 0 && err != EWOULDBLOCK)
       err = TryLock(OpenAt(directory.file, ".kestrune.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666), lock);
-    if (err == 0) return {};
-    return err == EWOULDBLOCK ? DosStatus{kAccessDenied, kLockViolation, err} : RefusalOrThrow(err, true, false);
+    if (err == EACCES && (err = TryLock(OpenAt(directory.file, ".kestrune.lock", O_RDONLY | O_NOFOLLOW), lock)) == ENOENT)
+      err = EACCES;  // none there, and none to be made
+    if (err == 0 || err == EWOULDBLOCK) return err == 0 ? DosStatus{} : DosStatus{kAccessDenied, kLockViolation, err};
+    return RefusalOrThrow(err, true, false);
   }
 
   void RemoveOnEndSignal(const Place* place) override {
@@ -320,8 +322,7 @@ class HostFileServices final : public FileServices {
     return err;
   }
 
-  // Keeps `fd` for the places' lifetime, looked at: 0, or the errno (and
-  // `fd` is closed).
+  // Keeps `fd` for the places' lifetime, looked at: 0, or the errno (and `fd` is closed).
   int Hold(int fd, FileIdentity& identity) {
     if (fd < 0) return errno;
     if (const int err = Identify(fd, identity); err != 0) return (void)close(fd), err;

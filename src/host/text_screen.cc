@@ -50,13 +50,12 @@ void WriteCursor(uint8_t row, uint8_t column) {
   WriteStandardOutput("\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H');
 }
 
-// The terminal to ask and to hear its answers from: the controlling one;
-// without one (a process started under setsid), the terminal of standard
-// output opened again for reading and writing, as standard output may be
-// open for writing only; else standard output itself.
+// The terminal to ask and to hear its answers from: the controlling one; without one (a process started under
+// setsid), the terminal of standard output opened again for reading and writing, as standard output may be open for
+// writing only; else standard output itself.  Opened here, it never blocks: output nobody takes keeps no run waiting.
 int OpenControllingTerminal(const char* screen) {
   for (const char* path : {"/dev/tty", screen})
-    if (const int fd = path ? open(path, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1; fd >= 0)
+    if (const int fd = path ? open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1; fd >= 0)
       return terminal.ownTty = true, fd;
   return STDOUT_FILENO;
 }
@@ -65,7 +64,8 @@ int OpenControllingTerminal(const char* screen) {
 // `answer`.  Whatever comes before it (a late answer to an earlier query,
 // keys typed meanwhile) is dropped.
 bool Ask(std::string_view query, char final, std::string& answer) {
-  (void)!write(terminal.tty, query.data(), query.size());  // unheard, it goes unanswered
+  if (terminal.ownTty) (void)!write(terminal.tty, query.data(), query.size());  // not taken: unanswered
+  else (void)WriteWithin(STDOUT_FILENO, query, std::chrono::milliseconds(kAnswerTimeoutMs));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
   std::string reply;
   for (;;) {
@@ -178,7 +178,6 @@ ScreenStart OpenTextScreen() {
   return start;
 }
 
-
 void CloseTextScreen(uint8_t row, uint8_t column) {
   if (!terminal.open) return;
   WriteCursor(row, column > terminal.columns ? static_cast<uint8_t>(terminal.columns) : column);
@@ -223,7 +222,8 @@ int ReadKeyNoEcho() {
     tcsetattr(fd, TCSANOW, &raw);
   }
   unsigned char key = 0;
-  const ssize_t n = RetryInterrupted([&] { return read(fd, &key, 1); });
+  pollfd waiting{fd, POLLIN, 0};  // the terminal this run opened never blocks
+  const ssize_t n = RetryInterrupted([&] { return poll(&waiting, 1, -1) < 0 ? -1 : read(fd, &key, 1); });
   DrainPending(fd);
   if (haveSaved) {
     tcsetattr(fd, TCSANOW, &saved);

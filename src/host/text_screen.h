@@ -19,7 +19,6 @@ struct ScreenStart {
 /// Takes the terminal over and asks where its cursor stands (unanswered: column 1 of the bottom row).
 ScreenStart OpenTextScreen();
 
-
 /// Hands the terminal back as it was found, the cursor at (`row`, `column`); nothing if never taken.
 void CloseTextScreen(uint8_t row, uint8_t column);
 

@@ -1,6 +1,8 @@
 // Runs the built program as a sysop would, with its output redirected.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct RunOptions {
   std::string program;             ///< empty: the built kestrune
   double timeoutSeconds = 10;
   long fileSizeLimit = -1;         ///< bytes, the run's ulimit -f; -1: the test's own
+  long memoryLimit = -1;           ///< bytes of address space, the run's ulimit -v; -1: the test's own
   std::string appendOutputTo;      ///< empty: output captured; else appended to this file
 };
 
@@ -30,6 +33,19 @@ struct RunResult {
 
 /// Runs the program with standard output and standard error sent to files.
 RunResult RunProgram(const RunOptions& options);
+
+/// How StartProgram hands a run its standard streams, and what the run waits for.
+struct StartStreams {
+  int input = -1, output = -1, errors = -1;  ///< descriptors that become 0, 1 and 2 (-1: /dev/null)
+  int gate = -1;          ///< >= 0: the read end of a pipe; the run starts once it has read a byte from it
+  bool asNobody = false;  ///< as user and group 65534, without groups: `program` must be one that account may run
+};
+
+/// Starts the program of `options` (its streams' paths aside) as RunProgram does, without waiting for it.
+pid_t StartProgram(const RunOptions& options, const StartStreams& streams);
+
+/// Waits for process `child` to end, killing it after `seconds`: its exit code or signal (-1 and 0 after the kill).
+RunResult WaitForProgram(pid_t child, double seconds);
 
 /// Why a program cannot be run as another account here; empty when it can.
 std::string CannotRunAsNobody();
