@@ -373,9 +373,10 @@ TEST_F(RootRun, ALinkSwappedInDuringARunIsNeverFollowed) {
       (void)rename(swap.c_str(), name.c_str());
     }
   });
+  // Three seconds of runs, and at least 20 however slow the machine.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int runs = 0;
-  while (std::chrono::steady_clock::now() < until && runs < 300) {
+  while ((std::chrono::steady_clock::now() < until || runs < 20) && runs < 300) {
     const test::RunResult run = Run();
     ++runs;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -393,7 +394,6 @@ TEST_F(RootRun, ALinkSwappedInDuringARunIsNeverFollowed) {
   stop = true;
   swapper.join();
   fs::remove(screens + "/swap");
-  EXPECT_GT(runs, 10);
   ExpectContained("links swapped in");
 }
 
