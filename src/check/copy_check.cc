@@ -281,8 +281,6 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
   return plan;
 }
 
-uint64_t InBlocks(uint64_t bytes, uint64_t block) { return (bytes + block - 1) / block * block; }
-
 // The copies of one entry in the order a run makes them, each with its
 // target, checked for room: a stand-in needs the whole new screen beside
 // the old one, which goes only once it is renamed over; a screen written
@@ -311,17 +309,13 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
                                       ? " more into " + copy->targetFile + ", in place (what it grows by"
                                       : " beside and into " + copy->targetFile +
                                             " (the new screen whole, then what it grows by in place";
-      // Written in place, the screen takes what fits of the new one.
-      const bool torn = plan.way == ReplaceWay::kInPlace || (plan.way != ReplaceWay::kStandIn && size <= free);
       context.findings.Add(
           line, Severity::kError,
           "entry " + std::to_string(entry) + ": " + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
               " bytes, and a run writes " + std::to_string(need) + written + ", in blocks of " +
               std::to_string(block) + ") where its file system has " + std::to_string(free) + " bytes free" +
               (host::RunsAsRoot() ? "" : " for this user") +
-              ": the copy fails (No space left on device) and " +
-              (torn ? "the screen is left holding part of the new one" : "the old screen is kept") +
-              "; free space there");
+              ": the copy fails (No space left on device) and the old screen is kept; free space there");
       return;
     }
     free = free + old - size;

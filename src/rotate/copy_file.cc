@@ -153,6 +153,12 @@ int16_t TargetFailed(OpenCopy& copy) {
   return Failed(copy);
 }
 
+// The target's disk is full: the copy fails before the target is written.
+int16_t DiskFull(OpenCopy& copy) {
+  copy.target.failed = {kAccessDenied, kDiskFull};
+  return TargetFailed(copy);
+}
+
 int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIdentity& source,
                            std::string_view targetName) {
   SavedStamp = source.stamp;
@@ -166,6 +172,10 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
   copy.target.plan = PlanReplacement(copy.files, targetName, &source);
   copy.planned = true;
   if (copy.report && copy.target.plan.resolved.ok()) copy.report->target = copy.target.plan.place.path;
+  // Written in place, a screen the disk has no room for would be torn:
+  // it is kept whole instead, as a stand-in that does not fit keeps it.
+  if (copy.target.plan.way == ReplaceWay::kInPlace && !RoomInPlace(copy.files, copy.target.plan, source.size))
+    return DiskFull(copy);
   if (!OpenReplacement(copy.files, copy.target)) return TargetFailed(copy);
   uint64_t copied = 0;
   if (!TransferBlocks(copy, copy.source, copy.target.handle, source.size, copied)) return Failed(copy);
@@ -179,7 +189,8 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
       break;
   }
   // The target may not be renamed over: the complete stand-in is copied
-  // into it, block by block in the same way.
+  // into it, block by block in the same way, where the disk has room.
+  if (!RoomInPlace(copy.files, copy.target.plan, copied)) return DiskFull(copy);
   if (!ReopenInPlace(copy.files, copy.target, copy.source)) return TargetFailed(copy);
   uint64_t rewritten = 0;
   if (!TransferBlocks(copy, copy.source, copy.target.handle, copied, rewritten)) return Failed(copy);

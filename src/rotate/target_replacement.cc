@@ -1,5 +1,6 @@
 #include "rotate/target_replacement.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -184,6 +185,14 @@ bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
 
 bool ReplacementPlan::othersFileAsRoot() const {
   return exists() && place.identity.owner != 0 && host::RunsAsRoot();
+}
+
+bool RoomInPlace(host::FileServices& files, const ReplacementPlan& plan, uint64_t size) {
+  uint64_t free = 0, block = 1;
+  if (plan.kind != TargetKind::kRegular || !files.FreeSpace(plan.place, free, block).ok()) return true;
+  block = std::max<uint64_t>(block, 1);
+  const uint64_t now = InBlocks(plan.place.identity.size, block), after = InBlocks(size, block);
+  return after <= now || after - now <= free;
 }
 
 ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targetName,

@@ -86,6 +86,15 @@ struct ReplacementPlan {
   bool othersFileAsRoot() const;
 };
 
+/// `bytes` as the file system allocates them, in whole blocks of `block`.
+inline uint64_t InBlocks(uint64_t bytes, uint64_t block) { return (bytes + block - 1) / block * block; }
+
+/// False where target `plan`, written in place (ReplaceWay::kInPlace), has
+/// less room on its file system than a new screen of `size` bytes grows it
+/// by: written, it would be left holding part of it.  True where the host
+/// does not say.
+bool RoomInPlace(host::FileServices& files, const ReplacementPlan& plan, uint64_t size);
+
 /// The plan for DOS name `targetName`, for a copy from the open source of
 /// identity `source` (none: the checker's, which asks about the target
 /// alone): refused when the name does not resolve, when the host refuses to

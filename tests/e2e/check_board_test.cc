@@ -260,8 +260,8 @@ TEST(CheckFreeSpace, ASourceLargerThanTheFreeSpaceFails) {
                                 "its file system has "),
             std::string::npos)
       << inPlace.output;
-  EXPECT_NE(inPlace.output.find(" bytes free for this user: the copy fails (No space left on device) and the screen "
-                                "is left holding part of the new one"),
+  EXPECT_NE(inPlace.output.find(" bytes free for this user: the copy fails (No space left on device) and the old "
+                                "screen is kept"),
             std::string::npos)
       << inPlace.output;
 }

@@ -150,6 +150,27 @@ TEST(Unattended, AFullDiskAndAReadOnlyFileSystemAreNamedAndTheOldScreensKept) {
   EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "old scr");
 }
 
+// A screen written in place (the account may not write its directory) on a
+// disk without room for what it grows by: the run leaves it whole, as a
+// stand-in that does not fit leaves it, rather than torn.
+TEST(Unattended, AScreenWrittenInPlaceOnAFullDiskIsKeptWhole) {
+  if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  PrivateTmpfs disk(256 * 1024, 64);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  const ScratchDir& dir = disk.dir();
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  dir.Write("rot.lst", "1\r\nBBS\r\nBOARD\\MENU\r\nE1\r\n");
+  dir.Write("e1.bbs", Pattern(150000, 1));
+  const std::string old = dir.Write("board/menu.bbs", "old bbs");
+  ASSERT_EQ(chmod(old.c_str(), 0666), 0);
+  dir.Write("fill", std::string(60000, 'f'));
+  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune: board/menu.bbs: No space left on device; the old screen is kept\n"
+                        "kestrune: board/menu.bbs: No space left on device; the old screen is kept\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
+}
+
 // The run's own account: a screen it may not write, and a list that a run
 // as root refuses.
 TEST(Unattended, AScreenTheAccountMayNotWriteAndARefusedListAreSaid) {
