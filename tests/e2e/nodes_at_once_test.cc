@@ -381,6 +381,13 @@ INSTANTIATE_TEST_SUITE_P(Lock, LockHeld,
                          [](const ::testing::TestParamInfo<HeldCase>& param) { return std::string(param.param.name); });
 
 // A lock let go within the bound: the run waited for it, then rotated.
+// Both screens of `board` hold one entry's, which a run rotated in.
+void ExpectRotated(const Board& board) {
+  const int bbs = board.Holds(0);
+  EXPECT_GT(bbs, 0) << "not rotated";
+  EXPECT_EQ(board.Holds(1), bbs);
+}
+
 TEST(LockHeldBriefly, TheRunWaitsThenRotates) {
   const Board board(Way::kStandIn);
   int ready[2];
@@ -406,9 +413,7 @@ TEST(LockHeldBriefly, TheRunWaitsThenRotates) {
   EXPECT_EQ(run.errors, "");
   EXPECT_GE(waited, 0.8);
   EXPECT_LT(waited, kLockWaitSeconds);
-  const int bbs = board.Holds(0);
-  EXPECT_GT(bbs, 0) << "not rotated";
-  EXPECT_EQ(board.Holds(1), bbs);
+  ExpectRotated(board);
 }
 
 // A directory the account may search but neither read nor write: it can be
@@ -422,9 +427,7 @@ TEST(LockRefused, ADirectoryThatTakesNoLockIsReplacedAsBefore) {
                                      .env = {"KESTRUNE_UNATTENDED=1"}});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
-  const int bbs = board.Holds(0);
-  EXPECT_GT(bbs, 0) << "not rotated";
-  EXPECT_EQ(board.Holds(1), bbs);
+  ExpectRotated(board);
 }
 
 // Another account's lock file, which this account may read but not write,
@@ -439,9 +442,7 @@ TEST(LockFile, AnotherAccountsLocksAllTheSame) {
                                      .env = {"KESTRUNE_UNATTENDED=1"}});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
-  const int bbs = board.Holds(0);
-  EXPECT_GT(bbs, 0) << "not rotated";
-  EXPECT_EQ(board.Holds(1), bbs);
+  ExpectRotated(board);
 }
 
 }  // namespace
