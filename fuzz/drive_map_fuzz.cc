@@ -12,6 +12,7 @@
 // short); and, under a mapping, a name that the resolver finds on a drive
 // that its own rule says it is not on, or outside every mapped directory
 // unless it was taken from a working directory outside them all.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
