@@ -17,8 +17,12 @@ constexpr std::string_view kUsage =
     "  --version  print the version and exit\n"
     "\n"
     "Environment:\n"
-    "  KESTRUNE_DRIVES  drive letters mapped onto host directories,\n"
-    "                   e.g. C=/srv/dosbbs/c:D=/srv/dosbbs/d\n"
+    "  KESTRUNE_DRIVES      drive letters mapped onto host directories,\n"
+    "                       e.g. C=/srv/dosbbs/c:D=/srv/dosbbs/d\n"
+    "  KESTRUNE_UNATTENDED  set: no banner and no prompt, a record line on\n"
+    "                       standard output, a line for each failure on\n"
+    "                       standard error, and an exit status that tells\n"
+    "  KESTRUNE_NO_REPEAT   set: never draw the entry the screens hold now\n"
     "\n"
     "See kestrune(1).\n";
 
