@@ -1,7 +1,7 @@
 // Fuzz target: the art of a screen file, as kestrune-check reads it.
 //
 // The input is a screen file's bytes: measured (MeasureArt), checked alone
-// (ScreenArtFindings) and as the first screen of one entry beside a second
+// (SeeScreen) and as the first screen of one entry beside a second
 // made of its second half, and an entry with its first half (CheckArt),
 // and previewed (PreviewArt).  Defects besides crashes and hangs: ANSI art
 // without SAUCE measured wider than 80 columns; a preview that is not 25
@@ -53,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SaucedFile split = SplitSauce(file);
   if (!split.sauce && split.art.find('\x1b') != std::string_view::npos)
     fuzz::Expect(measure.width <= kArtColumns, "ANSI art is measured on the wrapping screen");
-  ScreenArtFindings(file);
-  const std::string half = file.substr(size / 2);
-  CheckArt({{1, {"A.bbs", file}, ScreenFile{"A.scr", half}}, {2, {"B.bbs", file.substr(0, size / 2)}, std::nullopt}});
+  const ScreenArt art = SeeScreen(file);
+  const ScreenArt half = SeeScreen(file.substr(size / 2));
+  CheckArt({{1, {"A.bbs", art, {}}, ScreenFile{"A.scr", half, {}}},
+            {2, {"B.bbs", SeeScreen(file.substr(0, size / 2)), {}}, std::nullopt}});
 
   const std::string preview = PreviewArt(file);
   std::string_view rest = preview;

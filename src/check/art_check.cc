@@ -1,6 +1,9 @@
 #include "check/art_check.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <map>
 
 #include "check/art_screen.h"
@@ -53,18 +56,6 @@ std::string Utf8TextFinding(std::string_view art, const Utf8Text& utf8) {
          "); convert it: iconv -f UTF-8 -t CP437";
 }
 
-// A screen, split and measured once for all the checks.
-struct ScreenSeen {
-  const ScreenFile* file = nullptr;  // null: none, or not read
-  SaucedFile split;
-  ArtMeasure measure;
-};
-
-ScreenSeen See(const ScreenFile* file) {
-  if (file == nullptr || !file->bytes) return {};
-  return {file, SplitSauce(*file->bytes), MeasureArt(*file->bytes)};
-}
-
 // The line feeds in `art` that no CR comes before.
 size_t BareLineFeeds(std::string_view art) {
   size_t bare = 0;
@@ -99,9 +90,9 @@ std::vector<std::string> FindingsOf(std::string_view file, const SaucedFile& spl
   return findings;
 }
 
-std::string PairText(const ScreenSeen& smaller, const ScreenSeen& larger) {
-  return "holds " + Count(smaller.split.art.size(), "byte") + " of art, and " + larger.file->name +
-         ", the entry's other screen, " + std::to_string(larger.split.art.size()) + ", more than " +
+std::string PairText(const ScreenArt& smaller, const ScreenFile& larger) {
+  return "holds " + Count(smaller.artBytes, "byte") + " of art, and " + larger.name +
+         ", the entry's other screen, " + std::to_string(larger.art->artBytes) + ", more than " +
          std::to_string(kPairSizeFactor) +
          " times as many: callers shown the one see another screen than those "
          "shown the other; make sure both are the same screen";
@@ -117,42 +108,70 @@ std::string SameBytesText(const EntryScreens& first, bool second, size_t holders
 
 }  // namespace
 
-std::vector<std::string> ScreenArtFindings(std::string_view file) {
-  return FindingsOf(file, SplitSauce(file), MeasureArt(file));
+std::array<uint64_t, 2> ContentDigest(std::string_view bytes) {
+  // Two lanes, each of its own multiplier and rotation, over the 8-byte
+  // words (the last one padded with zeros), each word mixed into both; then
+  // the size, and a final mix that spreads every bit over the whole lane.
+  constexpr uint64_t kFirst = 0x87C37B91114253D5, kSecond = 0x4CF5AD432745937F;
+  const auto mix = [](uint64_t h) {
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCD;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53;
+    return h ^ (h >> 33);
+  };
+  uint64_t a = 0, b = 0;
+  for (size_t at = 0; at < bytes.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, std::min<size_t>(8, bytes.size() - at));
+    a = std::rotl(a ^ std::rotl(word * kFirst, 31) * kSecond, 27) * 5 + 0x52DCE729;
+    b = std::rotl(b ^ std::rotl(word * kSecond, 33) * kFirst, 31) * 5 + 0x38495AB5;
+    a += b;
+    b += a;
+  }
+  a = mix(a ^ bytes.size());
+  b = mix(b ^ bytes.size());
+  a += b;
+  b += a;
+  return {a, b};
+}
+
+ScreenArt SeeScreen(std::string_view file) {
+  const SaucedFile split = SplitSauce(file);
+  const ArtMeasure measure = MeasureArt(file);
+  return {FindingsOf(file, split, measure), split.art.size(), measure.shows, file.size(), ContentDigest(file)};
 }
 
 std::vector<ArtFinding> CheckArt(const std::vector<EntryScreens>& entries) {
-  // Each entry's two screens, and for the first screens and the second
-  // the entries (by index) whose screen shows a caller each content.
-  std::vector<std::array<ScreenSeen, 2>> seen;
-  std::map<std::string_view, std::vector<size_t>> holders[2];
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const EntryScreens& entry = entries[i];
-    seen.push_back({See(&entry.first), See(entry.second ? &*entry.second : nullptr)});
+  // For the first screens and the second, the entries (by index) whose
+  // screen shows a caller each content, by its size and digest.
+  using Content = std::pair<uint64_t, std::array<uint64_t, 2>>;
+  const auto screenOf = [&](size_t i, int which) -> const ScreenFile* {
+    const ScreenFile* file = which == 0 ? &entries[i].first : entries[i].second ? &*entries[i].second : nullptr;
+    return file != nullptr && file->art ? file : nullptr;
+  };
+  std::map<Content, std::vector<size_t>> holders[2];
+  for (size_t i = 0; i < entries.size(); ++i)
     for (int which = 0; which < 2; ++which)
-      if (seen[i][which].measure.shows) holders[which][*seen[i][which].file->bytes].push_back(i);
-  }
+      if (const ScreenFile* file = screenOf(i, which); file != nullptr && file->art->shows)
+        holders[which][{file->art->size, file->art->digest}].push_back(i);
   std::vector<ArtFinding> findings;
   for (size_t i = 0; i < entries.size(); ++i) {
     const int16_t entry = entries[i].entry;
-    for (int which = 0; which < 2; ++which) {
-      const ScreenSeen& screen = seen[i][which];
-      if (screen.file == nullptr) continue;
-      for (std::string& text : FindingsOf(*screen.file->bytes, screen.split, screen.measure))
-        findings.push_back({entry, which == 1, std::move(text)});
-    }
-    const ScreenSeen& first = seen[i][0];
-    const ScreenSeen& second = seen[i][1];
-    if (first.measure.shows && second.measure.shows) {
-      const bool firstSmaller = first.split.art.size() < second.split.art.size();
-      const ScreenSeen& smaller = firstSmaller ? first : second;
-      const ScreenSeen& larger = firstSmaller ? second : first;
-      if (larger.split.art.size() > kPairSizeFactor * smaller.split.art.size())
-        findings.push_back({entry, !firstSmaller, PairText(smaller, larger), false});
+    for (int which = 0; which < 2; ++which)
+      if (const ScreenFile* file = screenOf(i, which))
+        for (const std::string& text : file->art->findings) findings.push_back({entry, which == 1, text});
+    const ScreenFile* first = screenOf(i, 0);
+    const ScreenFile* second = screenOf(i, 1);
+    if (first != nullptr && second != nullptr && first->art->shows && second->art->shows) {
+      const bool firstSmaller = first->art->artBytes < second->art->artBytes;
+      const ScreenFile& smaller = firstSmaller ? *first : *second;
+      const ScreenFile& larger = firstSmaller ? *second : *first;
+      if (larger.art->artBytes > kPairSizeFactor * smaller.art->artBytes)
+        findings.push_back({entry, !firstSmaller, PairText(*smaller.art, larger), false});
     }
     for (int which = 0; which < 2; ++which) {
-      if (!seen[i][which].measure.shows) continue;
-      const std::vector<size_t>& same = holders[which][*seen[i][which].file->bytes];
+      const ScreenFile* file = screenOf(i, which);
+      if (file == nullptr || !file->art->shows) continue;
+      const std::vector<size_t>& same = holders[which][{file->art->size, file->art->digest}];
       if (same.front() != i)
         findings.push_back({entry, which == 1, SameBytesText(entries[same.front()], which == 1, same.size()), false});
     }

@@ -4,6 +4,7 @@
 // name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,10 +15,33 @@
 /// pair is a size that differs wildly.
 constexpr uint64_t kPairSizeFactor = 8;
 
+/// A screen as the checks keep it once it is read: what is found in it
+/// alone, and what the checks across entries compare.
+struct ScreenArt {
+  std::vector<std::string> findings;  ///< on the screen alone, in their order
+  uint64_t artBytes = 0;              ///< its art's (a SAUCE record left out)
+  bool shows = false;                 ///< it shows a caller anything (ArtScreen::shows)
+  uint64_t size = 0;                  ///< all its bytes'
+  std::array<uint64_t, 2> digest{};   ///< of all its bytes (ContentDigest)
+};
+
+/// A 128-bit digest of `bytes`: two screens of the same size and digest
+/// hold the same bytes (two that differ share one by chance about once in
+/// 2^128; it is no cryptographic digest, and art made to collide would be
+/// said to be the same, which only adds a warning).
+std::array<uint64_t, 2> ContentDigest(std::string_view bytes);
+
+/// Screen file `file` seen for the checks: its findings alone are that it
+/// shows a caller nothing; it is wider than 80 columns or taller than 25
+/// rows (MeasureArt); lines end in LF alone; it ends in a SAUCE record; it
+/// is UTF-8, not code page 437.
+ScreenArt SeeScreen(std::string_view file);
+
 /// One screen of an entry, as read for the checks.
 struct ScreenFile {
   std::string name;                  ///< as the findings show it (ShownDosName of the source)
-  std::optional<std::string> bytes;  ///< its bytes; none where it could not be read
+  std::optional<ScreenArt> art;      ///< none where it could not be read
+  std::optional<std::string> bytes;  ///< its bytes, kept only for a screen to be shown (--show)
 };
 
 /// An entry's screens: the first copy's source, and the second copy's where
@@ -36,13 +60,8 @@ struct ArtFinding {
   bool ownScreen = true;  ///< what a caller shown this screen meets, not how it stands beside the others
 };
 
-/// The findings on screen file `file` alone: it shows a caller nothing; it
-/// is wider than 80 columns or taller than 25 rows (MeasureArt); lines end
-/// in LF alone; it ends in a SAUCE record; it is UTF-8, not code page 437.
-std::vector<std::string> ScreenArtFindings(std::string_view file);
-
 /// The findings on the screens of one list's `entries`, in their order:
-/// each screen's own (ScreenArtFindings); the smaller of an entry's two
+/// each screen's own (SeeScreen); the smaller of an entry's two
 /// screens that show something where the other holds more than
 /// kPairSizeFactor times its bytes of art; and a screen that holds the same
 /// bytes as the same screen of an earlier entry, which is then drawn as

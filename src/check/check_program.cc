@@ -91,8 +91,9 @@ CheckReport ShowNow(host::FileServices& files, const RotationListRecord& list, s
   const auto show = [&](const HeldScreen& target) {
     std::string head = ShownHostText(listName) + ": now: " + ShownDosName(target.name);
     if (target.plan.resolved.ok()) head += " (" + ShownHostPath(target.plan.place.path, workingDirectory) + ")";
+    SourcePlan plan = target.plan;
     const std::optional<std::string> bytes =
-        target.look == HeldLook::kRead ? ReadSource(files, target.plan, kMostArtBytes) : std::nullopt;
+        target.look == HeldLook::kRead ? ReadSource(files, plan, kMostArtBytes) : std::nullopt;
     if (!bytes) {
       report.text += head + ": not shown: it is not there, not a regular file, or cannot be read\n";
       report.status = kCheckFailing;
@@ -136,7 +137,8 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   EntryPlans plans;
   std::vector<EntryScreens> screens;
   if (checked.loaded)
-    plans = CheckCopies(files, checked.list, checked.entriesRead, workingDirectory, findings, screens);
+    plans = CheckCopies(files, checked.list, checked.entriesRead, workingDirectory, findings, screens,
+                        options.show > 0 ? options.show : 0);
   AddArtFindings(checked.list, screens, findings);
   CheckReport report;
   report.status = findings.Failing() ? kCheckFailing : kCheckClean;

@@ -10,6 +10,7 @@
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
 #include "host/account.h"
+#include "host/process.h"
 #include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
 
@@ -19,6 +20,8 @@ struct Context {
   host::FileServices& files;
   const std::string& workingDirectory;
   Findings& findings;
+  uint64_t limit;  // the file-size limit, asked once
+  int shownEntry;  // whose screens' bytes are kept
   bool relativeNoted = false;
   bool ownerWarned = false;
 
@@ -218,6 +221,7 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
 // What the checker learnt of one source: whether the copy can use it.
 struct SourceState {
   SourcePlan plan;
+  std::optional<std::string> bytes;  // where it is regular, and read
   bool usable = false;
 };
 
@@ -225,7 +229,8 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   SourceState state;
   const std::string who = "entry " + std::to_string(entry) + ": " + Named(name) + ": ";
   NoteWorkingDirectory(name, line, context);
-  state.plan = ForeseeSource(context.files, name);
+  state.plan = ForeseeSource(context.files, name, context.limit);
+  state.bytes = ReadSource(context.files, state.plan, kMostArtBytes);  // also finds whether it may be read
   const SourcePlan& plan = state.plan;
   const std::string shown = plan.resolved.ok() ? context.Shown(plan.place.path) : std::string();
   const auto error = [&](const std::string& text) { context.findings.Add(line, Severity::kError, who + text); };
@@ -254,14 +259,14 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   return state;
 }
 
-// Checks one copy; `screen` gets the source's bytes where the copy can
-// read them.
+// Checks one copy; `screen` gets the source's art where the copy can
+// read it.
 CopyPlan CheckCopy(const std::string& source, const std::string& target, const TargetState& targetState, int entry,
                    uint32_t line, Context& context, ScreenFile& screen) {
   CopyPlan plan;
   plan.source = source;
   plan.target = target;
-  const SourceState sourceState = CheckSource(source, entry, line, context);
+  SourceState sourceState = CheckSource(source, entry, line, context);
   const SourcePlan& sourcePlan = sourceState.plan;
   plan.sourceFile = sourcePlan.resolved.ok() ? context.Shown(sourcePlan.place.path) : ShownDosName(source);
   plan.targetFile = targetState.shown.empty() ? ShownDosName(target) : targetState.shown;
@@ -276,7 +281,10 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
   plan.fails = !sourceState.usable || targetState.plan.way == ReplaceWay::kRefused;
   if (sourceState.usable && sourcePlan.kind == SourceKind::kRegular) {
     plan.sourceSize = sourcePlan.place.identity.size;
-    screen.bytes = ReadSource(context.files, sourcePlan, kMostArtBytes);
+    if (sourceState.bytes) {
+      screen.art = SeeScreen(*sourceState.bytes);
+      if (entry == context.shownEntry) screen.bytes = std::move(sourceState.bytes);
+    }
   }
   return plan;
 }
@@ -326,8 +334,9 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
 }  // namespace
 
 EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list, int entriesRead,
-                       const std::string& workingDirectory, Findings& findings, std::vector<EntryScreens>& screens) {
-  Context context{files, workingDirectory, findings};
+                       const std::string& workingDirectory, Findings& findings, std::vector<EntryScreens>& screens,
+                       int shownEntry) {
+  Context context{files, workingDirectory, findings, host::FileSizeLimit(), shownEntry};
   const uint32_t targetLine = list.Places[kTargetField].line;
   const TargetState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
   const TargetState secondTarget =

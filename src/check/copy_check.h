@@ -44,7 +44,9 @@ using EntryPlans = std::array<EntryPlan, MaxEntries + 1>;
 /// them; adds what it finds, at the lines of the fields concerned, and one
 /// note naming the working directory when a name is taken from it; and
 /// where the free space beside a target is less than a copy needs.  Reads
-/// each regular source that a copy can use, up to kMostArtBytes, into
-/// `screens` (one for each entry read), for the art; writes nothing.
+/// each regular source that a copy can use, up to kMostArtBytes, and sees
+/// its art into `screens` (one for each entry read), keeping the bytes of
+/// entry `shownEntry`'s alone (0: none); writes nothing.
 EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list, int entriesRead,
-                       const std::string& workingDirectory, Findings& findings, std::vector<EntryScreens>& screens);
+                       const std::string& workingDirectory, Findings& findings, std::vector<EntryScreens>& screens,
+                       int shownEntry);

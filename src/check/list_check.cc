@@ -159,7 +159,7 @@ std::string ScreensNamed(host::FileServices& files, const RotationListRecord& li
   const ModeKeyword* mode = KnownModeKeyword(list.ModeKeyword);
   std::string shown;
   for (std::string_view extension : {mode ? mode->firstExtension : "", mode ? mode->secondExtension : ""}) {
-    const SourcePlan plan = ForeseeSource(files, name + std::string(extension));
+    const SourcePlan plan = ForeseeSource(files, name + std::string(extension), UINT64_MAX);  // no limit asked
     if (plan.kind != SourceKind::kRegular || plan.place.refused) return {};
     const std::string file = ShownHostPath(plan.place.path, workingDirectory);
     if (shown.find(file) == std::string::npos) shown += (shown.empty() ? "" : ", ") + file;

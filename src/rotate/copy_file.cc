@@ -160,7 +160,7 @@ int16_t DiskFull(OpenCopy& copy) {
 }
 
 int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIdentity& source,
-                           std::string_view targetName) {
+                           std::string_view targetName, const host::Place* targetPlace) {
   SavedStamp = source.stamp;
   // Judged again on the handle: the file may have grown since its plan.
   if (BeyondLimit(source, plan.limit)) {
@@ -169,7 +169,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
     Say(copy, true, SourceRefusal(copy.files, grown));
     return Failed(copy);
   }
-  copy.target.plan = PlanReplacement(copy.files, targetName, &source);
+  copy.target.plan = PlanReplacement(copy.files, targetName, &source, targetPlace);
   copy.planned = true;
   if (copy.report && copy.target.plan.resolved.ok()) copy.report->target = copy.target.plan.place.path;
   // Written in place, a screen the disk has no room for would be torn:
@@ -201,7 +201,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
 }  // namespace
 
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
-              CopyReport* report) {
+              CopyReport* report, const host::Place* targetPlace) {
   OpenCopy copy{files, host::kNoHandle, {}, report};
   if (report) {
     *report = {};
@@ -222,7 +222,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
     return;
   }
   try {
-    result = CopyFromOpenSource(copy, plan, opened, target);
+    result = CopyFromOpenSource(copy, plan, opened, target, targetPlace);
     if (report) report->state = result == 0 ? TargetState::kReplaced : report->state;
   } catch (const CriticalError& critical) {
     Say(copy, copy.atSource, critical.cause != 0 ? host::ErrorText(critical.cause) : "Hardware failure");

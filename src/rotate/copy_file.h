@@ -46,9 +46,10 @@ struct CopyReport {
 ///       unchanged.
 /// A hardware failure is no result: its CriticalError propagates, with
 /// the target unchanged and both files closed.  `report`, where given,
-/// says what the copy met.
+/// says what the copy met; `targetPlace`, where given, is where `target`
+/// was resolved already (PlanReplacement's `resolved`).
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
-              CopyReport* report = nullptr);
+              CopyReport* report = nullptr, const host::Place* targetPlace = nullptr);
 
 /// Host path `path` shown from working directory `workingDirectory`, or DOS name `dosName` where it is empty.
 std::string ShownFile(const std::string& path, const std::string& dosName, std::string_view workingDirectory);

@@ -41,10 +41,12 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
   return {};
 }
 
-// One copy of the rotation; a failure is said in its line.  Copies none
-// where the targets could not be locked.
-void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target, CallSite copySite,
-                CallSite messageSite, const std::optional<LockFailure>& unlocked, int16_t& result, CopyReport& report) {
+// One copy of the rotation, to the target's place where the lock found it;
+// a failure is said in its line.  Copies none where the targets could not
+// be locked.
+void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target,
+                const host::Place* targetPlace, CallSite copySite, CallSite messageSite,
+                const std::optional<LockFailure>& unlocked, int16_t& result, CopyReport& report) {
   result = -1;  // until the copy gives its own: a hardware failure ends the run without one
   if (unlocked) {
     report = {};
@@ -55,7 +57,7 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
     AtSite(copySite, [&] {
       NeedRoomForNul(source);
       NeedRoomForNul(target);
-      CopyFile(files, source, target, result, &report);
+      CopyFile(files, source, target, result, &report, targetPlace);
     });
   }
   if (result == 0) return;
@@ -127,6 +129,7 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
   };
   for (const auto& copy : copies) {
     const int n = done.copies++;
-    CopyScreen(files, copy.source, copy.target, copy.copy, copy.message, unlocked, done.results[n], done.reports[n]);
+    CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message, unlocked,
+               done.results[n], done.reports[n]);
   }
 }

@@ -16,9 +16,7 @@ SourceKind KindOf(const FileIdentity& identity) {
 void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
   plan.resolved = dos::ResolveDosName(files, name, dos::NameUse::kExisting, plan.place);
   if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {kAccessDenied, kAccessDenied};
-  if (!plan.resolved.ok()) return;
-  plan.kind = KindOf(plan.place.identity);
-  plan.limit = host::FileSizeLimit();
+  if (plan.resolved.ok()) plan.kind = KindOf(plan.place.identity);
 }
 
 }  // namespace
@@ -28,7 +26,8 @@ bool MayUseFile(uint32_t user, const FileIdentity& file, const FileIdentity& hol
 }
 
 bool AnothersFileAsRoot(host::Place& place) {
-  if (!place.present || MayUseFile(host::EffectiveUser(), place.identity, place.holder)) return false;
+  // Root's rule alone can refuse; the user is asked only where it would.
+  if (!place.present || MayUseFile(0, place.identity, place.holder) || host::EffectiveUser() != 0) return false;
   place.refused = RefusedLink{place.path, place.identity.owner, place.holder.owner, {}};
   return true;
 }
@@ -46,41 +45,58 @@ int16_t SourcePlan::failure() const {
 SourcePlan PlanSource(host::FileServices& files, std::string_view name) {
   SourcePlan plan;
   Plan(files, name, plan);
+  if (plan.kind == SourceKind::kRegular) plan.limit = host::FileSizeLimit();
   return plan;
 }
 
-std::optional<std::string> ReadSource(host::FileServices& files, const SourcePlan& plan, uint64_t most) {
-  if (plan.failure() != 0 || plan.critical || plan.kind != SourceKind::kRegular || !plan.readable.ok() ||
-      plan.place.identity.size > most)
-    return std::nullopt;
-  host::Handle handle = host::kNoHandle;
-  FileIdentity opened;
-  if (!files.Open(plan.place, host::Access::kRead, handle, opened).ok()) return std::nullopt;
-  std::string bytes;
-  bool whole = opened.size <= most;
-  try {
-    char block[4096];
-    for (size_t got = 1; whole && got != 0;) {
-      whole = files.Read(handle, block, sizeof block, got).ok() && bytes.size() + got <= most;
-      if (whole) bytes.append(block, got);
-    }
-  } catch (const CriticalError&) {
-    whole = false;
-  }
-  try {
-    (void)files.Close(handle);  // only read from
-  } catch (const CriticalError&) {
-  }
-  return whole ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
-}
-
-SourcePlan ForeseeSource(host::FileServices& files, std::string_view name) {
+SourcePlan ForeseeSource(host::FileServices& files, std::string_view name, uint64_t limit) {
   SourcePlan plan;
   try {
     Plan(files, name, plan);
-    if (plan.kind == SourceKind::kRegular) plan.readable = files.MayOpen(plan.place, host::Access::kRead);
   } catch (const CriticalError& critical) {
     plan.critical = critical;
   }
+  if (plan.kind == SourceKind::kRegular) plan.limit = limit;
   return plan;
+}
+
+std::optional<std::string> ReadSource(host::FileServices& files, SourcePlan& plan, uint64_t most) {
+  if (plan.failure() != 0 || plan.critical || plan.kind != SourceKind::kRegular || !plan.readable.ok())
+    return std::nullopt;
+  host::Handle handle = host::kNoHandle;
+  std::string bytes;
+  bool whole = false;
+  try {
+    if (plan.place.identity.size > most) {
+      plan.readable = files.MayOpen(plan.place, host::Access::kRead);
+      return std::nullopt;
+    }
+    FileIdentity opened;
+    plan.readable = files.Open(plan.place, host::Access::kRead, handle, opened);
+    if (!plan.readable.ok()) return std::nullopt;
+    // One read of all it held when looked at, and one more that finds its
+    // end; a file that grew meanwhile is read on, up to `most`.
+    bytes.resize(std::min<uint64_t>(opened.size, most) + 1);
+    size_t held = 0;
+    for (size_t got = 0;; held += got) {
+      if (held == bytes.size()) {
+        if (held > most) break;
+        bytes.resize(std::min<uint64_t>(uint64_t{held} * 2, most + 1));
+      }
+      if (!files.Read(handle, bytes.data() + held, bytes.size() - held, got).ok()) break;
+      if (got == 0) {
+        whole = true;
+        break;
+      }
+    }
+    bytes.resize(held);
+  } catch (const CriticalError& critical) {
+    plan.critical = critical;
+    whole = false;
+  }
+  try {
+    if (handle != host::kNoHandle) (void)files.Close(handle);  // only read from
+  } catch (const CriticalError&) {
+  }
+  return whole ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }

@@ -26,9 +26,9 @@ struct SourcePlan {
   host::Place place;         ///< where the name leads, once it resolves
   SourceKind kind = SourceKind::kUnresolved;
   uint64_t limit = UINT64_MAX;  ///< the file-size limit (ulimit -f); UINT64_MAX: none
-  DosStatus readable;     ///< whether it may be read (ForeseeSource only)
+  DosStatus readable;     ///< whether it may be read (ReadSource)
   std::optional<CriticalError> critical;  ///< a hardware failure that ends the run
-                                                ///< (ForeseeSource only)
+                                                ///< (ForeseeSource, ReadSource)
 
   /// Beyond the file-size limit (BeyondLimit).
   bool beyondLimit() const;
@@ -55,12 +55,13 @@ bool BeyondLimit(const FileIdentity& file, uint64_t limit);
 /// The plan for DOS name `name` as a copy's source.
 SourcePlan PlanSource(host::FileServices& files, std::string_view name);
 
-/// PlanSource for the checker, without reading: a hardware failure is
-/// caught into the plan, and `readable` says whether a regular source may
-/// be read.
-SourcePlan ForeseeSource(host::FileServices& files, std::string_view name);
+/// PlanSource for the checker, with the file-size limit `limit` asked once
+/// for all its sources: a hardware failure is caught into the plan.
+SourcePlan ForeseeSource(host::FileServices& files, std::string_view name, uint64_t limit);
 
-/// The bytes of the regular source that `plan` (ForeseeSource's) lets a
-/// copy read, opened as a copy opens it; none where it may not be read,
-/// a read fails, or it holds more than `most` bytes.
-std::optional<std::string> ReadSource(host::FileServices& files, const SourcePlan& plan, uint64_t most);
+/// The bytes of the regular source that `plan` lets a copy use, opened as a
+/// copy opens it; none where it may not be read, a read fails, or it holds
+/// more than `most` bytes.  `plan.readable` becomes whether it may be read
+/// (by its open, or asked where it holds more), `plan.critical` a hardware
+/// failure met.
+std::optional<std::string> ReadSource(host::FileServices& files, SourcePlan& plan, uint64_t most);

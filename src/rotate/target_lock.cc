@@ -10,6 +10,12 @@ namespace {
 
 constexpr unsigned kPauseMs = 10;
 
+// Whether two places name one file: the same name in the same directory,
+// or the same file there.
+bool SamePlace(const host::Place& a, const host::Place& b) {
+  return (SameFile(a.holder, b.holder) && a.name == b.name) || (a.present && b.present && SameFile(a.identity, b.identity));
+}
+
 bool Before(const host::Place& a, const host::Place& b) {
   return a.identity.device != b.identity.device ? a.identity.device < b.identity.device
                                                 : a.identity.inode < b.identity.inode;
@@ -26,11 +32,24 @@ TargetLock::~TargetLock() {
   }
 }
 
+const host::Place* TargetLock::Resolved(size_t i) const {
+  return i < places_.size() && places_[i] ? &*places_[i] : nullptr;
+}
+
 std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targets) {
   std::vector<host::Place> directories;
   for (const std::string& name : targets) {
-    host::Place place;
-    if (!dos::ResolveDosName(files_, name, dos::NameUse::kCreate, place).ok()) continue;
+    std::optional<host::Place>& resolved = places_.emplace_back(host::Place{});
+    host::Place& place = *resolved;
+    if (!dos::ResolveDosName(files_, name, dos::NameUse::kCreate, place).ok()) {
+      resolved.reset();
+      continue;
+    }
+    // A target that is an earlier one's (one name twice, two spellings of
+    // one file) is resolved again by its copy.
+    for (size_t earlier = 0; earlier + 1 < places_.size(); ++earlier)
+      if (places_[earlier] && SamePlace(*places_[earlier], place)) resolved.reset();
+    if (!resolved) continue;
     const host::Place directory = host::DirectoryPlace(place);
     if (std::none_of(directories.begin(), directories.end(),
                      [&](const host::Place& known) { return SameFile(known.identity, directory.identity); }))

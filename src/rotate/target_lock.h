@@ -4,6 +4,7 @@
 // them (docs/copy.md, "Runs at once").
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,13 @@ class TargetLock {
   /// left unlocked to its copy.
   std::optional<LockFailure> Take(const std::vector<std::string>& targets);
 
+  /// Where target `i` of Take's resolved, for its copy: the lock holds
+  /// that place's directory.  None where it did not resolve, or is the
+  /// place of an earlier target, whose copy may replace what is there.
+  const host::Place* Resolved(size_t i) const;
+
  private:
   host::FileServices& files_;
   std::vector<host::Handle> held_;
+  std::vector<std::optional<host::Place>> places_;  // by target
 };

@@ -66,8 +66,11 @@ bool InSharedDirectory(const host::Place& target) {
 // Fills `plan` step by step, so that a hardware failure leaves in it what
 // was found before.
 void Plan(host::FileServices& files, std::string_view targetName, const FileIdentity* source,
-          ReplacementPlan& plan) {
-  plan.resolved = dos::ResolveDosName(files, targetName, dos::NameUse::kCreate, plan.place);
+          const host::Place* resolved, ReplacementPlan& plan) {
+  if (resolved != nullptr)
+    plan.place = *resolved;
+  else
+    plan.resolved = dos::ResolveDosName(files, targetName, dos::NameUse::kCreate, plan.place);
   if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {kAccessDenied, kAccessDenied};
   // Never replaced without a look.
   if (plan.resolved.code == kAccessDenied) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotLookedAt);
@@ -196,16 +199,16 @@ bool RoomInPlace(host::FileServices& files, const ReplacementPlan& plan, uint64_
 }
 
 ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targetName,
-                                const FileIdentity* source) {
+                                const FileIdentity* source, const host::Place* resolved) {
   ReplacementPlan plan;
-  Plan(files, targetName, source, plan);
+  Plan(files, targetName, source, resolved, plan);
   return plan;
 }
 
 ReplacementPlan ForeseeReplacement(host::FileServices& files, std::string_view targetName) {
   ReplacementPlan plan;
   try {
-    Plan(files, targetName, nullptr, plan);
+    Plan(files, targetName, nullptr, nullptr, plan);
     uint64_t bytes = 0;
     if (plan.resolved.ok() && files.FreeSpace(plan.place, bytes, plan.blockSize).ok()) plan.freeBytes = bytes;
   } catch (const CriticalError& critical) {

@@ -105,8 +105,10 @@ bool RoomInPlace(host::FileServices& files, const ReplacementPlan& plan, uint64_
 /// complete stand-in in place where it is a mount point or another
 /// account's in a shared sticky directory.  Checked in that order.  A
 /// medium that may not be written throws the critical error write-protected.
+/// `resolved`, where given, is where the name was resolved already (by the
+/// targets' lock, TargetLock::Resolved), and it is not resolved again.
 ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targetName,
-                                const FileIdentity* source);
+                                const FileIdentity* source, const host::Place* resolved = nullptr);
 
 /// PlanReplacement for the target alone, with a hardware failure caught
 /// into the plan: what a copy's replacement would meet, decided without

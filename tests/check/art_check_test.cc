@@ -76,7 +76,7 @@ TEST(ArtFindings, EachScreenAlone) {
        {"is UTF-8, not code page 437: a caller's terminal shows each of its 1 character beyond ASCII as two or "
         "three others (the first, \\xc2\\x9b, as \xe2\x94\xac\xc2\xa2); convert it: iconv -f UTF-8 -t CP437"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ScreenArtFindings(c.file), c.findings) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(SeeScreen(c.file).findings, c.findings) << c.what;
 }
 
 // Code page 437 is told from UTF-8 by content: every byte from 0x80 up in
@@ -107,7 +107,9 @@ TEST(ArtFindings, Utf8ToldFromCodePage437) {
   }
 }
 
-ScreenFile Screen(std::string name, std::optional<std::string> bytes) { return {std::move(name), std::move(bytes)}; }
+ScreenFile Screen(std::string name, const std::optional<std::string>& bytes) {
+  return {std::move(name), bytes ? std::optional<ScreenArt>(SeeScreen(*bytes)) : std::nullopt, {}};
+}
 
 TEST(ArtFindings, PairsAndTheSameBytesAcrossEntries) {
   const std::string big = kArt + std::string(8 * kArt.size(), 'x');  // more than 8 times kArt

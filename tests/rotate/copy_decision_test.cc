@@ -121,9 +121,24 @@ TEST_F(CopyDecision, ASourcesPlan) {
     EXPECT_EQ(plan.resolved.code, c.resolved) << c.name;
     EXPECT_EQ(plan.kind, c.kind) << c.name;
     EXPECT_EQ(plan.failure(), c.failure) << c.name;
-    EXPECT_EQ(ForeseeSource(*files, c.name).kind, c.kind) << c.name;
+    EXPECT_EQ(ForeseeSource(*files, c.name, UINT64_MAX).kind, c.kind) << c.name;
   }
-  EXPECT_TRUE(ForeseeSource(*files, "MENUA.BBS").readable.ok());
+  // The checker's read says whether a copy may read it: a file the
+  // process may not read is not read, a larger one than asked for is asked.
+  SourcePlan menu = ForeseeSource(*files, "MENUA.BBS", UINT64_MAX);
+  EXPECT_EQ(ReadSource(*files, menu, 5), std::optional<std::string>("new\r\n"));
+  EXPECT_TRUE(menu.readable.ok());
+  menu = ForeseeSource(*files, "MENUA.BBS", UINT64_MAX);
+  EXPECT_EQ(ReadSource(*files, menu, 4), std::nullopt);
+  EXPECT_TRUE(menu.readable.ok());
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod((dir_ / "menua.bbs").c_str(), 0200), 0);
+    for (const uint64_t most : {uint64_t{4}, uint64_t{5}}) {
+      menu = ForeseeSource(*files, "MENUA.BBS", UINT64_MAX);
+      EXPECT_EQ(ReadSource(*files, menu, most), std::nullopt);
+      EXPECT_EQ(menu.readable.code, kAccessDenied) << most;
+    }
+  }
 }
 
 // The file-size limit is part of a source's plan, which the checker reports
@@ -166,7 +181,7 @@ TEST_F(CopyDecision, ALinkThatARunAsRootRefusesIsNamedByTheRefusal) {
   // as a target.
   ASSERT_EQ(chown(dir_.path().c_str(), 64001, 64001), 0);
   const auto board = host::HostFiles();
-  for (const SourcePlan& plan : {PlanSource(*board, "MENUA.BBS"), ForeseeSource(*board, "MENUA.BBS")}) {
+  for (const SourcePlan& plan : {PlanSource(*board, "MENUA.BBS"), ForeseeSource(*board, "MENUA.BBS", UINT64_MAX)}) {
     EXPECT_EQ(plan.failure(), kAccessDenied);
     ASSERT_TRUE(plan.place.refused);
     EXPECT_EQ(plan.place.refused->path, dir_ / "menua.bbs");
