@@ -11,8 +11,9 @@
  * resolved once from a held directory handle, a part at a time without
  * following a link, its last part tried as written and then in lower case,
  * what is opened compared with what was looked at, the write permission of
- * the target and of its directory asked, and, for a run as root on a list
- * of root's, every directory above the list judged.  What it leaves out is
+ * the target and of its directory asked, the targets' directory locked
+ * against other runs for both copies, and, for a run as root on a list of
+ * root's, every directory above the list judged.  What it leaves out is
  * the DOS program's own: no drive letters, devices, links, stand-in modes
  * or messages.  Exit code 1 on any failure, so that the
  * bench sees a broken kit.
@@ -35,6 +36,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -267,6 +269,12 @@ static int replace(const char *entry, const char *base, const char *extension) {
 #ifndef FLOOR_BARE
   if (faccessat(tdir, ".", W_OK, AT_EACCESS) != 0 ||
       faccessat(tdir, tlast, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    goto failed;
+  /* Runs at once (a board's nodes) replace the targets one after the
+   * other: the directory's lock is held to the end of the run. */
+  static int locked = -1;
+  if (locked < 0 && ((locked = openat(tdir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 ||
+                     flock(locked, LOCK_EX | LOCK_NB) != 0))
     goto failed;
 #endif
   int to = -1;

@@ -109,9 +109,10 @@ std::string SameBytesText(const EntryScreens& first, bool second, size_t holders
 }  // namespace
 
 std::array<uint64_t, 2> ContentDigest(std::string_view bytes) {
-  // Two lanes, each of its own multiplier and rotation, over the 8-byte
-  // words (the last one padded with zeros), each word mixed into both; then
-  // the size, and a final mix that spreads every bit over the whole lane.
+  // Two lanes over 16-byte blocks, each of its own multipliers, each lane
+  // taking one 8-byte word of a block and mixing into the other; the last
+  // block padded with zeros; then the size, and a final mix that spreads
+  // every bit over the whole lane.
   constexpr uint64_t kFirst = 0x87C37B91114253D5, kSecond = 0x4CF5AD432745937F;
   const auto mix = [](uint64_t h) {
     h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCD;
@@ -119,13 +120,20 @@ std::array<uint64_t, 2> ContentDigest(std::string_view bytes) {
     return h ^ (h >> 33);
   };
   uint64_t a = 0, b = 0;
-  for (size_t at = 0; at < bytes.size(); at += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + at, std::min<size_t>(8, bytes.size() - at));
-    a = std::rotl(a ^ std::rotl(word * kFirst, 31) * kSecond, 27) * 5 + 0x52DCE729;
-    b = std::rotl(b ^ std::rotl(word * kSecond, 33) * kFirst, 31) * 5 + 0x38495AB5;
-    a += b;
-    b += a;
+  const auto take = [&](const char* block) {
+    uint64_t word[2];
+    std::memcpy(word, block, sizeof word);
+    a ^= std::rotl(word[0] * kFirst, 31) * kSecond;
+    a = (std::rotl(a, 27) + b) * 5 + 0x52DCE729;
+    b ^= std::rotl(word[1] * kSecond, 33) * kFirst;
+    b = (std::rotl(b, 31) + a) * 5 + 0x38495AB5;
+  };
+  const size_t whole = bytes.size() / 16 * 16;
+  for (size_t at = 0; at < whole; at += 16) take(bytes.data() + at);
+  if (whole < bytes.size()) {
+    char last[16] = {};
+    std::memcpy(last, bytes.data() + whole, bytes.size() - whole);
+    take(last);
   }
   a = mix(a ^ bytes.size());
   b = mix(b ^ bytes.size());

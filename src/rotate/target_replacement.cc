@@ -58,9 +58,9 @@ void Decide(ReplacementPlan& plan, ReplaceWay way, TargetReason reason) {
 // shared by several accounts), and neither it nor the directory is this
 // user's, who is not root either (EPERM).
 bool InSharedDirectory(const host::Place& target) {
+  if ((target.holder.mode & kStickyBit) == 0) return false;
   const uid_t user = host::EffectiveUser();
-  return !host::RunsAsRoot() && target.identity.owner != user && (target.holder.mode & kStickyBit) != 0 &&
-         target.holder.owner != user;
+  return user != 0 && target.identity.owner != user && target.holder.owner != user;
 }
 
 // Fills `plan` step by step, so that a hardware failure leaves in it what
