@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
@@ -131,13 +134,14 @@ TEST_F(CopyDecision, ASourcesPlan) {
   menu = ForeseeSource(*files, "MENUA.BBS", UINT64_MAX);
   EXPECT_EQ(ReadSource(*files, menu, 4), std::nullopt);
   EXPECT_TRUE(menu.readable.ok());
-  if (geteuid() != 0) {
-    ASSERT_EQ(chmod((dir_ / "menua.bbs").c_str(), 0200), 0);
-    for (const uint64_t most : {uint64_t{4}, uint64_t{5}}) {
-      menu = ForeseeSource(*files, "MENUA.BBS", UINT64_MAX);
-      EXPECT_EQ(ReadSource(*files, menu, most), std::nullopt);
-      EXPECT_EQ(menu.readable.code, kAccessDenied) << most;
-    }
+  // Refused by the open where it is read, by the question where it is not.
+  for (const auto& [call, most] : {std::pair{test::FileCall::kOpenRead, uint64_t{5}},
+                                   std::pair{test::FileCall::kMayOpen, uint64_t{4}}}) {
+    test::FaultyFileServices refusing;
+    refusing.Fail(call, 1, test::Fault::Refusal(kAccessDenied));
+    menu = ForeseeSource(refusing, "MENUA.BBS", UINT64_MAX);
+    EXPECT_EQ(ReadSource(refusing, menu, most), std::nullopt);
+    EXPECT_EQ(menu.readable.code, kAccessDenied) << most;
   }
 }
 
