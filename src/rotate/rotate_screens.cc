@@ -129,7 +129,7 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
   };
   for (const auto& copy : copies) {
     const int n = done.copies++;
-    CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message, unlocked,
-               done.results[n], done.reports[n]);
+    CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
+               unlocked, done.results[n], done.reports[n]);
   }
 }

@@ -13,7 +13,8 @@ constexpr unsigned kPauseMs = 10;
 // Whether two places name one file: the same name in the same directory,
 // or the same file there.
 bool SamePlace(const host::Place& a, const host::Place& b) {
-  return (SameFile(a.holder, b.holder) && a.name == b.name) || (a.present && b.present && SameFile(a.identity, b.identity));
+  return (SameFile(a.holder, b.holder) && a.name == b.name) ||
+         (a.present && b.present && SameFile(a.identity, b.identity));
 }
 
 bool Before(const host::Place& a, const host::Place& b) {
