@@ -40,18 +40,19 @@ const host::Place* TargetLock::Resolved(size_t i) const {
 std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targets) {
   std::vector<host::Place> directories;
   for (const std::string& name : targets) {
-    std::optional<host::Place>& resolved = places_.emplace_back(host::Place{});
-    host::Place& place = *resolved;
+    host::Place place;
     if (!dos::ResolveDosName(files_, name, dos::NameUse::kCreate, place).ok()) {
-      resolved.reset();
+      places_.emplace_back();
       continue;
     }
-    // A target that is an earlier one's (one name twice, two spellings of
-    // one file) is resolved again by its copy.
-    for (size_t earlier = 0; earlier + 1 < places_.size(); ++earlier)
-      if (places_[earlier] && SamePlace(*places_[earlier], place)) resolved.reset();
-    if (!resolved) continue;
+    // A target that is an earlier one's (one name twice, two spellings or
+    // two links of one file) is resolved again by its copy; its directory
+    // is locked all the same.
+    const bool earlier = std::any_of(places_.begin(), places_.end(), [&](const std::optional<host::Place>& known) {
+      return known && SamePlace(*known, place);
+    });
     const host::Place directory = host::DirectoryPlace(place);
+    places_.push_back(earlier ? std::nullopt : std::optional<host::Place>(std::move(place)));
     if (std::none_of(directories.begin(), directories.end(),
                      [&](const host::Place& known) { return SameFile(known.identity, directory.identity); }))
       directories.push_back(directory);
