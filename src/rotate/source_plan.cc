@@ -74,23 +74,21 @@ std::optional<std::string> ReadSource(host::FileServices& files, SourcePlan& pla
     FileIdentity opened;
     plan.readable = files.Open(plan.place, host::Access::kRead, handle, opened);
     if (!plan.readable.ok()) return std::nullopt;
-    // One read of all it held when looked at: a regular file that gives
-    // that much and no more, asked for one byte more, is at its end.  One
-    // that grew meanwhile is read on, up to `most`.
+    // One read of all it held when looked at, asked for one byte more: a
+    // regular file that gives that much and no more is at its end.  One
+    // cut short or grown meanwhile is read on, up to `most`.
     bytes.resize(std::min<uint64_t>(opened.size, most) + 1);
     size_t held = 0;
-    for (size_t got = 0;; held += got) {
+    while (!whole) {
       if (held == bytes.size()) {
         if (held > most) break;
         bytes.resize(std::min<uint64_t>(uint64_t{held} * 2, most + 1));
       }
       const size_t asked = bytes.size() - held;
+      size_t got = 0;
       if (!files.Read(handle, bytes.data() + held, asked, got).ok()) break;
-      if (got == 0 || (held == 0 && got == opened.size && got < asked)) {
-        held += got;
-        whole = true;
-        break;
-      }
+      held += got;
+      whole = got == 0 || (held == opened.size && got < asked);
     }
     bytes.resize(held);
   } catch (const CriticalError& critical) {
