@@ -388,6 +388,16 @@ void ExpectRotated(const Board& board) {
   EXPECT_EQ(board.Holds(1), bbs);
 }
 
+// An unattended run of the board's list as nobody: it ends well, says
+// nothing and rotates.
+void ExpectNightRotatesAsNobody(const Board& board) {
+  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = board.dir().path(),
+                                     .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  ExpectRotated(board);
+}
+
 TEST(LockHeldBriefly, TheRunWaitsThenRotates) {
   const Board board(Way::kStandIn);
   int ready[2];
@@ -423,11 +433,7 @@ TEST(LockRefused, ADirectoryThatTakesNoLockIsReplacedAsBefore) {
   if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
   const Board board(Way::kLockedDirectory);
   ASSERT_EQ(chmod(board.board().c_str(), 0711), 0);
-  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = board.dir().path(),
-                                     .env = {"KESTRUNE_UNATTENDED=1"}});
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
-  ExpectRotated(board);
+  ExpectNightRotatesAsNobody(board);
 }
 
 // Another account's lock file, which this account may read but not write,
@@ -438,11 +444,7 @@ TEST(LockFile, AnotherAccountsLocksAllTheSame) {
   board.dir().Write("board/.kestrune.lock", "");
   ASSERT_EQ(chmod((board.board() + "/.kestrune.lock").c_str(), 0644), 0);
   ASSERT_EQ(chmod(board.board().c_str(), 0333), 0);
-  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = board.dir().path(),
-                                     .env = {"KESTRUNE_UNATTENDED=1"}});
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
-  ExpectRotated(board);
+  ExpectNightRotatesAsNobody(board);
 }
 
 }  // namespace
