@@ -9,7 +9,8 @@
 // line with a count of 25 or less; a target or entry that does not carry
 // the keyword's extension; a slot filled that the count does not reach; a
 // handle left open; a file changed that is not a target, or changed into
-// anything but a copy of a listed source; a file removed.
+// anything but a copy of a listed source (a device: what it held, then the
+// copies made to it); a file removed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +43,23 @@ test::MemoryFileServices& Files() {
 std::string Resolved(const std::string& name, dos::NameUse use) {
   host::Place place;
   return dos::ResolveDosName(Files(), name, use, place).ok() ? place.path : std::string();
+}
+
+// What target `path` may hold once the copies are made: a copy of a
+// listed source; a device (NUL), written where it stands and never
+// replaced, what it held and then each copy made to it, one after the
+// other.
+bool HoldsCopies(const std::string& path, const std::string& was, const std::string& now,
+                 const std::vector<std::string>& sources) {
+  host::Place place;
+  const bool device = Files().Resolve(nullptr, path, place).ok() && place.identity.characterDevice;
+  if (!device) return std::find(sources.begin(), sources.end(), now) != sources.end();
+  if (!now.starts_with(was)) return false;
+  const std::string added = now.substr(was.size());
+  for (const std::string& one : sources)
+    for (const std::string& other : sources)
+      if (added == one || added == one + other) return true;
+  return false;
 }
 
 struct Extensions {
@@ -105,7 +123,7 @@ void CheckRotation(size_t seed) {
     auto was = before.find(path);
     if (was != before.end() && was->second == content) continue;
     fuzz::Expect(path == targets[0] || path == targets[1], "only a listed target changes");
-    fuzz::Expect(std::find(sources.begin(), sources.end(), content) != sources.end(),
+    fuzz::Expect(HoldsCopies(path, was != before.end() ? was->second : std::string(), content, sources),
                  "a target changes into a copy of a listed source");
   }
 }
