@@ -4,7 +4,8 @@
 // (SeeScreen) and as the first screen of one entry beside a second
 // made of its second half, and an entry with its first half (CheckArt),
 // and previewed (PreviewArt).  Defects besides crashes and hangs: ANSI art
-// without SAUCE measured wider than 80 columns; a preview that is not 25
+// without SAUCE measured wider than 80 columns; a measure that is not the
+// screen's (ShowArt's) where no SAUCE gives the size; a preview that is not 25
 // lines of 80 characters in valid UTF-8, with no control byte but the ESC
 // of its SGR sequences and the line feeds, each line ending with the
 // colours reset.
@@ -53,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SaucedFile split = SplitSauce(file);
   if (!split.sauce && split.art.find('\x1b') != std::string_view::npos)
     fuzz::Expect(measure.width <= kArtColumns, "ANSI art is measured on the wrapping screen");
+  if (!measure.widthFromSauce && !measure.heightFromSauce) {
+    const bool text = split.art.find('\x1b') == std::string_view::npos;
+    const ArtScreen screen =
+        ShowArt(split.art, {.asText = text, .iceColours = split.sauce && IceColours(*split.sauce)});
+    fuzz::Expect(measure.width == screen.width && measure.height == screen.height && measure.shows == screen.shows,
+                 "the art is measured as the screen shows it");
+  }
   const ScreenArt art = SeeScreen(file);
   const ScreenArt half = SeeScreen(file.substr(size / 2));
   CheckArt({{1, {"A.bbs", art, {}}, ScreenFile{"A.scr", half, {}}},

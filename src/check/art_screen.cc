@@ -34,9 +34,16 @@ struct ControlSequence {
   uint32_t Or(size_t i, uint32_t standard) const { return i < count && parameters[i] != 0 ? parameters[i] : standard; }
 };
 
+// The screen's cells are kept only where `rows` is given: measuring needs
+// no more than how far the art reaches and whether it shows anything.
 struct Terminal {
+  Terminal(const ArtFeed& given, std::array<ArtRow, kArtRows>* kept) : feed(given), rows(kept) {}
+
   ArtFeed feed;
-  ArtScreen screen;
+  std::array<ArtRow, kArtRows>* rows;
+  uint64_t width = 0;
+  uint64_t height = 0;
+  bool shows = false;
   uint64_t top = 0;          // the row, counted from the art's first, at the screen's top
   uint64_t row = 0;          // the cursor's, counted from the art's first
   uint64_t column = 0;       // from 0; on rows without an edge it may pass the last cell kept
@@ -48,8 +55,6 @@ struct Terminal {
 
   uint64_t Edge() const { return feed.asText ? UINT64_MAX : kLastColumn; }
 
-  ArtCell& Cell(uint64_t atRow, uint64_t atColumn) { return screen.rows[atRow % kArtRows][atColumn]; }
-
   // Whether a cell holding `glyph` in `cellAttribute` shows anything on black.
   bool Shows(uint8_t glyph, uint8_t cellAttribute) const {
     const unsigned background = (cellAttribute >> 4 & 0x07) | (feed.iceColours && cellAttribute & 0x80 ? 8 : 0);
@@ -58,11 +63,15 @@ struct Terminal {
   }
 
   void Paint(uint64_t atRow, uint64_t atColumn, uint8_t glyph) {
-    screen.shows = screen.shows || Shows(glyph, attribute);
-    if (atColumn < kArtColumns) Cell(atRow, atColumn) = {glyph, attribute};
+    shows = shows || Shows(glyph, attribute);
+    if (rows != nullptr && atColumn < kArtColumns) (*rows)[atRow % kArtRows][atColumn] = {glyph, attribute};
   }
 
   void Erase(uint64_t atRow, uint64_t from, uint64_t to) {
+    if (rows == nullptr) {
+      shows = shows || (from <= to && from < kArtColumns && Shows(' ', attribute));
+      return;
+    }
     for (uint64_t at = from; at <= to && at < kArtColumns; ++at) Paint(atRow, at, ' ');
   }
 
@@ -81,8 +90,8 @@ struct Terminal {
       column = 0;
     }
     Paint(row, column, glyph);
-    screen.width = std::max(screen.width, column + 1);
-    screen.height = std::max(screen.height, row + 1);
+    width = std::max(width, column + 1);
+    height = std::max(height, row + 1);
     if (column == Edge())
       wrapPending = true;
     else
@@ -226,11 +235,9 @@ size_t ReadEscape(std::string_view art, size_t at, Terminal& terminal) {
   return at;
 }
 
-}  // namespace
-
-ArtScreen ShowArt(std::string_view art, const ArtFeed& feed) {
-  Terminal terminal;
-  terminal.feed = feed;
+// Feeds `art` to `terminal`.
+void Feed(std::string_view art, Terminal& terminal) {
+  const ArtFeed& feed = terminal.feed;
   for (size_t at = 0; at < art.size();) {
     const auto byte = static_cast<uint8_t>(art[at]);
     if (byte == kEscape) {
@@ -260,16 +267,27 @@ ArtScreen ShowArt(std::string_view art, const ArtFeed& feed) {
         break;
     }
   }
-  ArtScreen& screen = terminal.screen;
+}
+
+}  // namespace
+
+ArtScreen ShowArt(std::string_view art, const ArtFeed& feed) {
+  ArtScreen screen;
+  Terminal terminal(feed, &screen.rows);
+  Feed(art, terminal);
   std::rotate(screen.rows.begin(), screen.rows.begin() + static_cast<long>(terminal.top % kArtRows), screen.rows.end());
+  screen.width = terminal.width;
+  screen.height = terminal.height;
+  screen.shows = terminal.shows;
   return screen;
 }
 
 ArtMeasure MeasureArt(std::string_view file) {
   const SaucedFile split = SplitSauce(file);
   const bool text = split.art.find(static_cast<char>(kEscape)) == std::string_view::npos;
-  const ArtScreen screen = ShowArt(split.art, {.asText = text, .iceColours = split.sauce && IceColours(*split.sauce)});
-  ArtMeasure measure{.width = screen.width, .height = screen.height, .shows = screen.shows};
+  Terminal terminal({.asText = text, .iceColours = split.sauce && IceColours(*split.sauce)}, nullptr);
+  Feed(split.art, terminal);
+  ArtMeasure measure{.width = terminal.width, .height = terminal.height, .shows = terminal.shows};
   if (!split.sauce || !GivesCharacterSize(*split.sauce)) return measure;
   if (split.sauce->tInfo1 != 0) {
     measure.width = split.sauce->tInfo1;

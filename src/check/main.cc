@@ -3,6 +3,6 @@
 
 int main(int argc, char** argv) {
   KeepMemoryReserve(CheckOutOfMemory);
-  const std::unique_ptr<host::FileServices> files = host::HostFiles();
+  const std::unique_ptr<host::FileServices> files = host::HostFiles(host::Lookups::kListed);
   return RunCheck(*files, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -171,12 +171,20 @@ bool NameThere(const host::Place& place) { return place.present || place.file !=
 
 // Looks DOS name part `part` up in directory place `directory`.  The names
 // most often meant are tried first, each with one look-up: the spelling as
-// written, then its small form; only then is the directory listed.  Gives
+// written, then its small form; only then is the directory listed.  Where
+// the services list first, the name the listing gives is looked up alone,
+// and the look-ups follow only where it gives none (or it is gone).  Gives
 // kNoFile when no name matches, and the refusal when a look-up is refused.
 DosStatus FindHostName(host::FileServices& files, const host::Place& directory, std::string_view part,
                              PartBytes bytes, host::Place& place) {
   const std::string wanted = HostSpelling(part, bytes);
   if (wanted.empty()) return kNoFile;
+  const std::vector<std::string>* names = nullptr;
+  std::string found;
+  if (files.ListsFirst() && files.List(directory, names).ok() && PickHostName(*names, wanted, found)) {
+    const DosStatus status = files.Resolve(&directory, found, place);
+    if (status.code == kAccessDenied || (status.ok() && NameThere(place))) return status;
+  }
   if (wanted.find('\0') == std::string::npos) {
     const std::string small = SmallSpelling(wanted);
     for (const std::string* spelling : {&wanted, &small}) {
@@ -188,10 +196,8 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   }
   // A directory that may be searched but not read hides its other
   // spellings: access is denied, the name is not known to be missing.
-  const std::vector<std::string>* names = nullptr;
   const DosStatus listed = files.List(directory, names);
   if (listed.code == kAccessDenied) return listed;
-  std::string found;
   if (!listed.ok() || !PickHostName(*names, wanted, found)) return kNoFile;
   const DosStatus status = files.Resolve(&directory, found, place);
   if (!status.ok()) return status;

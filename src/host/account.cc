@@ -38,7 +38,6 @@ bool Groups(uid_t user, gid_t& primary, std::vector<gid_t>& groups) {
 }  // namespace
 
 bool RunsAsRoot() { return geteuid() == 0; }
-
 uid_t EffectiveUser() { return geteuid(); }
 
 std::string TakeOnAccount(uid_t user) {

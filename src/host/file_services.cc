@@ -79,7 +79,9 @@ DosStatus WalkRefusal(int err) { return err == ENOENT ? kNoPath : RefusalOrThrow
 
 class HostFileServices final : public FileServices {
  public:
+  explicit HostFileServices(Lookups lookups) : listsFirst_(lookups == Lookups::kListed) {}
   ~HostFileServices() override { DropPlaces(); }
+  bool ListsFirst() const override { return listsFirst_; }
 
   DosStatus Resolve(const Place* from, std::string_view path, Place& place) override {
     place = {};
@@ -182,8 +184,7 @@ class HostFileServices final : public FileServices {
   }
 
   DosStatus Remove(const Place& place) override {
-    if (unlinkat(place.directory, place.name.c_str(), 0) != 0) return RefusalOrThrow(errno, true, true);
-    return {};
+    return unlinkat(place.directory, place.name.c_str(), 0) != 0 ? RefusalOrThrow(errno, true, true) : DosStatus{};
   }
 
   DosStatus MayOpen(const Place& place, Access access) override {
@@ -231,8 +232,7 @@ class HostFileServices final : public FileServices {
   }
 
   void RemoveOnEndSignal(const Place* place) override {
-    if (place) RemoveOnEndSignalAt(place->directory, place->name);
-    else RemoveOnEndSignalAt(kNoHandle, {});
+    place ? RemoveOnEndSignalAt(place->directory, place->name) : RemoveOnEndSignalAt(kNoHandle, {});
   }
 
   DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) override {
@@ -490,6 +490,7 @@ class HostFileServices final : public FileServices {
     std::set<std::pair<int, std::string>> missing;                  // names found missing, until made here
     std::optional<Place> root, working;
   } places_;
+  const bool listsFirst_;
   std::set<Handle> devices_;  // the open handles of character devices
   std::optional<bool> protectedLinks_;
   FileIdentity deepest_;
@@ -509,6 +510,6 @@ Place DirectoryPlace(const Place& place) {
   return directory;
 }
 
-std::unique_ptr<FileServices> HostFiles() { return std::make_unique<HostFileServices>(); }
+std::unique_ptr<FileServices> HostFiles(Lookups lookups) { return std::make_unique<HostFileServices>(lookups); }
 
 }  // namespace host

@@ -73,6 +73,8 @@ class FileServices {
   virtual DosStatus List(const Place& directory, const std::vector<std::string>*& names) = 0;
   /// Lets every place go.
   virtual void DropPlaces() = 0;
+  /// Whether a name is best sought in its directory's listing (Lookups::kListed); the answers are the same.
+  virtual bool ListsFirst() const { return false; }
 
   /// Opens the file of `place` as `access` says; `opened` is what the handle holds (a directory reads as refused).
   virtual DosStatus Open(const Place& place, Access access, Handle& handle, FileIdentity& opened) = 0;
@@ -112,7 +114,9 @@ class FileServices {
 /// The place of the directory that holds `place`.
 Place DirectoryPlace(const Place& place);
 
+enum class Lookups { kEach, kListed };  ///< DOS names sought by look-ups, or in the listing first (ListsFirst)
+
 /// The file services of this host.
-std::unique_ptr<FileServices> HostFiles();
+std::unique_ptr<FileServices> HostFiles(Lookups lookups = Lookups::kEach);
 
 }  // namespace host

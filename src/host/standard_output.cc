@@ -65,6 +65,13 @@ int WriteAll(int fd, std::string_view bytes) {
   return error;
 }
 
+// Writes out the queue: 0, or the error that stopped it.
+int WriteQueue() {
+  const int error = WriteAll(STDOUT_FILENO, std::string_view(streams.buffer, streams.buffered));
+  streams.buffered = 0;
+  return error;
+}
+
 }  // namespace
 
 int WriteWithin(int fd, std::string_view bytes, std::chrono::milliseconds wait) {
@@ -86,17 +93,6 @@ int WriteWithin(int fd, std::string_view bytes, std::chrono::milliseconds wait) 
   }
   return 0;
 }
-
-namespace {
-
-// Writes out the queue: 0, or the error that stopped it.
-int WriteQueue() {
-  const int error = WriteAll(STDOUT_FILENO, std::string_view(streams.buffer, streams.buffered));
-  streams.buffered = 0;
-  return error;
-}
-
-}  // namespace
 
 bool StandardOutputIsConsole() { return IsTerminal(STDOUT_FILENO); }
 bool StandardInputIsConsole() { return IsTerminal(STDIN_FILENO); }

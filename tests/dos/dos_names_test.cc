@@ -16,7 +16,9 @@ namespace {
 
 using dos::NameUse;
 
-class DosNames : public ::testing::Test {
+// Each case as a run looks names up, one by one, and as the check does,
+// its directories listed.
+class DosNames : public ::testing::TestWithParam<host::Lookups> {
  protected:
   DosNames() {
     for (const char* name : {"menu.bbs", "bbs/Screens/menua.scr", "m\xC3\xA4nu.bbs", "Mixed.Txt"})
@@ -27,7 +29,7 @@ class DosNames : public ::testing::Test {
   // test changes the working directory and the files between them).
   host::FileServices& Files() {
     if (chosen_) return *chosen_;
-    fresh_ = host::HostFiles();
+    fresh_ = host::HostFiles(GetParam());
     return *fresh_;
   }
 
@@ -48,7 +50,7 @@ class DosNames : public ::testing::Test {
   std::unique_ptr<host::FileServices> fresh_;
 };
 
-TEST_F(DosNames, EveryPartIsLookedUpWithoutRegardToCase) {
+TEST_P(DosNames, EveryPartIsLookedUpWithoutRegardToCase) {
   EXPECT_EQ(Resolve(Dos("MENU.BBS")), Host("menu.bbs"));
   EXPECT_EQ(Resolve(Dos("BBS\\SCREENS\\MENUA.SCR")), Host("bbs/Screens/menua.scr"));
   EXPECT_EQ(Resolve(Dos("mixed.TXT")), Host("Mixed.Txt"));
@@ -57,7 +59,7 @@ TEST_F(DosNames, EveryPartIsLookedUpWithoutRegardToCase) {
   EXPECT_EQ(Resolve("c:" + upper.substr(2) + "\\MENU.BBS"), Host("menu.bbs"));
 }
 
-TEST_F(DosNames, ExactMatchWinsThenTheSmallSpellingThenTheFirstInByteOrder) {
+TEST_P(DosNames, ExactMatchWinsThenTheSmallSpellingThenTheFirstInByteOrder) {
   for (const char* name : {"case.txt", "CASE.txt", "Case.txt", "MORE.txt", "More.txt"}) dir_.Write(name, "x");
   EXPECT_EQ(Resolve(Dos("Case.txt")), Host("Case.txt"));
   EXPECT_EQ(Resolve(Dos("case.txt")), Host("case.txt"));
@@ -70,7 +72,7 @@ TEST_F(DosNames, ExactMatchWinsThenTheSmallSpellingThenTheFirstInByteOrder) {
 // A link that leads nowhere is a name like any other: a target written in
 // another case takes its spelling, and the copy replaces the link, not a
 // second file beside it.
-TEST_F(DosNames, ALinkThatLeadsNowhereIsANameInAnyCase) {
+TEST_P(DosNames, ALinkThatLeadsNowhereIsANameInAnyCase) {
   std::filesystem::create_symlink("missing.scr", dir_ / "LINK.SCR");
   for (const char* name : {"LINK.SCR", "link.scr", "Link.Scr"})
     EXPECT_EQ(Resolve(Dos(name), NameUse::kCreate), Host("LINK.SCR")) << name;
@@ -87,12 +89,12 @@ TEST(NameMatch, PickFollowsTheSameOrderAsTheLookUps) {
   EXPECT_EQ(dos::SmallSpelling("\xC3\x89T\xC3\x97\xFF"), "\xC3\xA9t\xC3\x97\xFF");
 }
 
-TEST_F(DosNames, SlashAndBackslashBothSeparate) {
+TEST_P(DosNames, SlashAndBackslashBothSeparate) {
   EXPECT_EQ(Resolve(Dos("bbs/screens\\MENUA.SCR")), Host("bbs/Screens/menua.scr"));
   EXPECT_EQ(Resolve(dir_.path() + "/BBS/SCREENS/MENUA.SCR"), Host("bbs/Screens/menua.scr"));
 }
 
-TEST_F(DosNames, TrailingBlanksOfAPartAreIgnored) {
+TEST_P(DosNames, TrailingBlanksOfAPartAreIgnored) {
   EXPECT_EQ(Resolve(Dos("MENU.BBS   ")), Host("menu.bbs"));
   EXPECT_EQ(Resolve(Dos("BBS  \\SCREENS \\MENUA.SCR")), Host("bbs/Screens/menua.scr"));
   EXPECT_EQ(Resolve(Dos("MENU.BBS "), NameUse::kCreate), Host("menu.bbs"));
@@ -101,7 +103,7 @@ TEST_F(DosNames, TrailingBlanksOfAPartAreIgnored) {
 
 // DOS keeps no empty extension: a part whose extension is empty once its
 // blanks are dropped names the file without the point, in every part.
-TEST_F(DosNames, AnEmptyExtensionIsNoExtension) {
+TEST_P(DosNames, AnEmptyExtensionIsNoExtension) {
   for (const char* name : {"rot", "bbs/rotate", "bbs/subdir12/rot.lst", "dotted.", "a.b."}) dir_.Write(name, "x");
   struct {
     const char* name;
@@ -123,14 +125,14 @@ TEST_F(DosNames, AnEmptyExtensionIsNoExtension) {
   EXPECT_EQ(Resolve(Dos("BBS\\SUBDIR12\\..")), Host("bbs"));
 }
 
-TEST_F(DosNames, CodePage437BytesMatchUtf8Names) {
+TEST_P(DosNames, CodePage437BytesMatchUtf8Names) {
   EXPECT_EQ(Resolve(Dos("M\x84NU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x84 is a-umlaut
   EXPECT_EQ(Resolve(Dos("M\x8ENU.BBS")), Host("m\xC3\xA4nu.bbs"));  // 0x8E, A-umlaut
   EXPECT_EQ(Resolve(Dos("\x81.BBS"), NameUse::kCreate), Host("\xC3\xBC.BBS"));  // u-umlaut
   EXPECT_EQ(Resolve(Dos("M\x94NU.BBS")), "error 2");                           // o-umlaut
 }
 
-TEST_F(DosNames, RefusalsAreThoseOfDos) {
+TEST_P(DosNames, RefusalsAreThoseOfDos) {
   EXPECT_EQ(Resolve(Dos("NOSUCH.BBS")), "error 2");
   EXPECT_EQ(Resolve(Dos("NOSUCH\\MENU.BBS")), "error 3");
   EXPECT_EQ(Resolve(Dos("MENU.BBS\\X")), "error 3");  // a file is no directory
@@ -142,7 +144,7 @@ TEST_F(DosNames, RefusalsAreThoseOfDos) {
   EXPECT_EQ(Resolve(Dos("")), "error 2");
 }
 
-TEST_F(DosNames, RelativeNamesStartInTheWorkingDirectory) {
+TEST_P(DosNames, RelativeNamesStartInTheWorkingDirectory) {
   test::ScopedWorkingDirectory cwd(dir_ / "bbs");
   EXPECT_EQ(Resolve("SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
   EXPECT_EQ(Resolve("C:SCREENS\\..\\..\\MENU.BBS"), Host("menu.bbs"));
@@ -155,7 +157,7 @@ TEST_F(DosNames, RelativeNamesStartInTheWorkingDirectory) {
 // The current directory as the host spells it, which a name written from
 // it repeats: blanks, a backslash, a UTF-8 byte and letter case that a
 // lookup of DOS parts could not find.
-TEST_F(DosNames, CurrentDirectoryPartsAreTakenAsTheHostSpellsThem) {
+TEST_P(DosNames, CurrentDirectoryPartsAreTakenAsTheHostSpellsThem) {
   const std::string odd = "Odd \\ d\xC3\xA9r ";
   dir_.Write(odd + "/list.txt", "x");
   test::ScopedWorkingDirectory cwd(dir_ / odd);
@@ -167,7 +169,7 @@ TEST_F(DosNames, CurrentDirectoryPartsAreTakenAsTheHostSpellsThem) {
   EXPECT_FALSE(dos::CurrentDirectoryParts(Files(), 'D', parts));
 }
 
-TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
+TEST_P(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
   EXPECT_EQ(Resolve("NUL"), "/dev/null");
   EXPECT_EQ(Resolve(Dos("BBS\\nul.txt")), "/dev/null");
   EXPECT_EQ(Resolve(Dos("NUL  .X")), "/dev/null");
@@ -183,7 +185,7 @@ TEST_F(DosNames, DeviceNamesInAnyExistingDirectoryWithAnyExtension) {
   EXPECT_EQ(Resolve(Dos("COM5")), "error 2");
 }
 
-TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallLetters) {
+TEST_P(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallLetters) {
   test::FaultyFileServices services;
   services.FailFrom(test::FileCall::kList, 1, test::Fault::Refusal(kAccessDenied));
   chosen_ = &services;
@@ -197,7 +199,7 @@ TEST_F(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
 // A directory that may not be searched refuses every look-up in it: that
 // refusal is access denied, for the last part and for a directory part,
 // and the directory is not listed instead.
-TEST_F(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
+TEST_P(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
   test::FaultyFileServices services;
   services.FailFrom(test::FileCall::kResolve, 1, test::Fault::Refusal(kAccessDenied));
   chosen_ = &services;
@@ -207,6 +209,12 @@ TEST_F(DosNames, ARefusedLookUpIsAccessDeniedNotAMissingName) {
   EXPECT_EQ(Resolve(dir_.path() + "/NEW.BBS", NameUse::kCreate), "error 5");
   EXPECT_EQ(services.Count(test::FileCall::kList), 0);
 }
+
+std::string LookupsName(const ::testing::TestParamInfo<host::Lookups>& info) {
+  return info.param == host::Lookups::kEach ? "Each" : "Listed";
+}
+INSTANTIATE_TEST_SUITE_P(Lookups, DosNames, ::testing::Values(host::Lookups::kEach, host::Lookups::kListed),
+                         LookupsName);
 
 TEST(DosNameMatch, FoldsLettersOfBothCases) {
   EXPECT_TRUE(dos::SameButForCase("\xC3\x89T\xC3\xA9", "\xC3\xA9t\xC3\x89"));  // E-acute
@@ -235,7 +243,7 @@ class MappedDrives : public DosNames {
   }
 };
 
-TEST_F(MappedDrives, LettersNameTheirDirectoriesAndDotDotStopsAtTheirRoot) {
+TEST_P(MappedDrives, LettersNameTheirDirectoriesAndDotDotStopsAtTheirRoot) {
   Map("C=" + (dir_ / "bbs") + ":d=" + (dir_ / "d"));
   EXPECT_EQ(Resolve("c:\\screens\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
   EXPECT_EQ(Resolve("D:\\SUB\\.."), Host("d"));
@@ -244,7 +252,7 @@ TEST_F(MappedDrives, LettersNameTheirDirectoriesAndDotDotStopsAtTheirRoot) {
   EXPECT_EQ(Resolve(std::string("\0:\\MENU.BBS", 12)), "error 3");  // the host's drive has no letter
 }
 
-TEST_F(MappedDrives, WorkingDirectoryChoosesTheCurrentDrive) {
+TEST_P(MappedDrives, WorkingDirectoryChoosesTheCurrentDrive) {
   Map("C=" + (dir_ / "bbs") + ":E=" + (dir_ / "bbs/Screens"));
   std::vector<std::string> parts;
   {
@@ -276,7 +284,7 @@ TEST_F(MappedDrives, WorkingDirectoryChoosesTheCurrentDrive) {
 // With drives mapped, a name from a list reaches no drive that the mapping
 // lacks, C: included, nor, outside every mapped directory, the host's root;
 // the list's own name still may.
-TEST_F(MappedDrives, ANameFromAListReachesOnlyTheMappedDrivesAndTheWorkingDirectory) {
+TEST_P(MappedDrives, ANameFromAListReachesOnlyTheMappedDrivesAndTheWorkingDirectory) {
   Map("E=" + (dir_ / "bbs"));
   struct Case {
     std::string name, fromList, typed;
@@ -312,7 +320,7 @@ TEST_F(MappedDrives, ANameFromAListReachesOnlyTheMappedDrivesAndTheWorkingDirect
 // A mapping written through a symbolic link still holds the working
 // directory, which the host reports with the link followed, as it reports
 // every place a name reaches.
-TEST_F(MappedDrives, MappingThroughASymbolicLinkHoldsTheWorkingDirectory) {
+TEST_P(MappedDrives, MappingThroughASymbolicLinkHoldsTheWorkingDirectory) {
   std::filesystem::create_directory_symlink(dir_ / "d", dir_ / "link");
   Map("D=" + (dir_ / "link"));
   test::ScopedWorkingDirectory cwd(dir_ / "d/sub");
@@ -320,3 +328,6 @@ TEST_F(MappedDrives, MappingThroughASymbolicLinkHoldsTheWorkingDirectory) {
   EXPECT_EQ(Resolve("."), Host("d/sub"));
   EXPECT_EQ(Resolve("D:\\SUB"), Host("d/sub"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lookups, MappedDrives, ::testing::Values(host::Lookups::kEach, host::Lookups::kListed),
+                         LookupsName);

@@ -289,6 +289,29 @@ TEST(CheckInPlace, ADirectoryTheAccountMayNotWrite) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
+// Screens in a directory the account may search but not list: the check,
+// which lists the directories it looks in, looks each name up instead, and
+// finds what a run finds: the names as written or in small letters; a name
+// in mixed case is hidden, as from a run.
+TEST(CheckLookups, ADirectoryTheAccountMaySearchButNotList) {
+  if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  test::ScratchDir board;
+  MakeBoard(board);
+  ASSERT_EQ(chmod(board.path().c_str(), 0755), 0);
+  for (const char* name : {"screens/menu.bbs", "screens/menu.scr"}) ASSERT_EQ(chmod((board / name).c_str(), 0666), 0);
+  ASSERT_EQ(chmod((board / "screens").c_str(), 0711), 0);
+  const auto check = [&] {
+    return test::RunAsNobody({.args = {"-q", "rotate.lst"}, .workingDirectory = board.path(),
+                              .program = KESTRUNE_CHECK_BINARY});
+  };
+  const test::RunResult found = check();
+  EXPECT_EQ(found.exitCode, 0) << found.output;
+  std::filesystem::rename(board / "screens/menub.scr", board / "screens/MenuB.scr");
+  const test::RunResult hidden = check();
+  EXPECT_EQ(hidden.exitCode, 1) << hidden.output;
+  EXPECT_NE(hidden.output.find("rotate.lst:5: entry 2: SCREENS\\MENUB.scr"), std::string::npos) << hidden.output;
+}
+
 // Its own report past the file-size limit: a write error said, status 2,
 // not a silent death by SIGXFSZ.
 TEST(CheckReport, PastTheFileSizeLimit) {
