@@ -42,8 +42,15 @@ bool SameButForCase(std::string_view a, std::string_view b) {
   // A letter and its small form take the same bytes.
   if (a.size() != b.size()) return false;
   size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size())
-    if (SmallForm(DecodeUtf8(a, i)) != SmallForm(DecodeUtf8(b, j))) return false;
+  while (i < a.size() && j < b.size()) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+    if (x < 0x80 && y < 0x80) {  // ASCII, the most names: a byte each, no decoding
+      if (SmallForm(x) != SmallForm(y)) return false;
+      ++i, ++j;
+    } else if (SmallForm(DecodeUtf8(a, i)) != SmallForm(DecodeUtf8(b, j))) {
+      return false;
+    }
+  }
   return i == a.size() && j == b.size();
 }
 
@@ -69,7 +76,7 @@ bool PickHostName(const std::vector<std::string>& names, const std::string& want
       found = name;
       return true;
     }
-    if (!SameButForCase(name, wanted)) continue;
+    if (name.size() != wanted.size() || !SameButForCase(name, wanted)) continue;
     if (pick == nullptr || (name == small) || (*pick != small && name < *pick)) pick = &name;
   }
   if (pick == nullptr) return false;
