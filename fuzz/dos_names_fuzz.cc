@@ -9,8 +9,8 @@
 // rules (a lower-case letter, a "." or ".." part, a second point, more
 // than eight characters before a point, more than 129 characters), a
 // resolved name whose file or directory does not exist, a name resolved
-// differently for reading and for creating, a handle left open by a failed
-// open.  COM1 is a terminal of the tree holding a list; COM2 is missing.
+// differently for reading and for creating, or by services that list a
+// directory first, a handle left open by a failed open.  COM1 is a terminal of the tree holding a list; COM2 is missing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -110,6 +110,12 @@ void CheckResolved(std::string_view name) {
   if (made.ok())
     fuzz::Expect(IsDevicePath(created) || Files().IsDirectory(Parent(created)),
                  "a name to create lies in a directory that exists");
+  host::Place listedPlace;
+  Files().SetListsFirst(true);
+  const DosStatus listed = dos::ResolveDosName(Files(), name, dos::NameUse::kExisting, listedPlace);
+  Files().SetListsFirst(false);
+  fuzz::Expect(listed.code == found.code && listedPlace.path == existing,
+               "a name is found alike whether its directory is listed first or not");
 }
 
 void CheckOpen(std::string_view name) {

@@ -79,6 +79,9 @@ class MemoryFileServices final : public host::FileServices {
     held_.clear();
     listings_.clear();
   }
+  /// Names sought in the listing first, as HostFiles(host::Lookups::kListed) seeks them.
+  void SetListsFirst(bool listsFirst) { listsFirst_ = listsFirst; }
+  bool ListsFirst() const override { return listsFirst_; }
   DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
                        FileIdentity& opened) override;
   DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,
@@ -98,6 +101,7 @@ class MemoryFileServices final : public host::FileServices {
   DosStatus SetTerminal(host::Handle handle, const host::SerialSettings* settings) override;
 
  private:
+  bool listsFirst_ = false;
   enum class Kind { kDirectory, kFile, kDevice };
   struct Node {
     Kind kind = Kind::kFile;
