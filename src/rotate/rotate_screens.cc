@@ -42,11 +42,12 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
 }
 
 // One copy of the rotation, to the target's place where the lock found it;
-// a failure is said in its line.  Copies none where the targets could not
-// be locked.
+// a failure is said in its line, which an unattended run keeps in `said`
+// and does not write again (a mode of one file copies it twice).  Copies
+// none where the targets could not be locked.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target,
                 const host::Place* targetPlace, CallSite copySite, CallSite messageSite,
-                const std::optional<LockFailure>& unlocked, int16_t& result, CopyReport& report) {
+                const std::optional<LockFailure>& unlocked, int16_t& result, CopyReport& report, std::string& said) {
   result = -1;  // until the copy gives its own: a hardware failure ends the run without one
   if (unlocked) {
     report = {};
@@ -63,10 +64,10 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
   if (result == 0) return;
   if (Console.Unattended && report.target.empty()) report.target = LookedAt(files, target);
   AtSite(messageSite, [&] {
-    if (Console.Unattended)
-      host::WriteProgramError(CopyFailureText(report, dos::WorkingDirectory(files)));
-    else
-      PrintLine(kCopyFailedLine);
+    if (!Console.Unattended) return PrintLine(kCopyFailedLine);
+    std::string line = CopyFailureText(report, dos::WorkingDirectory(files));
+    if (line != said) host::WriteProgramError(line);
+    said = std::move(line);
   });
 }
 
@@ -127,9 +128,10 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
       {RotationList.SecondSources[done.slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,
        CallSite::kRotateSecondMessage},
   };
+  std::string said;
   for (const auto& copy : copies) {
     const int n = done.copies++;
     CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
-               unlocked, done.results[n], done.reports[n]);
+               unlocked, done.results[n], done.reports[n], said);
   }
 }

@@ -60,6 +60,13 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
        "old scr"},
       {"one file copied, its target said once", [](ScratchDir& d) { d.Write("rot.lst", "1\r\nBBS\r\nBOARD\\MENU\r\nE1\r\n"); },
        "rot.lst", 0, "", "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n", "new bbs", "old scr"},
+      {"one file not copied, said once",
+       [](ScratchDir& d) {
+         d.Write("rot.lst", "1\r\nBBS\r\nBOARD\\MENU\r\nE1\r\n");
+         unlink((d / "e1.bbs").c_str());
+       },
+       "rot.lst", 1, "kestrune: E1.bbs: No such file or directory; board/menu.bbs is left as it was\n",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs is left as it was\n", "old bbs", "old scr"},
       {"no list", [](ScratchDir&) {}, "nosuch.lst", 2,
        "kestrune: nosuch.lst: File not found (error 53): the list file cannot be opened; nothing is copied\n",
        "nosuch.lst: nothing copied: the list failed\n", "old bbs", "old scr"},
@@ -166,8 +173,8 @@ TEST(Unattended, AScreenWrittenInPlaceOnAFullDiskIsKeptWhole) {
   dir.Write("fill", std::string(60000, 'f'));
   const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.errors, "kestrune: board/menu.bbs: No space left on device; the old screen is kept\n"
-                        "kestrune: board/menu.bbs: No space left on device; the old screen is kept\n");
+  // Copied twice, as a mode of one file copies; its failure said once.
+  EXPECT_EQ(run.errors, "kestrune: board/menu.bbs: No space left on device; the old screen is kept\n");
   EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
 }
 
