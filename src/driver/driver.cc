@@ -32,7 +32,7 @@ void RunDriver(host::FileServices& files, const std::string& listFileName, const
   LoaderHooks hooks;
   hooks.afterOpen = [&] {
     if (const std::string why = ActForListOwner(files, *ListFile); !why.empty()) {
-      host::WriteProgramError(ShownHostText(ListFile->Place.path) + ": list refused: " + why);
+      host::WriteProgramError(ShownHostText(asTyped) + ": list refused: " + why);  // named as the sysop did
       account.listRefused = true;
       RaiseFailure(FailureCode::kPathFileAccessError);
     }

@@ -459,7 +459,7 @@ TEST_F(RootRun, AListOfAnotherAccountIsReadAsThatAccount) {
   GiveAll("board", kBoard);
   run = Run("board", "new.lst");
   EXPECT_EQ(After(run), kAccessReport);
-  EXPECT_EQ(run.errors, "kestrune: " + dir_ / "board/new.lst" +
+  EXPECT_EQ(run.errors, "kestrune: new.lst"  // named as typed
                             ": list refused: the identity of its owner (user 64001) cannot be taken on: it has no "
                             "account in the account database" + kGiveIt + "\n");
   ExpectContained("lists of other accounts");
@@ -474,7 +474,7 @@ TEST_F(RootRun, AListWhoseOwnerTheRunCannotBecomeIsRefused) {
                                                 .workingDirectory = dir_ / "board",
                                                 .program = "/usr/bin/setpriv"});
   EXPECT_EQ(After(run), kAccessReport);
-  EXPECT_EQ(run.errors, "kestrune: " + dir_ / "board/rot.lst" +
+  EXPECT_EQ(run.errors, "kestrune: rot.lst"
                             ": list refused: the identity of its owner (user 65534) cannot be taken on: setgroups: "
                             "Operation not permitted; run the rotation as that account (the unit's User=, its "
                             "crontab)\n");
