@@ -91,23 +91,17 @@ std::string CtrlZHint(const std::optional<AfterCtrlZ>& after) {
          "; put that text before the Ctrl-Z, or remove the Ctrl-Z";
 }
 
-constexpr std::string_view kLineEndFix =
-    "save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), or write its fields on one line, "
-    "separated by commas";
-
 void CheckLineEnds(const std::vector<FieldPlace>& fields, Findings& findings) {
   uint32_t explainedAt = 0;
   for (const FieldPlace& place : fields) {
     if (!place.ranOn) continue;
-    const std::string lines = "lines " + std::to_string(place.line) + " to " + std::to_string(place.lastLine);
     if (explainedAt == 0) {
-      findings.Add(place.line, Severity::kError,
-                   lines + " end in LF alone and run together into one field (an LF alone ends no field; "
-                   "CR LF or a comma does): " + std::string(kLineEndFix));
+      findings.Add(place.line, Severity::kError, RunTogetherText(place));
       explainedAt = place.line;
     } else {
       findings.Add(place.line, Severity::kError,
-                   lines + " run together into one field (LF line ends, see line " + std::to_string(explainedAt) + ")");
+                   "lines " + std::to_string(place.line) + " to " + std::to_string(place.lastLine) +
+                       " run together into one field (LF line ends, see line " + std::to_string(explainedAt) + ")");
     }
   }
   if (explainedAt != 0) return;
@@ -302,8 +296,7 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
       text += " (a name without a drive is looked for from the working directory, " +
               ShownHostText(workingDirectory) + ")";
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
-    // The field that failed may itself have run over LF line ends.
-    if (ListFile && failure.code() != FailureCode::kInputPastEndOfFile) failed = ListFile->LastField;
+    failed = FailedField(failure);
   }
   CloseListFileQuietly();
   // The list owner's identity was taken on, as a run as root takes it on.

@@ -79,8 +79,10 @@ void SayEnd(host::FileServices& files, const RunAccount& account) {
   switch (StageOf(failure)) {
     case Stage::kList: {
       const uint32_t line = FailureLineNumber(failure);
+      const std::optional<FieldPlace> ranOn = FirstRunTogether(failure, RotationList);
       host::WriteProgramError(ShownList(account, workingDirectory) + (line ? ": line " + std::to_string(line) : "") +
-                              ": " + report + ": " + FailureReason(failure, RotationList) + "; nothing is copied");
+                              ": " + report + ": " + FailureReason(failure, RotationList) +
+                              (ranOn ? ": " + RunTogetherText(*ranOn) : "") + "; nothing is copied");
       return;
     }
     case Stage::kFirstCopy:

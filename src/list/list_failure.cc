@@ -55,6 +55,24 @@ std::string FailureReason(const Failure& failure, const RotationListRecord& list
   }
 }
 
+std::string RunTogetherText(const FieldPlace& place) {
+  return "lines " + std::to_string(place.line) + " to " + std::to_string(place.lastLine) +
+         " end in LF alone and run together into one field (an LF alone ends no field; CR LF or a comma does): " +
+         std::string(kLineEndFix);
+}
+
+std::optional<FieldPlace> FailedField(const Failure& failure) {
+  if (!ListFile || failure.code() == FailureCode::kInputPastEndOfFile) return std::nullopt;
+  return ListFile->LastField;
+}
+
+std::optional<FieldPlace> FirstRunTogether(const Failure& failure, const RotationListRecord& list) {
+  for (const FieldPlace& place : list.Places)
+    if (place.line != 0 && place.ranOn) return place;
+  if (const std::optional<FieldPlace> failed = FailedField(failure); failed && failed->ranOn) return failed;
+  return std::nullopt;
+}
+
 uint32_t FailureLineNumber(const Failure& failure) {
   if (!ListFile) return 0;
   switch (failure.code()) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ground/raise.h"
 #include "list/rotation_list.h"
@@ -18,6 +20,22 @@ std::string FailureLine(FailureCode code);
 /// What failure `failure` of the loader, which filled `list`, means for the list: "the list ends before entry
 /// 4's name (the count is 4)".
 std::string FailureReason(const Failure& failure, const RotationListRecord& list);
+
+/// How a list whose line ends are LF alone is mended.
+inline constexpr std::string_view kLineEndFix =
+    "save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), or write its fields on one line, "
+    "separated by commas";
+
+/// What field `place`, which ran over LF line ends, means: "lines 1 to 4 end in LF alone and run together into
+/// one field (...): " and the mend.
+std::string RunTogetherText(const FieldPlace& place);
+
+/// The field that `failure` stopped in where its text caused it (not an end of the data), while the list file is
+/// open: it may itself have run over LF line ends.
+std::optional<FieldPlace> FailedField(const Failure& failure);
+
+/// The first field of `list`, or the one `failure` stopped in, that ran over LF line ends, if any.
+std::optional<FieldPlace> FirstRunTogether(const Failure& failure, const RotationListRecord& list);
 
 /// The line of the open list file that `failure` concerns: the field's own for what its text causes, else where
 /// the reader stood; 0 with no list file open.

@@ -75,6 +75,13 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
        "kestrune: rot.lst: line 5: Input past end of file (error 62): the list ends before entry 2's name (the "
        "count is 3); nothing is copied\n",
        "rot.lst: nothing copied: the list failed\n", "old bbs", "old scr"},
+      {"a list saved with LF line ends: the fields that ran together said",
+       [](ScratchDir& d) { d.Write("rot.lst", "1\nBOTH\nBOARD\\MENU\nE1\n"); }, "rot.lst", 2,
+       "kestrune: rot.lst: line 5: Input past end of file (error 62): the list ends before the mode keyword: lines 1 "
+       "to 4 end in LF alone and run together into one field (an LF alone ends no field; CR LF or a comma does): "
+       "save the list with CR LF line ends (unix2dos, or :set ff=dos in vim), or write its fields on one line, "
+       "separated by commas; nothing is copied\n",
+       "rot.lst: nothing copied: the list failed\n", "old bbs", "old scr"},
       {"a count above 25", [](ScratchDir& d) { d.Write("rot.lst", "30\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); }, "rot.lst",
        2, "kestrune: rot.lst: line 1: the count is 30, and only 25 files may be swapped; nothing is copied\n",
        "rot.lst: nothing copied: the count is 30, and only 25 files may be swapped\n", "old bbs", "old scr"},
