@@ -1,6 +1,8 @@
 #include "dos/name_match.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "ground/cp437.h"
 
@@ -70,14 +72,16 @@ std::string SmallSpelling(std::string_view name) {
 bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
                   std::string& found) {
   const std::string small = SmallSpelling(wanted);
-  const std::string* pick = nullptr;
-  for (const std::string& name : names) {
-    if (name == wanted) {
-      found = name;
+  // The names most often meant, each found by bytes alone before any is compared letter by letter.
+  for (const std::string* spelling : {&wanted, &small})
+    if (std::find(names.begin(), names.end(), *spelling) != names.end()) {
+      found = *spelling;
       return true;
     }
+  const std::string* pick = nullptr;
+  for (const std::string& name : names) {
     if (name.size() != wanted.size() || !SameButForCase(name, wanted)) continue;
-    if (pick == nullptr || (name == small) || (*pick != small && name < *pick)) pick = &name;
+    if (pick == nullptr || name < *pick) pick = &name;
   }
   if (pick == nullptr) return false;
   found = *pick;
