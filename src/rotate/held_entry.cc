@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "ground/shown_text.h"
 #include "host/process.h"
@@ -58,6 +59,40 @@ class OpenedFile {
   bool ok_ = false;
 };
 
+// The target's first block, read once for all the sources of its size:
+// most sources that differ differ there, and need no second open of it.
+struct FirstBlock {
+  bool read = false;   // tried
+  bool whole = false;  // read without a failure
+  Block bytes;
+  size_t got = 0;
+};
+
+// Whether the files of `target` and `source` (of one size) hold the same
+// bytes; false too when a read fails.  Nullopt where either cannot be
+// opened.  The target's first block is read once, into `first`; a source
+// whose first block is the same is compared on from the start, both files
+// opened afresh.
+std::optional<bool> SameScreen(host::FileServices& files, const host::Place& target, const host::Place& source,
+                               FirstBlock& first) {
+  if (!first.read) {
+    first.read = true;
+    const OpenedFile opened(files, target);
+    if (!opened.ok()) return std::nullopt;
+    first.whole = ReadBlock(files, opened.handle(), first.bytes, first.got);
+  }
+  const OpenedFile other(files, source);
+  if (!other.ok()) return std::nullopt;
+  Block block;
+  size_t got = 0;
+  if (!first.whole || !ReadBlock(files, other.handle(), block, got)) return false;
+  if (got != first.got || std::memcmp(block.data(), first.bytes.data(), got) != 0) return false;
+  if (got < kCompareBlock) return true;
+  const OpenedFile one(files, target), again(files, source);
+  if (!one.ok() || !again.ok()) return std::nullopt;
+  return SameBytes(files, one.handle(), again.handle());
+}
+
 // What each name resolved to, so that none is resolved twice.
 using Plans = std::map<std::string, SourcePlan, std::less<>>;
 
@@ -82,22 +117,21 @@ void Compare(host::FileServices& files, const EntrySlots& sources, int16_t last,
     return;
   }
   held.look = HeldLook::kRead;
+  FirstBlock first;
   for (int16_t slot = 1; slot <= last; ++slot) {
     const std::string& name = sources[static_cast<size_t>(slot)];
     if (name.empty()) continue;
     const SourcePlan& source = PlanOf(files, name, plans);
     if (!RegularFile(source) || source.place.identity.size != target.place.identity.size) continue;
-    bool same = SameFile(source.place.identity, target.place.identity);
+    const std::optional<bool> same = SameFile(source.place.identity, target.place.identity)
+                                         ? true
+                                         : SameScreen(files, target.place, source.place, first);
     if (!same) {
-      const OpenedFile one(files, target.place), other(files, source.place);
-      if (!one.ok() || !other.ok()) {
-        held.look = HeldLook::kUnreadable;
-        held.entries = 0;
-        return;
-      }
-      same = SameBytes(files, one.handle(), other.handle());
+      held.look = HeldLook::kUnreadable;
+      held.entries = 0;
+      return;
     }
-    if (same) held.entries |= EntrySet{1} << slot;
+    if (*same) held.entries |= EntrySet{1} << slot;
   }
 }
 

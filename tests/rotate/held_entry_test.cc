@@ -135,6 +135,17 @@ TEST_F(HeldEntry, OnlyFilesOfTheTargetsSizeAreRead) {
   EXPECT_EQ(files.Count(test::FileCall::kOpenRead), 0);
 }
 
+// The target's first block is read once for every source of its size: a
+// source that differs there costs its own open alone.
+TEST_F(HeldEntry, TheTargetIsOpenedOnceForSourcesThatDifferInTheirFirstBlock) {
+  for (const char slot : {'1', '2', '3'}) dir_.Write(std::string("e") + slot + ".bbs", slot + Screen('b', 1));
+  dir_.Write("menu.bbs", "9" + Screen('b', 1));  // their size, and none of them
+  dir_.Write("menu.scr", "another\r\n");
+  test::FaultyFileServices files;
+  EXPECT_EQ(Find(files).first.entries, 0u);
+  EXPECT_EQ(files.Count(test::FileCall::kOpenRead), 1 + 3);
+}
+
 // A file system that hands out reads in pieces is read on until a block is whole.
 TEST_F(HeldEntry, ReadsInPiecesStillCompareWhole) {
   dir_.Write("menu.bbs", Screen('b', 2));
