@@ -63,9 +63,9 @@ TEST(RotateScreens, TheTargetIsLookedAtOnlyWhereTheDrawNeedNotRepeat) {
     EXPECT_EQ(rotation.slot, taken) << chosen;
     EXPECT_EQ(rotation.skipped, chosen ? drawn : 0) << chosen;
     EXPECT_EQ(test::ReadFile(dir / "menu.bbs"), screens[taken]) << chosen;
-    // The source, once for each of the two copies; the target and both
-    // entries of its size besides, where the variable asks.
-    EXPECT_EQ(files.Count(test::FileCall::kOpenRead), chosen ? 6 : 2) << chosen;
+    // The source, once for each of the two copies; the target once and
+    // both entries of its size besides, where the variable asks.
+    EXPECT_EQ(files.Count(test::FileCall::kOpenRead), chosen ? 5 : 2) << chosen;
   }
   ResetRotationList();
 }
