@@ -109,36 +109,40 @@ std::string SameBytesText(const EntryScreens& first, bool second, size_t holders
 }  // namespace
 
 std::array<uint64_t, 2> ContentDigest(std::string_view bytes) {
-  // Two lanes over 16-byte blocks, each of its own multipliers, each lane
-  // taking one 8-byte word of a block and mixing into the other; the last
-  // block padded with zeros; then the size, and a final mix that spreads
-  // every bit over the whole lane.
-  constexpr uint64_t kFirst = 0x87C37B91114253D5, kSecond = 0x4CF5AD432745937F;
+  // Four lanes over 32-byte blocks, each taking one 8-byte word of a block
+  // and none waiting for another, so that a block costs the time of one
+  // lane; the last block padded with zeros.  Then two halves, each folding
+  // all four lanes in its own way, the size, and a final mix that spreads
+  // every bit over the whole half.
+  constexpr uint64_t kFirst = 0x9E3779B185EBCA87, kSecond = 0xC2B2AE3D27D4EB4F;
   const auto mix = [](uint64_t h) {
     h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCD;
     h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53;
     return h ^ (h >> 33);
   };
-  uint64_t a = 0, b = 0;
-  const auto take = [&](const char* block) {
-    uint64_t word[2];
-    std::memcpy(word, block, sizeof word);
-    a ^= std::rotl(word[0] * kFirst, 31) * kSecond;
-    a = (std::rotl(a, 27) + b) * 5 + 0x52DCE729;
-    b ^= std::rotl(word[1] * kSecond, 33) * kFirst;
-    b = (std::rotl(b, 31) + a) * 5 + 0x38495AB5;
+  uint64_t lane0 = kFirst + kSecond, lane1 = kSecond, lane2 = 0, lane3 = 0 - kFirst;
+  const auto round = [](uint64_t lane, const char* word) {
+    uint64_t value = 0;
+    std::memcpy(&value, word, sizeof value);
+    return std::rotl(lane + value * kSecond, 31) * kFirst;
   };
-  const size_t whole = bytes.size() / 16 * 16;
-  for (size_t at = 0; at < whole; at += 16) take(bytes.data() + at);
+  const auto take = [&](const char* block) {
+    lane0 = round(lane0, block);
+    lane1 = round(lane1, block + 8);
+    lane2 = round(lane2, block + 16);
+    lane3 = round(lane3, block + 24);
+  };
+  const size_t whole = bytes.size() / 32 * 32;
+  for (size_t at = 0; at < whole; at += 32) take(bytes.data() + at);
   if (whole < bytes.size()) {
-    char last[16] = {};
+    char last[32] = {};
     std::memcpy(last, bytes.data() + whole, bytes.size() - whole);
     take(last);
   }
+  uint64_t a = std::rotl(lane0, 1) + std::rotl(lane1, 7) + std::rotl(lane2, 12) + std::rotl(lane3, 18);
+  uint64_t b = mix(lane0 ^ mix(lane1 ^ mix(lane2 ^ mix(lane3))));
   a = mix(a ^ bytes.size());
-  b = mix(b ^ bytes.size());
-  a += b;
-  b += a;
+  b = mix(b ^ bytes.size() * kFirst);
   return {a, b};
 }
 

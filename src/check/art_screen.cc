@@ -98,6 +98,29 @@ struct Terminal {
       ++column;
   }
 
+  // Puts `glyphs` one after another, as Put does.  Measuring, once the art
+  // shows something, a character only moves the cursor: a row's worth of
+  // them is put at once.
+  void PutRun(std::string_view glyphs) {
+    size_t at = 0;
+    while (at < glyphs.size() && (rows != nullptr || !shows)) Put(static_cast<uint8_t>(glyphs[at++]));
+    while (at < glyphs.size()) {
+      if (wrapPending) {
+        LineFeed();
+        column = 0;
+      }
+      const uint64_t left = glyphs.size() - at;
+      const uint64_t beforeEdge = Edge() - column;  // the cells right of the cursor
+      const bool fits = left <= beforeEdge;
+      const uint64_t put = fits ? left : beforeEdge + 1;
+      width = std::max(width, column + put);
+      height = std::max(height, row + 1);
+      at += put;
+      column = fits ? column + put : Edge();
+      wrapPending = !fits;
+    }
+  }
+
   void MoveTo(uint64_t toRow, uint64_t toColumn) {
     row = toRow;
     column = std::min(toColumn, Edge());
@@ -235,6 +258,14 @@ size_t ReadEscape(std::string_view art, size_t at, Terminal& terminal) {
   return at;
 }
 
+// Whether the terminal acts on `byte` (ESC and the controls Feed reads)
+// rather than showing it as a character.
+bool ActedOn(uint8_t byte) {
+  constexpr uint32_t kActed =
+      1u << 0x00 | 1u << 0x07 | 1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r' | 1u << kEscape;
+  return byte < 32 && (kActed >> byte & 1) != 0;
+}
+
 // Feeds `art` to `terminal`.
 void Feed(std::string_view art, Terminal& terminal) {
   const ArtFeed& feed = terminal.feed;
@@ -262,9 +293,13 @@ void Feed(std::string_view art, Terminal& terminal) {
       case '\t':
         terminal.MoveTo(terminal.row, (terminal.column / 8 + 1) * 8);
         break;
-      default:
-        terminal.Put(byte);
+      default: {
+        size_t end = at;
+        while (end < art.size() && !ActedOn(static_cast<uint8_t>(art[end]))) ++end;
+        terminal.PutRun(art.substr(at - 1, end - at + 1));
+        at = end;
         break;
+      }
     }
   }
 }
