@@ -267,15 +267,22 @@ TEST(CheckFreeSpace, ASourceLargerThanTheFreeSpaceFails) {
       << inPlace.output;
 }
 
+// The board as nobody meets it: root's, the screens open to every account
+// for writing, their directory root's of mode `mode`, which nobody may not
+// write.
+void MakeScreensNobodyMayWrite(const test::ScratchDir& board, mode_t mode) {
+  MakeBoard(board);
+  ASSERT_EQ(chmod(board.path().c_str(), 0755), 0);
+  for (const char* name : {"screens/menu.bbs", "screens/menu.scr"}) ASSERT_EQ(chmod((board / name).c_str(), 0666), 0);
+  ASSERT_EQ(chmod((board / "screens").c_str(), mode), 0);
+}
+
 // A directory the account may not write: the new screen is written in
 // place, and the warning says what that loses and how to have it back.
 TEST(CheckInPlace, ADirectoryTheAccountMayNotWrite) {
   if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
   test::ScratchDir board;
-  MakeBoard(board);
-  ASSERT_EQ(chmod(board.path().c_str(), 0755), 0);
-  for (const char* name : {"screens/menu.bbs", "screens/menu.scr"}) ASSERT_EQ(chmod((board / name).c_str(), 0666), 0);
-  ASSERT_EQ(chmod((board / "screens").c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScreensNobodyMayWrite(board, 0755));
   const test::RunResult run = test::RunAsNobody(
       {.args = {"rotate.lst"}, .workingDirectory = board.path(), .program = KESTRUNE_CHECK_BINARY});
   ExpectLines(run.output,
@@ -296,10 +303,7 @@ TEST(CheckInPlace, ADirectoryTheAccountMayNotWrite) {
 TEST(CheckLookups, ADirectoryTheAccountMaySearchButNotList) {
   if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
   test::ScratchDir board;
-  MakeBoard(board);
-  ASSERT_EQ(chmod(board.path().c_str(), 0755), 0);
-  for (const char* name : {"screens/menu.bbs", "screens/menu.scr"}) ASSERT_EQ(chmod((board / name).c_str(), 0666), 0);
-  ASSERT_EQ(chmod((board / "screens").c_str(), 0711), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScreensNobodyMayWrite(board, 0711));
   const auto check = [&] {
     return test::RunAsNobody({.args = {"-q", "rotate.lst"}, .workingDirectory = board.path(),
                               .program = KESTRUNE_CHECK_BINARY});
