@@ -11,7 +11,12 @@ constexpr char kTopLeft = '\xD6', kTopRight = '\xB7', kBottomLeft = '\xD3', kBot
 constexpr char kHorizontal = '\xC4', kVertical = '\xBA';
 constexpr size_t kInside = 78;
 
-std::string Border(char left, char right) { return left + std::string(kInside, kHorizontal) + right; }
+std::string Border(char left, char right) {
+  std::string line(kInside + 2, kHorizontal);
+  line.front() = left;
+  line.back() = right;
+  return line;
+}
 
 // A title centred between the side borders; an odd remainder puts the extra
 // blank on the left.

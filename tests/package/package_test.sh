@@ -57,7 +57,8 @@ if command -v lintian >/dev/null; then
   chmod 755 "$scratch/lint"
   chmod 644 "$scratch"/lint/*
   said=$(cd "$scratch/lint" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp \
-    lintian --pedantic -I "$(basename "${deb%.deb}").changes" 2>&1 | grep -v ' unused-override ' || true)
+    lintian --pedantic -I "$(basename "${deb%.deb}").changes" 2>&1 |
+    grep -v -e ' unused-override ' -e '^N: .* unused overrides\{0,1\}$' || true)
   [ -z "$said" ] && echo "lintian --pedantic -I: nothing to say" || fail "lintian: $said"
 else
   echo "lintian is not installed: the package's lint is not checked"
