@@ -1,6 +1,7 @@
 #include "dos/dos_names.h"
 
 #include <optional>
+#include <span>
 
 #include "dos/drive_map.h"
 #include "dos/name_match.h"
@@ -50,7 +51,7 @@ std::vector<std::string_view> SplitParts(std::string_view path) {
 // spells it, as the list opener writes it) an absolute name begins with,
 // whatever bytes they hold; `length` receives the length of the name so
 // taken, which ends before a separator.
-size_t TakeCurrentDirectory(const std::vector<std::string>& current, std::string_view name, size_t& length) {
+size_t TakeCurrentDirectory(std::span<const std::string> current, std::string_view name, size_t& length) {
   size_t at = 0, count = 0;
   for (const std::string& part : current) {
     const size_t end = at + 1 + part.size();
@@ -94,8 +95,9 @@ struct WorkingPlace {
 // (so that a mapping written through a symbolic link still holds it).
 void FindHolder(host::FileServices& files, WorkingPlace& working, NameSource source) {
   working.drive = HostRootDrive(source);
+  if (!DrivesMapped()) return;
   host::Place at = working.place;
-  for (size_t count = working.parts.size() + 1; DrivesMapped() && count-- > 0;) {
+  for (size_t count = working.parts.size() + 1; count-- > 0;) {
     for (const MappedDrive& drive : DriveMap.drives) {
       if (drive.device != at.identity.device || drive.inode != at.identity.inode) continue;
       working.drive = drive.letter;
@@ -129,13 +131,13 @@ char CurrentDriveAt(const std::optional<WorkingPlace>& working, NameSource sourc
 // it, its own; none for any other mapped letter (its root); the whole
 // working directory for the drive of the host's root.  False when there is
 // none.  `isWorking` tells whether it is the working directory itself.
-bool CurrentDirectoryAt(const std::optional<WorkingPlace>& working, char drive, std::vector<std::string>& parts,
+bool CurrentDirectoryAt(const std::optional<WorkingPlace>& working, char drive, std::span<const std::string>& parts,
                         NameSource source, bool& isWorking) {
-  parts.clear();
+  parts = {};
   isWorking = false;
   if (!working || !DriveExists(drive, source)) return false;
   if (drive == working->drive)
-    parts.assign(working->parts.begin() + static_cast<std::ptrdiff_t>(working->rootParts), working->parts.end());
+    parts = std::span(working->parts).subspan(working->rootParts);
   else if (!MappedDriveOf(drive))
     parts = working->parts;
   isWorking = drive == working->drive || !MappedDriveOf(drive);
@@ -281,7 +283,7 @@ DosStatus ResolveLastPart(host::FileServices& files, Way& way, std::string_view 
 // the name begins with that directory as the host spells it.
 DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPlace>& working, char drive,
                         std::string_view& name, NameSource source, std::optional<Way>& way, host::Place& start) {
-  std::vector<std::string> current;
+  std::span<const std::string> current;
   bool isWorking = false;
   const bool hasCurrent = CurrentDirectoryAt(working, drive, current, source, isWorking);
   size_t taken = 0;
@@ -296,8 +298,7 @@ DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPlace>& 
   host::Place root;
   DosStatus status = DriveRoot(files, drive, root);
   if (status.ok() && count > 0) {
-    const std::vector<std::string> prefix(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
-    status = files.Resolve(&root, JoinHostPath(prefix).substr(1), start);
+    status = files.Resolve(&root, JoinHostPath(current.first(count)).substr(1), start);
   } else {
     start = root;
   }
@@ -359,7 +360,11 @@ DriveFault DriveFaultOf(host::FileServices& files, std::string_view name, NameSo
 bool CurrentDirectoryParts(host::FileServices& files, char drive, std::vector<std::string>& parts,
                            NameSource source) {
   bool isWorking = false;
-  return CurrentDirectoryAt(FindWorkingPlace(files, source), drive, parts, source, isWorking);
+  std::span<const std::string> current;
+  const std::optional<WorkingPlace> working = FindWorkingPlace(files, source);
+  const bool found = CurrentDirectoryAt(working, drive, current, source, isWorking);
+  parts.assign(current.begin(), current.end());
+  return found;
 }
 
 bool HostDevice(std::string_view name, std::string& devicePath) {

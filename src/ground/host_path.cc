@@ -12,7 +12,7 @@ std::vector<std::string> HostPathParts(std::string_view path) {
   return parts;
 }
 
-std::string JoinHostPath(const std::vector<std::string>& parts) {
+std::string JoinHostPath(std::span<const std::string> parts) {
   if (parts.empty()) return "/";
   std::string path;
   for (const std::string& part : parts) path.append(1, '/').append(part);

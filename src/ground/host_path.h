@@ -1,6 +1,7 @@
 // Host paths: parts separated by slashes, split and joined in one place.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@
 std::vector<std::string> HostPathParts(std::string_view path);
 
 /// `parts` as an absolute host path ("/" for none).
-std::string JoinHostPath(const std::vector<std::string>& parts);
+std::string JoinHostPath(std::span<const std::string> parts);
 
 /// The host path of `name` in directory `directory`.
 std::string ChildPath(std::string_view directory, std::string_view name);
