@@ -12,6 +12,7 @@
 #include "check/copy_check.h"
 #include "host/account.h"
 #include "list/field_reader.h"
+#include "support/faulty_file_services.h"
 #include "support/memory_file_services.h"
 #include "support/reader_fixture.h"
 #include "support/scratch_dir.h"
@@ -249,6 +250,23 @@ TEST_F(CheckOnATree, TheSecondCopyOfTheSameScreenNeedsRoomAgain) {
   EXPECT_EQ(report.status, kCheckFailing);
   files_.SetFreeSpace(20480, 4096);
   EXPECT_EQ(Check().status, kCheckClean);
+}
+
+// A source that another file takes the name of between the look and the
+// read is no screen this user may not read: the check says what happened.
+TEST_F(CheckOnATree, ASourceReplacedWhileCheckedIsNamedSo) {
+  files_.AddFile("/b/s/a.scr", "old");
+  test::FaultyFileServices faulty(files_);
+  for (int nth = 2; nth <= 6; ++nth)  // the list's own open is the first
+    faulty.Before(test::FileCall::kOpenRead, nth, [this] { files_.ReplaceFile("/b/s/a.scr", "new"); });
+  CheckOptions options;
+  options.commandTail = "rot.lst";
+  const CheckReport report = CheckList(faulty, options);
+  EXPECT_NE(report.text.find("rot.lst:4: entry 1: S\\A.scr: s/a.scr was replaced while it was checked: check again\n"),
+            std::string::npos)
+      << report.text;
+  EXPECT_EQ(report.text.find("may not be read"), std::string::npos) << report.text;
+  EXPECT_EQ(report.status, kCheckFailing);
 }
 
 TEST_F(CheckOnATree, AScreenLargerThanAnyIsNotReadForItsArt) {
