@@ -89,18 +89,19 @@ class HostFileServices final : public FileServices {
     const int err = path.substr(0, 1) == "/" ? Root(start) : from ? 0 : Working(start);
     if (err != 0) return RefusalOrThrow(err, true, false);
     if (!start->present || !start->identity.directory) return kNoPath;
-    if (const auto kept = places_.directories.find(NameAt{start->file, path}); kept != places_.directories.end()) {
+    auto key = std::make_pair(start->file, std::string(path));
+    if (const auto kept = places_.directories.find(key); kept != places_.directories.end()) {
       place = kept->second;
       return {};
     }
     const std::vector<std::string> parts = HostPathParts(path);
-    if (parts.size() == 1 && places_.missing.count(NameAt{start->file, parts[0]})) {
+    if (parts.size() == 1 && places_.missing.count({start->file, parts[0]})) {
       place = Nothing(*start, parts[0]);
       return {};
     }
     links_ = 0;
     if (const int walked = Walk(*start, parts, place); walked != 0) return WalkRefusal(walked);
-    if (place.present && place.identity.directory) places_.directories.emplace(Named{start->file, path}, place);
+    if (place.present && place.identity.directory) places_.directories.emplace(std::move(key), place);
     return {};
   }
 
@@ -362,8 +363,7 @@ class HostFileServices final : public FileServices {
   int Kept(std::optional<Place>& kept, const char* name, const char* path, const Place*& place) {
     if (!kept) {
       Place made;
-      if (const int err = DirectoryPlace(OpenAt(AT_FDCWD, name, O_PATH | O_DIRECTORY), path, made); err != 0)
-        return err;
+      if (const int err = DirectoryPlace(OpenAt(AT_FDCWD, name, O_PATH | O_DIRECTORY), path, made)) return err;
       kept = std::move(made);
     }
     place = &*kept;
@@ -384,8 +384,7 @@ class HostFileServices final : public FileServices {
   // errno of the refusal (EACCES with `place.refused` for a link or file
   // the rules refuse).  `deepest_` is the last directory it stood in.
   int Walk(const Place& start, const std::vector<std::string>& parts, Place& place) {
-    const Place* at = &start;
-    Place stepped;  // the directory it stands in, once it has left `start`
+    Place at = start;
     // Where no link lies on the way, one call finds the last part's directory.
     if (parts.size() > 1) {
       std::string way;
@@ -405,22 +404,21 @@ class HostFileServices final : public FileServices {
       // Else the walk part by part finds the link or the refusal.
     }
     for (size_t i = 0; i < parts.size(); ++i) {
-      deepest_ = at->identity;
+      deepest_ = at.identity;
       const bool last = i + 1 == parts.size();
       if (parts[i] == "..") {
         Place up;
-        if (const int err = DirectoryPlace(OpenAt(at->file, "..", O_PATH | O_DIRECTORY), ParentPath(at->path), up);
+        if (const int err = DirectoryPlace(OpenAt(at.file, "..", O_PATH | O_DIRECTORY), ParentPath(at.path), up);
             err != 0)
           return err;
-        stepped = std::move(up);
-        at = &stepped;
+        at = std::move(up);
         continue;
       }
-      Place next = Nothing(*at, parts[i]);
-      const int fd = OpenAt(at->file, parts[i].c_str(), O_PATH | O_NOFOLLOW);
+      Place next = Nothing(at, parts[i]);
+      const int fd = OpenAt(at.file, parts[i].c_str(), O_PATH | O_NOFOLLOW);
       if (fd < 0) {
         if (errno != ENOENT || !last) return errno;
-        places_.missing.insert({at->file, parts[i]});
+        places_.missing.insert({at.file, parts[i]});
         place = std::move(next);  // nothing there yet
         return 0;
       }
@@ -428,7 +426,7 @@ class HostFileServices final : public FileServices {
       next.file = fd;
       next.present = true;
       if (S_ISLNK(next.identity.mode)) {
-        const int err = FollowLink(*at, next, place);
+        const int err = FollowLink(at, next, place);
         if (last && !place.refused && (err == ENOENT || err == ENOTDIR || (err == 0 && !place.present))) {
           // A link that leads nowhere stands for itself: a file made in its
           // name replaces it.
@@ -440,8 +438,7 @@ class HostFileServices final : public FileServices {
         if (err != 0 || last) return err;
         if (!place.present) return ENOENT;
         if (!place.identity.directory) return ENOTDIR;
-        stepped = std::move(place);
-        at = &stepped;
+        at = std::move(place);
         continue;
       }
       if (last) {
@@ -449,10 +446,9 @@ class HostFileServices final : public FileServices {
         return 0;
       }
       if (!next.identity.directory) return ENOTDIR;
-      stepped = std::move(next);
-      at = &stepped;
+      at = std::move(next);
     }
-    place = *at;
+    place = std::move(at);
     return 0;
   }
 
@@ -475,9 +471,7 @@ class HostFileServices final : public FileServices {
       return 0;
     }
     const Place* start = &at;
-    if (!text.empty() && text[0] == '/') {
-      if (const int err = Root(start); err != 0) return err;
-    }
+    if (!text.empty() && text[0] == '/' && Root(start) != 0) return errno;
     const int err = Walk(*start, HostPathParts(text), place);
     const uid_t end = err == 0 ? (place.present ? place.identity.owner : place.holder.owner) : deepest_.owner;
     if (!MayFollowLink(EffectiveUser(), link.identity.owner, at.identity, end,
@@ -489,22 +483,11 @@ class HostFileServices final : public FileServices {
     return err;
   }
 
-  // A name in a directory's handle, as kept, and as sought.
-  using Named = std::pair<int, std::string>;
-  using NameAt = std::pair<int, std::string_view>;
-  struct ByName {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return a.first != b.first ? a.first < b.first : std::string_view(a.second) < std::string_view(b.second);
-    }
-  };
-
   // What the places hold, for their lifetime.
   struct Places {
     std::map<int, std::optional<std::vector<std::string>>> held;  // every handle, with its listing once read
-    std::map<Named, Place, ByName> directories;                     // the directories resolved
-    std::set<Named, ByName> missing;                                // names found missing, until made here
+    std::map<std::pair<int, std::string>, Place> directories;       // the directories resolved
+    std::set<std::pair<int, std::string>> missing;                  // names found missing, until made here
     std::optional<Place> root, working;
   } places_;
   const bool listsFirst_;
