@@ -251,8 +251,7 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   } else if (plan.beyondLimit()) {
     error(shown + " is " + std::to_string(plan.place.identity.size) + " bytes, more than the file-size limit of " +
           std::to_string(plan.limit) + " bytes (ulimit -f, LimitFSIZE=): the copy fails, and the old screen is kept");
-  } else if (plan.readable.code == kAccessDenied && plan.readable.extended == kOtherRefusal) {
-    // Another file was put in its name between the look and the read.
+  } else if (plan.readable.replaced()) {
     error(shown + " was replaced while it was checked: check again");
   } else if (!plan.readable.ok()) {
     error(shown + " may not be read by this user");

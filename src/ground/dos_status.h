@@ -38,6 +38,8 @@ struct DosStatus {
   bool sharing() const { return extended == kSharingViolation || extended == kLockViolation; }
   bool permission() const { return code == kAccessDenied && extended == kAccessDenied; }
   bool notSameDevice() const { return extended == kNotSameDevice; }
+  /// A place that opened as another file than the one it was resolved to: another was put in its name since.
+  bool replaced() const { return code == kAccessDenied && extended == kOtherRefusal && cause == 0; }
   /// The same refusal, whatever its cause.
   bool operator==(const DosStatus& other) const { return code == other.code && extended == other.extended; }
 };

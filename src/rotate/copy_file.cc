@@ -42,6 +42,7 @@ std::string Said(const DosStatus& status) {
     case kTooManyOpenFiles:
       return "Too many open files";
     case kAccessDenied:
+      if (status.replaced()) return "Replaced by another file since it was looked at";
       return status.sharing() ? "Locked by another program" : "Permission denied";
     default:
       return "Refused (DOS error " + std::to_string(status.code) + ")";

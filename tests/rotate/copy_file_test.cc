@@ -112,6 +112,23 @@ TEST_F(CopyFixture, OpenRefusalsComeBackAsTheirCode) {
   EXPECT_FALSE(Exists(dir / "screen.bbs"));
 }
 
+// A source that another file takes the name of between its look and its
+// open is refused as replaced (access denied), not as a permission missing,
+// and nothing is read from either file.
+TEST_F(CopyFixture, ASourceReplacedBeforeItsOpenIsRefusedAsReplaced) {
+  const std::string source = MakeSource("planned");
+  const std::string other = MakeFile("other.bbs", "put in its name");
+  FaultyFileServices faulty;
+  faulty.Before(FileCall::kOpenRead, 1, [&] { ASSERT_EQ(rename(other.c_str(), source.c_str()), 0); });
+  int16_t result = 99;
+  CopyReport report;
+  CopyFile(faulty, source, dir / "screen.bbs", result, &report);
+  EXPECT_EQ(result, kAccessDenied);
+  EXPECT_EQ(report.cause, "Replaced by another file since it was looked at");
+  EXPECT_EQ(faulty.Count(FileCall::kRead), 0);
+  EXPECT_FALSE(Exists(dir / "screen.bbs"));
+}
+
 // Targets that may not be replaced: -1, with the source opened and closed
 // again and nothing on the disk changed.
 TEST_F(CopyFixture, ReadOnlyTargetIsRefused) {
