@@ -9,6 +9,7 @@
 #include "dos/drive_map.h"
 #include "failure/call_site.h"
 #include "failure/failure_report.h"
+#include "ground/host_path.h"
 #include "host/account.h"
 #include "host/process.h"
 #include "rotate/source_plan.h"
@@ -24,6 +25,7 @@ struct Context {
   int shownEntry;  // whose screens' bytes are kept
   bool relativeNoted = false;
   bool ownerWarned = false;
+  std::vector<FileIdentity> standInsSought;  // the targets' directories listed for stand-ins left
 
   std::string Shown(const std::string& path) const { return ShownHostPath(path, workingDirectory); }
 };
@@ -182,6 +184,31 @@ void WarnOfOwner(const ReplacementPlan& plan, const std::string& shown, const st
                            "(the unit's User=, that account's crontab)");
 }
 
+// The stand-ins that copies which never ended (a run killed by SIGKILL, a
+// machine stopped) left beside target `plan`: once for each directory that
+// may be read.
+void NoteStandInsLeft(const ReplacementPlan& plan, uint32_t line, Context& context) {
+  if (!plan.resolved.ok() || plan.place.directory == host::kNoHandle) return;
+  const host::Place directory = host::DirectoryPlace(plan.place);
+  for (const FileIdentity& sought : context.standInsSought)
+    if (SameFile(sought, directory.identity)) return;
+  context.standInsSought.push_back(directory.identity);
+  const std::vector<std::string>* names = nullptr;
+  if (!context.files.List(directory, names).ok()) return;
+  const auto left = std::ranges::count_if(*names, [](const std::string& name) { return IsStandInName(name); });
+  if (left == 0) return;
+  const std::string& first = *std::ranges::find_if(*names, [](const std::string& name) { return IsStandInName(name); });
+  const std::string shown = context.Shown(ChildPath(directory.path, first));
+  context.findings.Add(line, Severity::kWarning,
+                       left == 1 ? shown + " is the stand-in of a copy that never ended (a run killed by SIGKILL, or "
+                                           "the machine stopped, in the middle of it), or of a run at work now: no "
+                                           "run reads it; delete it while no run is at work"
+                                 : shown + " and " + std::to_string(left - 1) +
+                                       " more beside it are the stand-ins of copies that never ended (runs killed by "
+                                       "SIGKILL, or the machine stopped, in the middle of them), or of runs at work "
+                                       "now: no run reads them; delete them while no run is at work");
+}
+
 TargetState CheckTarget(const std::string& name, uint32_t line, Context& context) {
   TargetState state;
   const std::string who = "target " + Named(name) + ": ";
@@ -190,6 +217,7 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
   const ReplacementPlan& plan = state.plan;
   if (plan.resolved.ok()) state.shown = context.Shown(plan.place.path);
   WarnOfOwner(plan, state.shown, who, line, context);
+  NoteStandInsLeft(plan, line, context);
   if (plan.critical) {
     context.findings.Add(line, Severity::kError,
                          who + (state.shown.empty() ? "" : state.shown + ": ") + CriticalText(*plan.critical));
@@ -338,7 +366,7 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
 EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list, int entriesRead,
                        const std::string& workingDirectory, Findings& findings, std::vector<EntryScreens>& screens,
                        int shownEntry) {
-  Context context{files, workingDirectory, findings, host::FileSizeLimit(), shownEntry};
+  Context context{files, workingDirectory, findings, host::FileSizeLimit(), shownEntry, false, false, {}};
   const uint32_t targetLine = list.Places[kTargetField].line;
   const TargetState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
   const TargetState secondTarget =

@@ -19,6 +19,8 @@ constexpr uint32_t kSetIdBits = 06000;   // never given to a new screen
 constexpr uint32_t kStickyBit = 01000;   // a directory whose files only their owners may rename over
 constexpr int kNameAttempts = 8;
 constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
+constexpr std::string_view kStandInPrefix = ".kestrune-";
+constexpr std::string_view kNameLetter = "abcdefghijklmnopqrstuvwxyz0123456789";
 // How long the ending signals wait for a screen written in place to be
 // whole again: well below the 90 s that a service manager gives a stopping
 // service before SIGKILL.  A screen that takes longer is ended torn.
@@ -108,11 +110,10 @@ void Plan(host::FileServices& files, std::string_view targetName, const FileIden
 }
 
 std::string StandInName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, kNameLetters> chance;
   host::FillWithChance(chance.data(), chance.size());
-  std::string name = ".kestrune-";
-  for (unsigned char c : chance) name += kLetters[c % 36];
+  std::string name(kStandInPrefix);
+  for (unsigned char c : chance) name += kNameLetter[c % 36];
   return name;
 }
 
@@ -185,6 +186,11 @@ bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
 }
 
 }  // namespace
+
+bool IsStandInName(std::string_view name) {
+  return name.size() == kStandInPrefix.size() + kNameLetters && name.starts_with(kStandInPrefix) &&
+         name.substr(kStandInPrefix.size()).find_first_not_of(kNameLetter) == std::string_view::npos;
+}
 
 bool ReplacementPlan::othersFileAsRoot() const {
   return exists() && place.identity.owner != 0 && host::RunsAsRoot();

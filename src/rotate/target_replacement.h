@@ -89,6 +89,9 @@ struct ReplacementPlan {
 /// `bytes` as the file system allocates them, in whole blocks of `block`.
 inline uint64_t InBlocks(uint64_t bytes, uint64_t block) { return (bytes + block - 1) / block * block; }
 
+/// True for a name that a stand-in is made under (a copy's that never ended, where no run is at work).
+bool IsStandInName(std::string_view name);
+
 /// False where target `plan`, written in place (ReplaceWay::kInPlace), has
 /// less room on its file system than a new screen of `size` bytes grows it
 /// by: written, it would be left holding part of it.  True where the host

@@ -330,5 +330,63 @@ TEST(EndSignals, AHangUpIgnoredAtStartStaysIgnored) {
   close(pipeEnds[1]);
 }
 
+
+// What SIGKILL leaves, a stand-in, no run reads or removes; the check names
+// it, and the others beside it, and no file of the sysop's whose name merely
+// begins alike.
+TEST(KilledCopies, TheirStandInsAreNamedByTheCheck) {
+  ScratchDir dir;
+  const std::string a = Pattern(64u << 20, 1);
+  dir.Write("a.bbs", a);
+  dir.Write("screen.bbs", "old");
+  dir.Write("a.lst", "1\r\nALL\r\nSCREEN.BBS\r\nA.BBS\r\n");
+  dir.Write(".kestrune-notes", "the sysop's");
+  const auto standIns = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(dir.path()))
+      if (!Kept(name) && name != ".kestrune-notes" && name != ".kestrune.lock") found.push_back(name);
+    return found;
+  };
+  // Killed once a stand-in is there; a run that ends first is started again.
+  const auto killMidCopy = [&] {
+    const size_t before = standIns().size();
+    for (int attempt = 0; attempt < 20 && standIns().size() == before; ++attempt) {
+      const pid_t child = StartRun(dir, "a.lst");
+      int status = 0;
+      while (standIns().size() == before && waitpid(child, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      kill(child, SIGKILL);
+      Wait(child);
+      dir.Write("screen.bbs", "old");
+    }
+    return standIns();
+  };
+  const std::vector<std::string> first = killMidCopy();
+  ASSERT_EQ(first.size(), 1u) << "no kill landed during a copy";
+  const auto check = [&] {
+    return RunProgram({.args = {"a.lst"}, .workingDirectory = dir.path(), .program = KESTRUNE_CHECK_BINARY});
+  };
+  RunResult checked = check();
+  EXPECT_EQ(checked.exitCode, 0) << checked.output;
+  EXPECT_NE(checked.output.find("a.lst:3: warning: " + first[0] +
+                                " is the stand-in of a copy that never ended (a run killed by SIGKILL, or the "
+                                "machine stopped, in the middle of it), or of a run at work now: no run reads it; "
+                                "delete it while no run is at work\n"),
+            std::string::npos)
+      << checked.output;
+  EXPECT_EQ(checked.output.find(".kestrune-notes"), std::string::npos) << checked.output;
+
+  // A run that is not killed rotates beside them and leaves them be.
+  EXPECT_TRUE(WIFEXITED(Wait(StartRun(dir, "a.lst"))));
+  EXPECT_EQ(Holds(dir / "screen.bbs", {&a}), &a);
+  EXPECT_EQ(standIns(), first);
+
+  ASSERT_EQ(killMidCopy().size(), 2u) << "no second kill landed during a copy";
+  checked = check();
+  EXPECT_NE(checked.output.find(" and 1 more beside it are the stand-ins of copies that never ended"),
+            std::string::npos)
+      << checked.output;
+}
+
 }  // namespace
 }  // namespace test
