@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 
 /// A file's modification time, to the nanosecond: copied, never interpreted.
 struct FileStamp {
@@ -27,6 +28,7 @@ struct FileIdentity {
   bool mountPoint = false;    ///< another file system is mounted on it (a bound file)
   uint64_t deviceNumber = 0;  ///< the device a character device stands for
   uint64_t size = 0;          ///< of a regular file
+  uint32_t links = 1;         ///< its names (hard links)
   FileStamp stamp;
   timespec changed{};         ///< the last change of the file or its attributes (ctime)
 };
@@ -48,6 +50,7 @@ struct RefusedLink {
   uint32_t owner = 0;    ///< its owner
   uint32_t holder = 0;   ///< the owner of the directory that holds it
   std::string pointsTo;  ///< what the link reads; empty for a file
+  bool linkedIn = false; ///< it has other names, and an account other than the directory's owner may write there
 };
 
 /// A sticky directory that every account may write, such as /tmp.
@@ -55,14 +58,34 @@ inline bool SharedDirectory(const FileIdentity& directory) {
   return (directory.mode & 01000) && (directory.mode & 0002);
 }
 
-/// True when `follower` may follow a link of `linkOwner`'s in `holder` to a file of `endOwner`'s.
-inline bool MayFollowLink(uint32_t follower, uint32_t linkOwner, const FileIdentity& holder, uint32_t endOwner,
+/// True when `file` has another name elsewhere and an account other than the owner of `holder` may have given it
+/// this one: a hard link in a directory that others may write.
+inline bool LinkedInByOthers(const FileIdentity& file, const FileIdentity& holder) {
+  return file.links > 1 && !file.directory && WritableByOthers(holder);
+}
+
+/// The refusal of `file` (a link reading `pointsTo`, or a file where that is empty) at `path`, in `holder`.
+inline RefusedLink Refused(std::string path, const FileIdentity& file, const FileIdentity& holder,
+                           std::string pointsTo = {}) {
+  return {std::move(path), file.owner, holder.owner, std::move(pointsTo), LinkedInByOthers(file, holder)};
+}
+
+/// True when `follower` may follow link `link` in `holder` to a file of `endOwner`'s.
+inline bool MayFollowLink(uint32_t follower, const FileIdentity& link, const FileIdentity& holder, uint32_t endOwner,
                           bool protectedLinks) {
-  if (protectedLinks && SharedDirectory(holder) && linkOwner != follower && linkOwner != holder.owner)
+  if (protectedLinks && SharedDirectory(holder) && link.owner != follower && link.owner != holder.owner)
     return false;
   if (follower != 0) return true;
-  for (const uint32_t planter : {linkOwner, holder.owner})
+  if (LinkedInByOthers(link, holder)) return false;
+  for (const uint32_t planter : {link.owner, holder.owner})
     if (planter != 0 && planter != endOwner) return false;
   return true;
+}
+
+/// True when `user` may use `file`, found in directory `holder`, as it is: root only where no account could have
+/// put another's file there (the directory's owner is root or owns the file, and no one else linked it in).
+inline bool MayUseFile(uint32_t user, const FileIdentity& file, const FileIdentity& holder) {
+  return user != 0 || file.directory ||
+         ((holder.owner == 0 || file.owner == holder.owner) && !LinkedInByOthers(file, holder));
 }
 

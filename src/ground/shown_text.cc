@@ -60,11 +60,20 @@ std::string ShownHostPath(std::string_view path, std::string_view workingDirecto
 std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDirectory) {
   const std::string shown = ShownHostPath(link.path, workingDirectory);
   const std::string holder = "user " + std::to_string(link.holder) + "'s";
+  const std::string owned = " of user " + std::to_string(link.owner) + "'s";
+  constexpr std::string_view kLinkedIn =
+      " with more than one name (hard links), in a directory that another account than its owner may write";
+  if (link.pointsTo.empty() && link.linkedIn)  // perhaps a hard link that account made to another's file
+    return shown + " is a file" + owned + std::string(kLinkedIn) +
+           ": a run as root uses such a file only where no other account may write its directory, as a hard link "
+           "to another's file could be any file; remove that name, or, where the file belongs there, put a copy of "
+           "its own in its place (cp to a new name, then mv)";
   if (link.pointsTo.empty())  // a file, perhaps a hard link to it, put in another account's directory
-    return shown + " is a file of user " + std::to_string(link.owner) + "'s in a directory of " + holder +
+    return shown + " is a file" + owned + " in a directory of " + holder +
            ": a run as root uses a file there only where the directory's owner owns it, as a hard link to "
            "another's file could be any file; give it to that account (chown)";
-  std::string text = shown + " is a link of user " + std::to_string(link.owner) + "'s";
-  if (link.holder != link.owner) text += " in a directory of " + holder;
+  std::string text = shown + " is a link" + owned;
+  if (link.linkedIn) text += std::string(kLinkedIn) + ",";
+  else if (link.holder != link.owner) text += " in a directory of " + holder;
   return text + " to " + ShownHostText(link.pointsTo) + ": a run as root will not follow it";
 }

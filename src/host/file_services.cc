@@ -23,7 +23,6 @@
 #include "host/account.h"
 #include "host/attributes.h"
 #include "host/file_services.h"
-#include "ground/file_identity.h"
 #include "host/process.h"
 #include "host/retry.h"
 #include "host/serial_port.h"
@@ -56,6 +55,7 @@ int Identify(int fd, FileIdentity& id) {
   id.mountPoint = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   id.deviceNumber = id.characterDevice ? makedev(st.stx_rdev_major, st.stx_rdev_minor) : 0;
   id.size = id.regular ? st.stx_size : 0;
+  id.links = st.stx_nlink;
   id.stamp.modified = {static_cast<time_t>(st.stx_mtime.tv_sec), static_cast<long>(st.stx_mtime.tv_nsec)};
   id.changed = {static_cast<time_t>(st.stx_ctime.tv_sec), static_cast<long>(st.stx_ctime.tv_nsec)};
   return 0;
@@ -144,6 +144,7 @@ class HostFileServices final : public FileServices {
     const int fd = place.name.empty()
                        ? RetryInterrupted([&] { return open(ProcLink(place.file).c_str(), flags | O_CLOEXEC); })
                        : OpenAt(place.directory, place.name.c_str(), flags | O_NOFOLLOW);
+    if (fd < 0 && errno == ENXIO && (place.identity.regular || place.identity.directory)) return kChanged;
     if (fd < 0) return RefusalOrThrow(errno, true, writing);
     int err = Identify(fd, opened);
     if (err == 0 && !SameFile(opened, place.identity)) err = -1;
@@ -474,10 +475,10 @@ class HostFileServices final : public FileServices {
     if (!text.empty() && text[0] == '/' && Root(start) != 0) return errno;
     const int err = Walk(*start, HostPathParts(text), place);
     const uid_t end = err == 0 ? (place.present ? place.identity.owner : place.holder.owner) : deepest_.owner;
-    if (!MayFollowLink(EffectiveUser(), link.identity.owner, at.identity, end,
+    if (!MayFollowLink(EffectiveUser(), link.identity, at.identity, end,
                        SharedDirectory(at.identity) && ProtectedLinks())) {
       place = {};
-      place.refused = RefusedLink{link.path, link.identity.owner, at.identity.owner, text};
+      place.refused = Refused(link.path, link.identity, at.identity, text);
       return EACCES;
     }
     return err;

@@ -110,10 +110,7 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
+bool EnvironmentSet(const char* name) { return !EnvironmentValue(name).value_or("").empty(); }
 
 void FillWithChance(unsigned char* bytes, size_t size) {
   for (size_t got = 0; got < size;) {

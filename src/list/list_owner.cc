@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ground/host_path.h"
 #include "ground/shown_text.h"
 #include "host/account.h"
 
@@ -13,7 +14,25 @@ constexpr std::string_view kGiveIt =
     "; give the list to the board's account (chown), whose rights a run as root then takes on";
 constexpr std::string_view kRunAsOwner = "; run the rotation as that account (the unit's User=, its crontab)";
 
+constexpr std::string_view kKeepItApart =
+    "; keep the list under one name in a directory of its owner's, or run the rotation as that account (the "
+    "unit's User=, its crontab)";
+
 std::string User(uint32_t uid) { return "user " + std::to_string(uid); }
+
+// Why a list of another account's may be a hard link that a third account
+// put in its directory, or an empty text: as for the files a run uses.
+std::string LinkedIn(const ListFileRecord& list) {
+  const FileIdentity& holder = list.Place.holder;
+  if (MayUseFile(0, list.Identity, holder)) return {};
+  const std::string directory = "the directory " + ShownHostText(ParentPath(list.Place.path));
+  const std::string owned = User(list.Identity.owner) + " owns it ";
+  return (LinkedInByOthers(list.Identity, holder)
+              ? owned + "and it has " + std::to_string(list.Identity.links) + " names, and another account may write " +
+                    directory
+              : owned + "but " + directory + " is " + User(holder.owner) + "'s") +
+         ": it may be a hard link that another account made to that user's file";
+}
 
 // Why root alone could not have made `place` what it is (an account other
 // than root may write it, or owns or may write a directory above it), or
@@ -43,6 +62,7 @@ std::string OthersHand(host::FileServices& files, const host::Place& place) {
 std::string ActForListOwner(host::FileServices& files, const ListFileRecord& list) {
   if (list.Kind != ListFileKind::kDisk || !list.Identity.regular || !host::RunsAsRoot()) return {};
   if (const uint32_t owner = list.Identity.owner; owner != 0) {
+    if (const std::string why = LinkedIn(list); !why.empty()) return why + std::string(kKeepItApart);
     files.DropPlaces();
     const std::string failed = host::TakeOnAccount(owner);
     if (failed.empty()) return failed;

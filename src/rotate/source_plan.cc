@@ -21,14 +21,10 @@ void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
 
 }  // namespace
 
-bool MayUseFile(uint32_t user, const FileIdentity& file, const FileIdentity& holder) {
-  return user != 0 || file.directory || holder.owner == 0 || file.owner == holder.owner;
-}
-
 bool AnothersFileAsRoot(host::Place& place) {
   // Root's rule alone can refuse; the user is asked only where it would.
   if (!place.present || MayUseFile(0, place.identity, place.holder) || host::EffectiveUser() != 0) return false;
-  place.refused = RefusedLink{place.path, place.identity.owner, place.holder.owner, {}};
+  place.refused = Refused(place.path, place.identity, place.holder);
   return true;
 }
 

@@ -38,10 +38,6 @@ struct SourcePlan {
   int16_t failure() const;
 };
 
-/// True when `user` may use `file` in directory `holder`: any user but root anything; root a file in another
-/// account's directory only where that account owns it.
-bool MayUseFile(uint32_t user, const FileIdentity& file, const FileIdentity& holder);
-
 /// True when a run as root may not use the file that `place` holds: one in
 /// a directory of another account's that that account does not own (a hard
 /// link it made to someone else's file, perhaps), which is refused as a

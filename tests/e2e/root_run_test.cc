@@ -286,6 +286,70 @@ TEST_F(RootRun, NoHardLinkOfTheBoardsTurnsTheRun) {
   EXPECT_EQ(StatOf(dir_ / "board/screens/menu.bbs").st_mode & 07777, 0755u);
 }
 
+// A directory of root's that the board may also write (its group's, or an
+// ACL entry, as boards are often set up): the board may link any root file
+// it can see into it, a file or a link of root's, which then seems root's
+// own.  A run as root uses no file there that has another name, and
+// follows no such link; a file of one name there is used as before.  A
+// list of another account's in the board's directory, which the board may
+// have linked in, is refused, not read as that account.
+TEST_F(RootRun, NoHardLinkTurnsTheRunWhereTheBoardMayWriteRootsDirectory) {
+  const std::string program = dir_ / "root/program";
+  fs::copy_file("/bin/true", program);
+  ASSERT_EQ(chmod(program.c_str(), 04755), 0);
+  ASSERT_EQ(symlink(program.c_str(), (dir_ / "root/to-program").c_str()), 0);
+  dir_.Write("root/nobodys.lst", kList);
+  ASSERT_EQ(chown((dir_ / "root/nobodys.lst").c_str(), kNobody, kNobody), 0);
+  chmod((dir_ / "root").c_str(), 0755);
+  outside_ = Outside();
+  const auto rootsSharedScreens = [&] {
+    ASSERT_EQ(chown((dir_ / "board/screens").c_str(), 0, kBoard), 0);
+    ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), 02775), 0);
+  };
+  rootsSharedScreens();
+  {
+    const UnprotectedHardLinks unprotected;
+    if (!unprotected.unavailable().empty()) GTEST_SKIP() << unprotected.unavailable();
+    fs::remove(dir_ / "board/screens/e1.bbs");
+    fs::remove(dir_ / "board/screens/menu.scr");
+    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/secret", dir_ / "board/screens/e1.bbs"));
+    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/to-program", dir_ / "board/screens/menu.scr"));
+    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/nobodys.lst", dir_ / "board/rot.lst"));
+  }
+  const test::RunResult run = Run();
+  EXPECT_EQ(After(run), Repeat(kCopyFailed, 2)) << run.errors;
+  ExpectContained("hard links in root's directory");
+
+  const test::RunResult check = Check();
+  EXPECT_EQ(check.exitCode, 1) << check.output;
+  for (const std::string& finding : std::vector<std::string>{
+           "entry 1: SCREENS\\E1.bbs: screens/e1.bbs is a file of user 0's with more than one name (hard links), in a "
+        "directory that another account than its owner may write: a run as root uses such a file only where no "
+        "other account may write its directory",
+        "target SCREENS\\MENU.scr: screens/menu.scr is a link of user 0's with more than one name (hard links), in a "
+        "directory that another account than its owner may write, to " + program + ": a run as root will not follow it"})
+    EXPECT_NE(check.output.find(finding), std::string::npos) << check.output;
+
+  const std::string list = dir_ / "board/rot.lst";
+  const std::string why = "user 65534 owns it but the directory " + dir_ / "board" +
+                          " is user 64001's: it may be a hard link that another account made to that user's file";
+  const test::RunResult listRun = Run("board", list);
+  EXPECT_EQ(After(listRun), kAccessReport);
+  EXPECT_EQ(listRun.errors, "kestrune: " + list + ": list refused: " + why +
+                                "; keep the list under one name in a directory of its owner's, or run the rotation "
+                                "as that account (the unit's User=, its crontab)\n");
+  EXPECT_NE(Check(list).output.find("a run as root refuses it: " + why), std::string::npos);
+  ExpectContained("a list linked in");
+
+  // Files of one name there, root's own or the board's, are used as before.
+  MakeBoard();
+  rootsSharedScreens();
+  ASSERT_EQ(chown((dir_ / "board/screens/e1.bbs").c_str(), 0, 0), 0);
+  EXPECT_EQ(After(Run()), "");
+  EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n");
+  EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n");
+}
+
 // Root's list where the board could rename another file over it, or the
 // directory above it away: refused with one line that says what to do,
 // and the run copies nothing.  What a run as root makes in the board's
@@ -399,21 +463,30 @@ TEST_F(RootRun, ALinkSwappedInDuringARunIsNeverFollowed) {
 
 // The board makes the screen keep its file (an attribute the stand-in
 // cannot carry) and, while the new screen is copied beside it, renames
-// root's list onto the screen's name: the screen is opened only as the
-// file planned, so the copy fails and root's file is left as it was.
+// root's list onto the screen's name, or a named pipe that no one reads:
+// the screen is opened only as the file planned, so the copy fails, said
+// so, root's file is left as it was and the run goes on to the other copy.
 TEST_F(RootRun, AFileRenamedOntoAScreenWrittenInPlaceIsNeverWritten) {
   const std::string victim = dir_ / "root/victim";
   dir_.Write("root/victim", "root's own\r\n");
   chmod((dir_ / "root").c_str(), 0755);
   outside_ = Outside();
-  const test::RunResult run =
-      RunWith({"KESTRUNE_FAULT=attributes:1:refusal:5/1f",
-               "KESTRUNE_BEFORE=openwrite:1:ln -f " + victim + " " + (dir_ / "board/screens/menu.bbs")});
-  EXPECT_EQ(After(run), kCopyFailed) << run.errors;
-  EXPECT_EQ(test::ReadFile(victim), "root's own\r\n");
-  EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n");
-  fs::remove(dir_ / "board/screens/menu.bbs");
-  ExpectContained("a file renamed in");
+  const std::string screen = dir_ / "board/screens/menu.bbs";
+  for (const std::string& swap : {"ln -f " + victim + " " + screen, "rm " + screen + " && mkfifo " + screen}) {
+    MakeBoard();
+    const test::RunResult run =
+        RunWith({"KESTRUNE_FAULT=attributes:1:refusal:5/1f", "KESTRUNE_UNATTENDED=1",
+                 "KESTRUNE_BEFORE=openwrite:1:" + swap});
+    EXPECT_NE(run.errors.find(": screens/menu.bbs: Replaced by another file since it was looked at; the old screen "
+                              "is kept\n"),
+              std::string::npos)
+        << swap << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << swap;
+    EXPECT_EQ(test::ReadFile(victim), "root's own\r\n");
+    EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n") << swap;
+    fs::remove(screen);
+    ExpectContained(swap);
+  }
 }
 
 // The board moves the screens' directory away and puts a copy in its

@@ -18,33 +18,6 @@
 
 namespace {
 
-// Which files a run as root uses, judged on the file and its directory.
-TEST(MayUseFile, RootUsesAFileInAnotherAccountsDirectoryOnlyWhereThatAccountOwnsIt) {
-  constexpr uid_t kRoot = 0, kBoard = 64001, kOther = 64002;
-  const auto Owned = [](uid_t owner, mode_t mode = 0755, bool directory = true) {
-    FileIdentity identity;
-    identity.owner = owner;
-    identity.mode = (directory ? S_IFDIR : S_IFREG) | mode;
-    identity.directory = directory;
-    return identity;
-  };
-  struct {
-    const char* what;
-    uid_t user, file, holder;
-    bool directory, uses;
-  } cases[] = {
-      {"the board's file in its directory", kRoot, kBoard, kBoard, false, true},
-      {"root's file in the board's directory: a hard link, perhaps", kRoot, kRoot, kBoard, false, false},
-      {"a third account's file in the board's directory", kRoot, kOther, kBoard, false, false},
-      {"the board's file in root's directory", kRoot, kBoard, kRoot, false, true},
-      {"root's directory in the board's", kRoot, kRoot, kBoard, true, true},
-      {"another user uses anything", kBoard, kRoot, kOther, false, true},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(MayUseFile(c.user, Owned(c.file, 0644, c.directory), Owned(c.holder)), c.uses) << c.what;
-}
-
-
 class CopyDecision : public ::testing::Test {
  protected:
   void SetUp() override {
