@@ -59,9 +59,8 @@ std::string Holds(const Rotation& rotation, int n, std::string_view workingDirec
 
 int AccountStatus(const RunAccount& account) {
   const Rotation& rotation = account.rotation;
-  const bool copied = rotation.drawn && rotation.copies > 0;
-  if (account.failure) return copied ? kCopyFailed : kNothingCopied;
   if (!rotation.drawn) return kNothingCopied;
+  if (account.failure) return kCopyFailed;  // a hardware failure after the draw
   return rotation.results[0] == 0 && rotation.results[1] == 0 ? kRunDone : kCopyFailed;
 }
 
@@ -93,7 +92,11 @@ void SayEnd(host::FileServices& files, const RunAccount& account) {
         host::WriteProgramError(CopyFailureText(copy, workingDirectory) + "; the run ends with " + report);
         return;
       }
-      host::WriteProgramError(report + " at the " + (n == 0 ? "first" : "second") + " copy; the run ends");
+      const RotationListRecord& list = RotationList;
+      const int16_t slot = account.rotation.slot;
+      host::WriteProgramError(report + " at the " + (n == 0 ? "first" : "second") + " copy, " +
+                              ShownDosName((n == 0 ? list.FirstSources : list.SecondSources)[slot]) + " over " +
+                              ShownDosName(n == 0 ? list.FirstTarget : list.SecondTarget) + "; the run ends");
       return;
     }
     case Stage::kOther:

@@ -113,6 +113,25 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
   }
 }
 
+// A disk that fails after the draw, before a copy has begun (here as the
+// targets' directory is locked): the line names the copy, and the status is
+// a failed copy's, not the list's.
+TEST(Unattended, AHardwareFailureBeforeTheFirstCopyNamesItAndEndsWith1) {
+  ScratchDir dir;
+  dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
+  dir.Write("e1.bbs", "new bbs");
+  dir.Write("e1.scr", "new scr");
+  dir.Write("board/menu.bbs", "old bbs");
+  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                                    .env = {kUnattended, "KESTRUNE_FAULT=lock:1:hardware:a"},
+                                    .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune_with_faults: Device fault (error 25) at the first copy, E1.bbs over "
+                        "BOARD\\MENU.bbs; the run ends\n");
+  EXPECT_EQ(Record(run), "rot.lst: entry 1, E1 (line 4): BOARD\\MENU.bbs is not copied; BOARD\\MENU.scr is not copied\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
+}
+
 // What the DOS callers meet stays: the banner, the DOS lines, status 0.
 TEST(Unattended, WithoutTheVariableARunIsTheDosProgramsAndEndsWith0) {
   ScratchDir dir;

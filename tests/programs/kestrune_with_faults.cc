@@ -7,7 +7,7 @@
 //       critical) error code in hex, and for a refusal its extended code
 //       after a slash (5/1f);
 //   KESTRUNE_BEFORE=CALL:NTH:COMMAND  runs /bin/sh -c COMMAND just before.
-// CALL is read, write, create, rename, openread, openwrite or attributes.
+// CALL is read, write, create, rename, openread, openwrite, attributes or lock.
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -24,7 +24,7 @@ const std::map<std::string, test::FileCall> kCalls = {
     {"read", test::FileCall::kRead},           {"write", test::FileCall::kWrite},
     {"create", test::FileCall::kCreate},       {"rename", test::FileCall::kRename},
     {"openread", test::FileCall::kOpenRead},   {"openwrite", test::FileCall::kOpenWrite},
-    {"attributes", test::FileCall::kCopyAttributes}};
+    {"attributes", test::FileCall::kCopyAttributes}, {"lock", test::FileCall::kLock}};
 
 bool Fault(test::FaultyFileServices& faulty, const std::string& plan) {
   std::istringstream in(plan);
