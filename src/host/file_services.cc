@@ -228,8 +228,11 @@ class HostFileServices final : public FileServices {
       err = TryLock(OpenAt(directory.file, ".kestrune.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666), lock);
     if (err == EACCES && (err = TryLock(OpenAt(directory.file, ".kestrune.lock", O_RDONLY | O_NOFOLLOW), lock)) == ENOENT)
       err = EACCES;  // none there, and none to be made
-    if (err == 0 || err == EWOULDBLOCK) return err == 0 ? DosStatus{} : DosStatus{kAccessDenied, kLockViolation, err};
-    return RefusalOrThrow(err, true, false);
+    if (err == EWOULDBLOCK) return {kAccessDenied, kLockViolation, err};
+    if (err != 0) return RefusalOrThrow(err, true, false);
+    places_.held[directory.file].reset();  // looked at again: until now another run could change it
+    std::erase_if(places_.missing, [&](const auto& name) { return name.first == directory.file; });
+    return {};
   }
 
   void RemoveOnEndSignal(const Place* place) override {
@@ -442,10 +445,7 @@ class HostFileServices final : public FileServices {
         at = std::move(place);
         continue;
       }
-      if (last) {
-        place = std::move(next);
-        return 0;
-      }
+      if (last) return place = std::move(next), 0;
       if (!next.identity.directory) return ENOTDIR;
       at = std::move(next);
     }

@@ -53,7 +53,8 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
     report = {};
     report.targetName = target;
     report.targetFailed = true;
-    report.cause = ShownHostPath(unlocked->directory, dos::WorkingDirectory(files)) + " is locked by another run for 10 s";
+    report.cause = ShownHostPath(unlocked->directory, dos::WorkingDirectory(files)) +
+                   " was locked by another process all the 10 s the run waited";
   } else {
     AtSite(copySite, [&] {
       NeedRoomForNul(source);

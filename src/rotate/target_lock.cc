@@ -38,24 +38,19 @@ const host::Place* TargetLock::Resolved(size_t i) const {
 }
 
 std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targets) {
+  std::vector<std::optional<host::Place>> found;  // by target, before the lock
   std::vector<host::Place> directories;
   for (const std::string& name : targets) {
     host::Place place;
     if (!dos::ResolveDosName(files_, name, dos::NameUse::kCreate, place).ok()) {
-      places_.emplace_back();
+      found.emplace_back();
       continue;
     }
-    // A target that is an earlier one's (one name twice, two spellings or
-    // two links of one file) is resolved again by its copy; its directory
-    // is locked all the same.
-    const bool earlier = std::any_of(places_.begin(), places_.end(), [&](const std::optional<host::Place>& known) {
-      return known && SamePlace(*known, place);
-    });
     const host::Place directory = host::DirectoryPlace(place);
-    places_.push_back(earlier ? std::nullopt : std::optional<host::Place>(std::move(place)));
     if (std::none_of(directories.begin(), directories.end(),
                      [&](const host::Place& known) { return SameFile(known.identity, directory.identity); }))
       directories.push_back(directory);
+    found.emplace_back(std::move(place));
   }
   // Every run takes them in one order, so that two runs never wait on each other.
   std::sort(directories.begin(), directories.end(), Before);
@@ -73,6 +68,22 @@ std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targ
       if (pause == kTargetLockPauses) return LockFailure{directory.path};
       host::PauseFor(kPauseMs);
     }
+  }
+  for (size_t i = 0; i < found.size(); ++i) {
+    // Looked at again under the lock: a run that held it may have replaced
+    // the target, or made it in another letter case, meanwhile.  A target
+    // now found in another directory than the one locked keeps its place.
+    host::Place again;
+    if (found[i] && dos::ResolveDosName(files_, targets[i], dos::NameUse::kCreate, again).ok() &&
+        SameFile(again.holder, found[i]->holder))
+      found[i] = std::move(again);
+    // A target that is an earlier one's (one name twice, two spellings or
+    // two links of one file) is resolved again by its copy; its directory
+    // is locked all the same.
+    const bool earlier = found[i] && std::any_of(places_.begin(), places_.end(), [&](const auto& known) {
+                           return known && SamePlace(*known, *found[i]);
+                         });
+    places_.push_back(earlier ? std::nullopt : std::move(found[i]));
   }
   return std::nullopt;
 }

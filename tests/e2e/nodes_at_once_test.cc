@@ -39,10 +39,14 @@ enum class Way {
   kStandIn,          ///< as root, in a directory it may write: through stand-ins
   kLockedDirectory,  ///< as user 65534, screens it may write in a directory it may not: in place
   kSticky,           ///< as user 65534, another account's screens in a sticky shared directory: in place
+  kMixed,            ///< as kLockedDirectory, every other run as root, which replaces through stand-ins
 };
 
 const char* WayName(Way way) {
-  return way == Way::kStandIn ? "through stand-ins" : way == Way::kLockedDirectory ? "in place" : "in place, sticky";
+  return way == Way::kStandIn           ? "through stand-ins"
+         : way == Way::kLockedDirectory ? "in place"
+         : way == Way::kSticky          ? "in place, sticky"
+                                        : "in place and through stand-ins";
 }
 
 /// What a screen holds: an entry's bytes whole (0 the old screen's), or kTorn.
@@ -95,16 +99,17 @@ class Board {
   }
   int Holds(int kind) const { return Identify(kind, ReadFile(dir_ / Screen(kind))); }
 
-  /// A run of the list with its clock frozen at `clock`, unattended, its output going to `output` and `errors`,
-  /// started once it reads a byte from `gate`.
-  pid_t Start(const std::string& clock, int gate, int output, int errors) const {
+  /// Run `n` of a round: the list with its clock frozen at `clock`, unattended, its output going to `output` and
+  /// `errors`, started once it reads a byte from `gate`.
+  pid_t Start(int n, const std::string& clock, int gate, int output, int errors) const {
+    const bool asNobody = way_ != Way::kStandIn && (way_ != Way::kMixed || n % 2 == 1);
     return StartProgram({.args = {"rot.lst"},
                          .workingDirectory = dir_.path(),
                          .env = {"KESTRUNE_UNATTENDED=1"},
                          .frozenClock = true,
                          .clock = clock,
                          .program = way_ == Way::kStandIn ? std::string() : program_},
-                        {.output = output, .errors = errors, .gate = gate, .asNobody = way_ != Way::kStandIn});
+                        {.output = output, .errors = errors, .gate = gate, .asNobody = asNobody});
   }
 
  private:
@@ -208,7 +213,10 @@ void PrintTo(const NodesCase& c, std::ostream* out) { *out << CaseName(c); }
 
 std::string TestName(const ::testing::TestParamInfo<NodesCase>& param) {
   const NodesCase& c = param.param;
-  return std::string(c.way == Way::kStandIn ? "StandIns" : c.way == Way::kLockedDirectory ? "InPlace" : "Sticky") +
+  return std::string(c.way == Way::kStandIn           ? "StandIns"
+                     : c.way == Way::kLockedDirectory ? "InPlace"
+                     : c.way == Way::kSticky          ? "Sticky"
+                                                      : "Mixed") +
          "_" + std::to_string(c.runs) + "x" + std::to_string(c.rounds);
 }
 
@@ -252,7 +260,7 @@ TEST_P(NodesAtOnce, LeaveTheScreensWholeAndPaired) {
       const std::string out = capture / ("out" + std::to_string(n)), err = capture / ("err" + std::to_string(n));
       const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      runs.push_back(board.Start(clock, gate[0], output, errors));
+      runs.push_back(board.Start(n, clock, gate[0], output, errors));
       close(output);
       close(errors);
       drawn.push_back(entry);
@@ -299,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Nodes, NodesAtOnce,
                          ::testing::Values(NodesCase{Way::kStandIn, 2, 500}, NodesCase{Way::kStandIn, 8, 200},
                                            NodesCase{Way::kLockedDirectory, 2, 500},
                                            NodesCase{Way::kLockedDirectory, 8, 200}, NodesCase{Way::kSticky, 2, 500},
-                                           NodesCase{Way::kSticky, 8, 200}),
+                                           NodesCase{Way::kSticky, 8, 200}, NodesCase{Way::kMixed, 4, 200}),
                          TestName);
 
 
@@ -358,7 +366,7 @@ TEST_P(LockHeld, ARunWaitsItsBoundThenEachCopyFails) {
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(waited, kLockWaitSeconds);
   EXPECT_LT(waited, kLockWaitSeconds + 5);
-  const std::string line = ": board is locked by another run for 10 s; the old screen is kept\n";
+  const std::string line = ": board was locked by another process all the 10 s the run waited; the old screen is kept\n";
   if (c.unattended) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors, "kestrune: board/logon.bbs" + line + "kestrune: board/logon.scr" + line);
@@ -445,6 +453,37 @@ TEST(LockFile, AnotherAccountsLocksAllTheSame) {
   ASSERT_EQ(chmod((board.board() + "/.kestrune.lock").c_str(), 0644), 0);
   ASSERT_EQ(chmod(board.board().c_str(), 0333), 0);
   ExpectNightRotatesAsNobody(board);
+}
+
+
+// Nodes whose lists spell a screen that is not made yet in two letter
+// cases, started at once: the first run makes it, and every other run,
+// looking again under the lock, replaces that one, as runs one after the
+// other do; no second pair in the other case is ever made.
+TEST(NewTargets, SpelledInTwoCasesAreMadeOnce) {
+  ScratchDir dir;
+  dir.Write("e1.bbs", "new bbs");
+  dir.Write("e1.scr", "new scr");
+  dir.Write("upper.lst", "1\r\nBOTH\r\nBOARD\\LOGON\r\nE1\r\n");
+  dir.Write("lower.lst", "1\r\nBOTH\r\nboard\\logon\r\nE1\r\n");
+  for (int round = 0; round < 20; ++round) {
+    std::filesystem::remove_all(dir / "board");
+    std::filesystem::create_directory(dir / "board");
+    int gate[2];
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<pid_t> runs;
+    for (int n = 0; n < 8; ++n)
+      runs.push_back(StartProgram({.args = {n % 2 ? "upper.lst" : "lower.lst"},
+                                   .workingDirectory = dir.path(),
+                                   .env = {"KESTRUNE_UNATTENDED=1"}},
+                                  {.gate = gate[0]}));
+    close(gate[0]);
+    ASSERT_EQ(write(gate[1], "gggggggg", 8), 8);
+    close(gate[1]);
+    for (const pid_t run : runs) EXPECT_EQ(WaitForProgram(run, 60).exitCode, 0) << "round " << round;
+    const std::vector<std::string> made = Names(dir / "board");
+    ASSERT_EQ(made.size(), 2u) << "round " << round << ": " << made.front() << ", " << made.back();
+  }
 }
 
 }  // namespace
