@@ -44,7 +44,8 @@ std::string Holds(const Rotation& rotation, int n, std::string_view workingDirec
   const CopyReport& report = rotation.reports[n];
   const std::string target = ShownFile(report.target, targetName, workingDirectory);
   const std::string source = ShownFile(report.source, report.sourceName, workingDirectory);
-  if (rotation.results[n] == 0) return target + " holds " + source;
+  if (rotation.results[n] == 0 || (report.madeBefore && report.state == TargetState::kKept))
+    return target + " holds " + source;
   switch (report.state) {
     case TargetState::kTorn:
       return target + " holds part of " + source;

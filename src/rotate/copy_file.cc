@@ -241,10 +241,11 @@ std::string ShownFile(const std::string& path, const std::string& dosName, std::
 
 std::string CopyFailureText(const CopyReport& report, std::string_view workingDirectory) {
   const std::string target = ShownFile(report.target, report.targetName, workingDirectory);
-  if (!report.targetFailed) {
-    const std::string source = ShownFile(report.source, report.sourceName, workingDirectory);
-    return source + ": " + report.cause + "; " + target + " is left as it was";
-  }
+  const std::string source = ShownFile(report.source, report.sourceName, workingDirectory);
+  const std::string again = " made a second time; " + target + " holds " + source + " from the first";
+  if (report.madeBefore && report.state == TargetState::kKept)
+    return (report.targetFailed ? target : source) + ": " + report.cause + ", the copy" + again;
+  if (!report.targetFailed) return source + ": " + report.cause + "; " + target + " is left as it was";
   switch (report.state) {
     case TargetState::kTorn:
       return target + ": " + report.cause + "; it holds part of the new screen";

@@ -31,6 +31,7 @@ struct CopyReport {
   bool targetFailed = false;  ///< the failure is the target's, not the source's
   std::string cause;        ///< the failure in the host's words ("No space left on device"), or the plan's
   TargetState state = TargetState::kKept;
+  bool madeBefore = false;  ///< the same copy was made just before (a mode of one file): what is kept is its screen
 };
 
 /// Copies the file named by DOS path name `source` over the one named by

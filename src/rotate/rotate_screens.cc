@@ -43,11 +43,13 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
 
 // One copy of the rotation, to the target's place where the lock found it;
 // a failure is said in its line, which an unattended run keeps in `said`
-// and does not write again (a mode of one file copies it twice).  Copies
-// none where the targets could not be locked.
+// and does not write again (a mode of one file copies it twice; `madeBefore`:
+// the copy before was this one, and was made).  Copies none where the
+// targets could not be locked.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target,
                 const host::Place* targetPlace, CallSite copySite, CallSite messageSite,
-                const std::optional<LockFailure>& unlocked, int16_t& result, CopyReport& report, std::string& said) {
+                const std::optional<LockFailure>& unlocked, bool madeBefore, int16_t& result, CopyReport& report,
+                std::string& said) {
   result = -1;  // until the copy gives its own: a hardware failure ends the run without one
   if (unlocked) {
     report = {};
@@ -63,6 +65,7 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
     });
   }
   if (result == 0) return;
+  report.madeBefore = madeBefore;
   if (Console.Unattended && report.target.empty()) report.target = LookedAt(files, target);
   AtSite(messageSite, [&] {
     if (!Console.Unattended) return PrintLine(kCopyFailedLine);
@@ -133,6 +136,8 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
   for (const auto& copy : copies) {
     const int n = done.copies++;
     CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
-               unlocked, done.results[n], done.reports[n], said);
+               unlocked, n == 1 && done.results[0] == 0 && copy.source == copies[0].source &&
+                             copy.target == copies[0].target,
+               done.results[n], done.reports[n], said);
   }
 }

@@ -132,6 +132,24 @@ TEST(Unattended, AHardwareFailureBeforeTheFirstCopyNamesItAndEndsWith1) {
   EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
 }
 
+// A mode of one file makes its copy twice: where the second fails (the
+// disk full by then), the line and the record say that the screen of the
+// first is up, and the status is still a failed copy's.
+TEST(Unattended, ASecondCopyOfOneFileThatFailsSaysTheFirstIsUp) {
+  ScratchDir dir;
+  dir.Write("rot.lst", "1\r\nBBS\r\nBOARD\\MENU\r\nE1\r\n");
+  dir.Write("e1.bbs", "new bbs");
+  dir.Write("board/menu.bbs", "old bbs");
+  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                                    .env = {kUnattended, "KESTRUNE_FAULT=write:2:short"},
+                                    .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune_with_faults: board/menu.bbs: No space left on device, the copy made a second time; "
+                        "board/menu.bbs holds e1.bbs from the first\n");
+  EXPECT_EQ(Record(run), "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+}
+
 // What the DOS callers meet stays: the banner, the DOS lines, status 0.
 TEST(Unattended, WithoutTheVariableARunIsTheDosProgramsAndEndsWith0) {
   ScratchDir dir;
