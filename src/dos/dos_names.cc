@@ -199,8 +199,9 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   // A directory that may be searched but not read hides its other
   // spellings: access is denied, the name is not known to be missing.
   const DosStatus listed = files.List(directory, names);
-  if (listed.code == kAccessDenied) return listed;
-  if (!listed.ok() || !PickHostName(*names, wanted, found)) return kNoFile;
+  // A listing refused for want of a handle (or access) is no missing name.
+  if (!listed.ok()) return listed.code == kPathNotFound ? kNoFile : listed;
+  if (!PickHostName(*names, wanted, found)) return kNoFile;
   const DosStatus status = files.Resolve(&directory, found, place);
   if (!status.ok()) return status;
   return NameThere(place) ? DosStatus{} : kNoFile;
@@ -222,7 +223,7 @@ class Way {
     host::Place next;
     if (const DosStatus status = FindHostName(files, here(), part, bytes, next); !status.ok()) {
       refused_ = next.refused;
-      return status.code == kAccessDenied ? status : kNoPath;
+      return status.code == kFileNotFound ? kNoPath : status;
     }
     if (!next.identity.directory) return kNoPath;
     places_.push_back(std::move(next));
@@ -270,7 +271,7 @@ DosStatus ResolveLastPart(host::FileServices& files, Way& way, std::string_view 
     return !status.ok() || place.present ? status : kNoFile;
   }
   const DosStatus status = FindHostName(files, way.here(), part, bytes, place);
-  if (status.ok() || status.code == kAccessDenied) return status;
+  if (status.code != kFileNotFound) return status;
   const std::string asWritten = HostSpelling(part, bytes);
   if (use == NameUse::kExisting || asWritten.empty()) return kNoFile;
   // A new name: kept as written, where nothing is yet.

@@ -7,6 +7,7 @@
 #include "ground/host_path.h"
 #include "ground/shown_text.h"
 #include "host/account.h"
+#include "host/dos_error.h"
 
 namespace {
 
@@ -50,8 +51,9 @@ std::string OthersHand(host::FileServices& files, const host::Place& place) {
     if (WritableByOthers(at.identity) && !(at.identity.mode & S_ISVTX))
       return "root owns it but another account may write " + directory() + " above it";
     host::Place up;
-    if (!files.Resolve(&at, "..", up).ok())
-      return "the directory above " + ShownHostText(at.path) + " cannot be looked at";
+    if (const DosStatus status = files.Resolve(&at, "..", up); !status.ok())
+      return "the directory above " + ShownHostText(at.path) + " cannot be looked at" +
+             (status.cause != 0 ? " (" + host::ErrorText(status.cause) + ")" : "");
     if (SameFile(up.identity, at.identity)) return {};
     at = std::move(up);
   }

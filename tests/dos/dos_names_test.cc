@@ -196,6 +196,18 @@ TEST_P(DosNames, DirectoryThatCannotBeListedStillFindsTheNameAsWrittenOrInSmallL
   EXPECT_EQ(services.Count(test::FileCall::kList), 1);
 }
 
+// A directory that cannot be listed for want of a handle (the run's limit
+// of open files, the host's) hides no name that is missing: the refusal is
+// "too many open files", for the last part and for a directory part.
+TEST_P(DosNames, AListingRefusedForWantOfAHandleIsNoMissingName) {
+  test::FaultyFileServices services;
+  services.FailFrom(test::FileCall::kList, 1, test::Fault::Refusal(kTooManyOpenFiles));
+  chosen_ = &services;
+  EXPECT_EQ(Resolve(dir_.path() + "/menu.bbs"), Host("menu.bbs"));
+  EXPECT_EQ(Resolve(dir_.path() + "/MIXED.TXT"), "error 4");
+  EXPECT_EQ(Resolve(dir_.path() + "/MIXED/MENU.BBS"), "error 4");
+}
+
 // A directory that may not be searched refuses every look-up in it: that
 // refusal is access denied, for the last part and for a directory part,
 // and the directory is not listed instead.
