@@ -44,7 +44,7 @@ std::string SauceText(const SaucedFile& split) {
   return text +
          ": some boards send it to callers, who then see its text after the art; keep the art alone, its "
          "first " +
-         size + " bytes (head -c " + size + ")";
+         size + " bytes (truncate -s " + size + " FILE)";
 }
 
 std::string Utf8TextFinding(std::string_view art, const Utf8Text& utf8) {

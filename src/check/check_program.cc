@@ -152,10 +152,14 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
                         Count(static_cast<size_t>(checked.entriesRead), "entry", "entries");
     return report;
   }
-  if (options.quiet)
-    std::erase_if(findings.items, [](const Finding& finding) {
-      return finding.severity != Severity::kError && !finding.callersMeetIt;
+  if (options.quiet) {
+    // A list with errors keeps the warnings of how its count and mode keyword are read: they may be why.
+    const uint32_t head = findings.Failing() ? checked.list.Places[kTargetField].line : 0;
+    std::erase_if(findings.items, [&](const Finding& finding) {
+      return finding.severity != Severity::kError && !finding.callersMeetIt &&
+             !(finding.severity == Severity::kWarning && finding.line != 0 && finding.line < head);
     });
+  }
   if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   report.text = FormatFindings(listName, findings);
   if (options.okLine && report.verdict == ListVerdict::kOk)

@@ -49,7 +49,7 @@ TEST(ArtFindings, EachScreenAlone) {
         "is 26 rows tall (by its SAUCE record): its first row scrolls off a caller's 25-row screen before the last "
         "is shown; keep it to 25 rows",
         "ends in a SAUCE record (font IBM VGA): some boards send it to callers, who then see its text after the "
-        "art; keep the art alone, its first 3 bytes (head -c 3)"}},
+        "art; keep the art alone, its first 3 bytes (truncate -s 3 FILE)"}},
       {"SAUCE with names and comments",
        kArt + "\x1a" +
            test::SauceBytes({.title = "Welcome \x8e",
@@ -60,7 +60,7 @@ TEST(ArtFindings, EachScreenAlone) {
        {"ends in a SAUCE record (title \"Welcome \xc3\x84\", author Ann, group Kestrel\\x1b[2J) and 2 lines of "
         "comments: some boards send it to callers, who then see its text after the art; keep the art alone, its "
         "first " +
-        std::to_string(kArt.size()) + " bytes (head -c " + std::to_string(kArt.size()) + ")"}},
+        std::to_string(kArt.size()) + " bytes (truncate -s " + std::to_string(kArt.size()) + " FILE)"}},
       {"LF alone",
        "one\ntwo\r\nthree\n",
        {"has 2 lines ending in LF alone: a caller's terminal takes LF one row down without going back to column "

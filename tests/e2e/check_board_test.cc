@@ -90,7 +90,7 @@ const BoardCase kBoards[] = {
       "columns",
       "rotate.lst:4: warning: entry 1: screens/menua.bbs ends in a SAUCE record (title \"Wide\", author Ann, group "
       "ACiD, font IBM VGA): some boards send it to callers, who then see its text after the art; keep the art alone, "
-      "its first 17 bytes (head -c 17)"},
+      "its first 17 bytes (truncate -s 17 FILE)"},
      0},
     {"art 30 rows tall",
      [](const test::ScratchDir& b) {

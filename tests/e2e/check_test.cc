@@ -331,6 +331,12 @@ TEST_F(CheckKit, Options) {
     errors += "mixed.lst:" + std::to_string(entry + 2) + ": entry " + std::to_string(entry) + ": SCREENS\\" + name +
               ": no such file (looked for screens/" + name + ")\n";
   }
+  // Under -q, a list with errors keeps the warning of how its head is read, which says why.
+  const std::string quietErrors =
+      "mixed.lst:1: warning: the text after the count on this line is read as the mode keyword, \"SCREENS\", which "
+      "is none of BOTH, SCR and BBS: the names are used as written, with no extension added, and each entry's one "
+      "copy is made twice; the next field, line 2, is the target's name\n" +
+      errors;
   const auto usageError = [&](const std::string& line) {
     return "kestrune-check: " + line + "\n" + usage + "Try 'kestrune-check --help'.\n";
   };
@@ -346,8 +352,8 @@ TEST_F(CheckKit, Options) {
       {{"-Vh"}, 0, version.output, ""},
       {{"warned.lst"}, 0, warned, ""},
       {{"-q", "warned.lst"}, 0, "", ""},
-      {{"--quiet", "mixed.lst"}, 1, errors, ""},
-      {{"mixed.lst", "-q"}, 1, errors, ""},
+      {{"--quiet", "mixed.lst"}, 1, quietErrors, ""},
+      {{"mixed.lst", "-q"}, 1, quietErrors, ""},
       {{"--", "-odd.lst"}, 0, "-odd.lst: OK, 4 entries\n", ""},
       {{"-odd.lst"}, 2, "", usageError("unknown option -o")},
       {{"-x", "rotate.lst"}, 2, "", usageError("unknown option -x")},
