@@ -10,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dos/working_directory.h"
 #include "ground/shown_text.h"
+#include "host/process.h"
 #include "host/standard_output.h"
 #include "failure/call_site.h"
 #include "ground/counted_string.h"
@@ -17,6 +18,7 @@
 #include "rotate/copy_file.h"
 #include "rotate/held_entry.h"
 #include "rotate/target_lock.h"
+#include "rotate/target_replacement.h"
 #include "ground/real_conversion.h"
 
 namespace {
@@ -135,9 +137,13 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
   std::string said;
   for (const auto& copy : copies) {
     const int n = done.copies++;
+    // Once the first screen of a pair is up, an ending signal waits for the
+    // second, so that the pair stays one entry's.
+    if (n == 1 && done.results[0] == 0 && copy.target != copies[0].target) host::HoldEndSignals(kEndSignalWait);
     CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
                unlocked, n == 1 && done.results[0] == 0 && copy.source == copies[0].source &&
                              copy.target == copies[0].target,
                done.results[n], done.reports[n], said);
   }
+  host::LetEndSignalsThrough();  // a signal that waited acts here
 }

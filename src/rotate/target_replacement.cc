@@ -21,10 +21,6 @@ constexpr int kNameAttempts = 8;
 constexpr size_t kNameLetters = 12;       // 36^12, about 62 bits of chance
 constexpr std::string_view kStandInPrefix = ".kestrune-";
 constexpr std::string_view kNameLetter = "abcdefghijklmnopqrstuvwxyz0123456789";
-// How long the ending signals wait for a screen written in place to be
-// whole again: well below the 90 s that a service manager gives a stopping
-// service before SIGKILL.  A screen that takes longer is ended torn.
-constexpr std::chrono::seconds kTornScreenWait{5};
 
 template <class Call>
 void Quietly(Call call) {
@@ -173,7 +169,7 @@ std::optional<FileIdentity> OwnershipFor(const ReplacementPlan& plan, const File
 // and given no set-ID bit by the writing.
 bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
   replacement.inPlace = true;
-  host::HoldEndSignals(kTornScreenWait);
+  host::HoldEndSignals(kEndSignalWait);
   files.RemoveOnEndSignal(nullptr);
   FileIdentity opened;
   replacement.failed = files.Open(replacement.plan.place, host::Access::kWrite, replacement.handle, opened);

@@ -25,10 +25,16 @@
 // (ForeseeReplacement).  The rules: docs/copy.md.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
 #include "host/file_services.h"
+
+/// How long the ending signals wait for a screen written in place to be whole again, or for the second screen of
+/// a pair once the first is up: well below the 90 s that a service manager gives a stopping service before
+/// SIGKILL.  A screen that takes longer is ended torn (in place) or left from the entry before (the pair's second).
+constexpr std::chrono::seconds kEndSignalWait{5};
 
 /// What a target is.
 enum class TargetKind {

@@ -331,6 +331,25 @@ TEST(EndSignals, AHangUpIgnoredAtStartStaysIgnored) {
 }
 
 
+// A signal that comes once the first screen of a pair is up waits for the
+// second (here just before its source is opened), so that the pair stays
+// one entry's; then the run ends by it.
+TEST(EndSignals, ASignalBetweenTheCopiesOfAPairWaitsForTheSecond) {
+  ScratchDir dir;
+  dir.Write("e1.bbs", "new bbs");
+  dir.Write("e1.scr", "new scr");
+  dir.Write("board/menu.bbs", "old bbs");
+  dir.Write("board/menu.scr", "old scr");
+  dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
+  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                                    .env = {"KESTRUNE_UNATTENDED=1", "KESTRUNE_BEFORE=openread:3:kill -TERM $PPID"},
+                                    .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+  EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
+  EXPECT_EQ(Names(dir / "board"), (std::vector<std::string>{"menu.bbs", "menu.scr"}));
+}
+
 // What SIGKILL leaves, a stand-in, no run reads or removes; the check names
 // it, and the others beside it, and no file of the sysop's whose name merely
 // begins alike.
