@@ -37,6 +37,7 @@ std::string DirectoryFault(host::FileServices& files, std::string_view directory
   host::Place place;
   try {
     const DosStatus status = files.Resolve(nullptr, directory, place);
+    if (status.code == kAccessDenied && place.refused) return RefusedLinkText(*place.refused, {});
     if (status.code == kAccessDenied) return "the directory may not be looked at (permission denied)";
     if (!status.ok() || !place.present) return "no such directory";
   } catch (const CriticalError&) {

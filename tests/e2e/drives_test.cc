@@ -131,7 +131,7 @@ TEST_F(MappedBoard, MalformedValueRefusesTheWholeMapping) {
   struct Case {
     std::string value, message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {good + ":D", "\"D\": not LETTER=DIRECTORY"},
       {good + ":DE=/tmp", "\"DE=/tmp\": not LETTER=DIRECTORY"},
       {"1=/tmp", "\"1=/tmp\": not LETTER=DIRECTORY"},
@@ -152,6 +152,14 @@ TEST_F(MappedBoard, MalformedValueRefusesTheWholeMapping) {
       {"D=/tmp/\xc3\xa9t\xc3\xa9\xff\xc2\x9b", "\"D=/tmp/\xc3\xa9t\xc3\xa9\\xff\\xc2\\x9b\": no such directory"},
       {"D=/" + std::string(200, 'a'), "\"D=/" + std::string(57, 'a') + "\"...: no such directory"},
   };
+  // For a run as root, a drive reached through another account's link to root's files is that link's refusal.
+  const std::string link = host_ / "boards-c";
+  ASSERT_EQ(symlink((host_ / "c").c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 64001, 64001), 0);
+  if (geteuid() == 0)
+    cases.push_back({good + ":D=" + link, "\"D=" + link + "\": " + link +
+                                              " is a link of user 64001's in a directory of user 0's to " +
+                                              (host_ / "c") + ": a run as root will not follow it"});
   for (const Case& c : cases) {
     for (const test::ScratchDir* board : {&host_, &decoy}) {
       const bool mapped = board == &host_;
