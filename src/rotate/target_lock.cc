@@ -71,10 +71,15 @@ std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targ
   }
   for (size_t i = 0; i < found.size(); ++i) {
     // Looked at again under the lock: a run that held it may have replaced
-    // the target, or made it in another letter case, meanwhile.  A target
+    // the target (its name sought again where it was found), or made it in
+    // another letter case (a new one's DOS name resolved again).  A target
     // now found in another directory than the one locked keeps its place.
     host::Place again;
-    if (found[i] && dos::ResolveDosName(files_, targets[i], dos::NameUse::kCreate, again).ok() &&
+    const host::Place directory = found[i] ? host::DirectoryPlace(*found[i]) : host::Place{};
+    if (found[i] &&
+        (found[i]->present ? files_.Resolve(&directory, found[i]->name, again)
+                           : dos::ResolveDosName(files_, targets[i], dos::NameUse::kCreate, again))
+            .ok() &&
         SameFile(again.holder, found[i]->holder))
       found[i] = std::move(again);
     // A target that is an earlier one's (one name twice, two spellings or
