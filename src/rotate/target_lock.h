@@ -28,8 +28,8 @@ class TargetLock {
   TargetLock& operator=(const TargetLock&) = delete;
 
   /// Locks the directories of DOS names `targets` (each once, in one order for every run), waiting for another
-  /// run's lock up to kTargetLockPauses; a name that does not resolve, or a directory that takes no lock, is
-  /// left unlocked to its copy.
+  /// run's lock up to kTargetLockPauses, then resolves the targets again; a name that does not resolve, or a
+  /// directory that takes no lock, is left unlocked to its copy.
   std::optional<LockFailure> Take(const std::vector<std::string>& targets);
 
   /// Where target `i` of Take's resolved, for its copy: the lock holds
