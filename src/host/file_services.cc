@@ -69,6 +69,17 @@ int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
 // by a link of /proc's own (/dev/stdin) is opened.
 std::string ProcLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Directory `fd`, of `identity`, at `path`, as a place of its own, named ".".
+Place SelfPlace(int fd, const FileIdentity& identity, std::string path) {
+  Place place;
+  place.directory = place.file = fd;
+  place.name.assign(1, '.');  // not = ".": GCC 12 warns falsely (its bug 105329)
+  place.present = true;
+  place.identity = place.holder = identity;
+  place.path = std::move(path);
+  return place;
+}
+
 bool OnProc(int directory) {
   struct statfs fs {};
   return fstatfs(directory, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
@@ -228,11 +239,13 @@ class HostFileServices final : public FileServices {
       err = TryLock(OpenAt(directory.file, ".kestrune.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666), lock);
     if (err == EACCES && (err = TryLock(OpenAt(directory.file, ".kestrune.lock", O_RDONLY | O_NOFOLLOW), lock)) == ENOENT)
       err = EACCES;  // none there, and none to be made
-    if (err == EWOULDBLOCK) return {kAccessDenied, kLockViolation, err};
-    if (err != 0) return RefusalOrThrow(err, true, false);
-    places_.held[directory.file].reset();  // looked at again: until now another run could change it
+    if (err == 0 || err == EWOULDBLOCK) return err == 0 ? DosStatus{} : DosStatus{kAccessDenied, kLockViolation, err};
+    return RefusalOrThrow(err, true, false);
+  }
+
+  void Forget(const Place& directory) override {
+    places_.held[directory.file].reset();
     std::erase_if(places_.missing, [&](const auto& name) { return name.first == directory.file; });
-    return {};
   }
 
   void RemoveOnEndSignal(const Place* place) override {
@@ -346,13 +359,9 @@ class HostFileServices final : public FileServices {
 
   // A directory of its own as a place: `fd` held, named ".".
   int DirectoryPlace(int fd, std::string path, Place& place) {
-    place = {};
-    if (const int err = Hold(fd, place.identity); err != 0) return err;
-    place.directory = place.file = fd;
-    place.name.assign(1, '.');  // not = ".": GCC 12 warns falsely (its bug 105329)
-    place.present = true;
-    place.holder = place.identity;
-    place.path = std::move(path);
+    FileIdentity identity;
+    if (const int err = Hold(fd, identity); err != 0) return err;
+    place = SelfPlace(fd, identity, std::move(path));
     return 0;
   }
 
@@ -389,7 +398,7 @@ class HostFileServices final : public FileServices {
   // the rules refuse).  `deepest_` is the last directory it stood in.
   int Walk(const Place& start, const std::vector<std::string>& parts, Place& place) {
     Place at = start;
-    // Where no link lies on the way, one call finds the last part's directory.
+    // Where no link lies on the way, one call finds the last part's directory; else the walk part by part does.
     if (parts.size() > 1) {
       std::string way;
       for (size_t i = 0; i + 1 < parts.size(); ++i) way.append(i ? "/" : "").append(parts[i]);
@@ -405,7 +414,6 @@ class HostFileServices final : public FileServices {
         if (const int err = DirectoryPlace(fd, path, directory); err != 0) return err;
         return Walk(directory, {parts.back()}, place);
       }
-      // Else the walk part by part finds the link or the refusal.
     }
     for (size_t i = 0; i < parts.size(); ++i) {
       deepest_ = at.identity;
@@ -501,15 +509,7 @@ class HostFileServices final : public FileServices {
 
 }  // namespace
 
-Place DirectoryPlace(const Place& place) {
-  Place directory;
-  directory.directory = directory.file = place.directory;
-  directory.name.assign(1, '.');
-  directory.present = true;
-  directory.identity = directory.holder = place.holder;
-  directory.path = ParentPath(place.path);
-  return directory;
-}
+Place DirectoryPlace(const Place& place) { return SelfPlace(place.directory, place.holder, ParentPath(place.path)); }
 
 std::unique_ptr<FileServices> HostFiles(Lookups lookups) { return std::make_unique<HostFileServices>(lookups); }
 

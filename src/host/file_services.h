@@ -93,9 +93,11 @@ class FileServices {
   virtual DosStatus CopyAttributes(const Place& from, Handle to) = 0;
   /// Makes an ending signal remove the file of `place` (a stand-in) first; nullptr: none.
   virtual void RemoveOnEndSignal(const Place* place) = 0;
-  /// Locks directory place `directory` against other runs, without waiting, till `lock` is closed (its listing, and
-  /// the names found missing in it, are looked at again after); held by another: extended kLockViolation.
+  /// Locks directory place `directory` against other runs, without waiting, till `lock` is closed; held by
+  /// another: extended kLockViolation.
   virtual DosStatus Lock(const Place& directory, Handle& lock) = 0;
+  /// Lets go what was found in directory place `directory` (its listing, the names missing), to be looked at again.
+  virtual void Forget(const Place& directory) = 0;
 
   /// Reads up to `size` bytes on; `got` below `size` is short, 0 the end of the data.
   virtual DosStatus Read(Handle handle, void* buffer, size_t size, size_t& got) = 0;

@@ -76,6 +76,7 @@ std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targ
     // now found in another directory than the one locked keeps its place.
     host::Place again;
     const host::Place directory = found[i] ? host::DirectoryPlace(*found[i]) : host::Place{};
+    if (found[i] && !found[i]->present) files_.Forget(directory);
     if (found[i] &&
         (found[i]->present ? files_.Resolve(&directory, found[i]->name, again)
                            : dos::ResolveDosName(files_, targets[i], dos::NameUse::kCreate, again))

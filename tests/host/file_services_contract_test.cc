@@ -451,6 +451,16 @@ TYPED_TEST(FileServicesContract, ListGivesTheNamesInADirectory) {
   EXPECT_EQ(this->files.List(this->Place(empty), names), kOk);
   ASSERT_NE(names, nullptr);
   EXPECT_TRUE(names->empty());
+  // What another process makes meanwhile is found once what was found there is let go.
+  host::Place missing;
+  EXPECT_EQ(this->files.Resolve(nullptr, dir + "/c", missing), kOk);
+  EXPECT_FALSE(missing.present);
+  this->tree.File("dir/c", "");
+  this->files.Forget(this->Place(dir));
+  EXPECT_TRUE(this->Place(dir + "/c").present);
+  EXPECT_EQ(this->files.List(this->Place(dir), names), kOk);
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(names->size(), 4u);
 }
 
 // A relative path starts at the working directory, or at a directory place;

@@ -51,6 +51,7 @@ class FaultyFileServices : public host::FileServices {
   DosStatus Resolve(const host::Place* from, std::string_view path, host::Place& place) override;
   DosStatus List(const host::Place& directory, const std::vector<std::string>*& names) override;
   void DropPlaces() override { real_.DropPlaces(); }
+  void Forget(const host::Place& directory) override { real_.Forget(directory); }
   DosStatus Open(const host::Place& place, host::Access access, host::Handle& handle,
                        FileIdentity& opened) override;
   DosStatus Create(const host::Place& place, std::string_view name, uint32_t mode, host::Place& made,

@@ -291,7 +291,6 @@ DosStatus MemoryFileServices::Lock(const host::Place& directory, host::Handle& l
   for (const auto& [handle, open] : open_)
     if (open.path == path) return {kAccessDenied, kLockViolation};
   lock = Adopt(path, false);
-  listings_.erase(path);
   return {};
 }
 

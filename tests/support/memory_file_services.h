@@ -79,6 +79,7 @@ class MemoryFileServices final : public host::FileServices {
     held_.clear();
     listings_.clear();
   }
+  void Forget(const host::Place& directory) override { listings_.erase(PathOf(directory)); }
   /// Names sought in the listing first, as HostFiles(host::Lookups::kListed) seeks them.
   void SetListsFirst(bool listsFirst) { listsFirst_ = listsFirst; }
   bool ListsFirst() const override { return listsFirst_; }
