@@ -222,6 +222,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
     result = static_cast<int16_t>(status.code);
     return;
   }
+  if (opened.characterDevice) host::LetEndSignalsThrough();  // a device's read may wait for ever: no signal waits
   try {
     result = CopyFromOpenSource(copy, plan, opened, target, targetPlace);
     if (report) report->state = result == 0 ? TargetState::kReplaced : report->state;

@@ -77,7 +77,7 @@ std::optional<LockFailure> TargetLock::Take(const std::vector<std::string>& targ
     host::Place again;
     const host::Place directory = found[i] ? host::DirectoryPlace(*found[i]) : host::Place{};
     if (found[i] && !found[i]->present) files_.Forget(directory);
-    if (found[i] &&
+    if (found[i] && !found[i]->name.empty() &&  // not a file reached by a link of /proc's own
         (found[i]->present ? files_.Resolve(&directory, found[i]->name, again)
                            : dos::ResolveDosName(files_, targets[i], dos::NameUse::kCreate, again))
             .ok() &&
