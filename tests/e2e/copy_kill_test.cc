@@ -336,11 +336,7 @@ TEST(EndSignals, AHangUpIgnoredAtStartStaysIgnored) {
 // one entry's; then the run ends by it.
 TEST(EndSignals, ASignalBetweenTheCopiesOfAPairWaitsForTheSecond) {
   ScratchDir dir;
-  dir.Write("e1.bbs", "new bbs");
-  dir.Write("e1.scr", "new scr");
-  dir.Write("board/menu.bbs", "old bbs");
-  dir.Write("board/menu.scr", "old scr");
-  dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
+  WriteOneEntryBoard(dir);
   const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
                                     .env = {"KESTRUNE_UNATTENDED=1", "KESTRUNE_BEFORE=openread:3:kill -TERM $PPID"},
                                     .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});

@@ -95,11 +95,7 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
   for (const BoardCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
-    dir.Write("e1.bbs", "new bbs");
-    dir.Write("e1.scr", "new scr");
-    dir.Write("board/menu.bbs", "old bbs");
-    dir.Write("board/menu.scr", "old scr");
+    WriteOneEntryBoard(dir);
     c.change(dir);
     const RunResult run = RunProgram({.args = {c.list}, .workingDirectory = dir.path(), .env = {kUnattended}});
     EXPECT_EQ(run.exitCode, c.status) << "signal " << run.signal;
@@ -113,41 +109,40 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
   }
 }
 
-// A disk that fails after the draw, before a copy has begun (here as the
-// targets' directory is locked): the line names the copy, and the status is
-// a failed copy's, not the list's.
-TEST(Unattended, AHardwareFailureBeforeTheFirstCopyNamesItAndEndsWith1) {
-  ScratchDir dir;
-  dir.Write("rot.lst", "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n");
-  dir.Write("e1.bbs", "new bbs");
-  dir.Write("e1.scr", "new scr");
-  dir.Write("board/menu.bbs", "old bbs");
-  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
-                                    .env = {kUnattended, "KESTRUNE_FAULT=lock:1:hardware:a"},
-                                    .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.errors, "kestrune_with_faults: Device fault (error 25) at the first copy, E1.bbs over "
-                        "BOARD\\MENU.bbs; the run ends\n");
-  EXPECT_EQ(Record(run), "rot.lst: entry 1, E1 (line 4): BOARD\\MENU.bbs is not copied; BOARD\\MENU.scr is not copied\n");
-  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
-}
-
-// A mode of one file makes its copy twice: where the second fails (the
-// disk full by then), the line and the record say that the screen of the
-// first is up, and the status is still a failed copy's.
-TEST(Unattended, ASecondCopyOfOneFileThatFailsSaysTheFirstIsUp) {
-  ScratchDir dir;
-  dir.Write("rot.lst", "1\r\nBBS\r\nBOARD\\MENU\r\nE1\r\n");
-  dir.Write("e1.bbs", "new bbs");
-  dir.Write("board/menu.bbs", "old bbs");
-  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
-                                    .env = {kUnattended, "KESTRUNE_FAULT=write:2:short"},
-                                    .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.errors, "kestrune_with_faults: board/menu.bbs: No space left on device, the copy made a second time; "
-                        "board/menu.bbs holds e1.bbs from the first\n");
-  EXPECT_EQ(Record(run), "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n");
-  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+// Failures the disk makes at a chosen call: one after the draw, before a
+// copy has begun (as the targets' directory is locked), names the copy and
+// ends as a failed copy, not as the list; in a mode of one file, which
+// makes its copy twice, a second copy that fails alone (the disk full by
+// then) says, line and record, that the screen of the first is up.
+TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
+  const struct {
+    const char* mode;
+    const char* fault;
+    const char* errors;
+    const char* record;
+    const char* bbs;
+  } cases[] = {
+      {"BOTH", "lock:1:hardware:a",
+       "kestrune_with_faults: Device fault (error 25) at the first copy, E1.bbs over BOARD\\MENU.bbs; the run ends\n",
+       "rot.lst: entry 1, E1 (line 4): BOARD\\MENU.bbs is not copied; BOARD\\MENU.scr is not copied\n", "old bbs"},
+      {"BBS", "write:2:short",
+       "kestrune_with_faults: board/menu.bbs: No space left on device, the copy made a second time; board/menu.bbs "
+       "holds e1.bbs from the first\n",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n", "new bbs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ScratchDir dir;
+    WriteOneEntryBoard(dir, c.mode);
+    const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                                      .env = {kUnattended, std::string("KESTRUNE_FAULT=") + c.fault},
+                                      .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(Record(run), c.record);
+    EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), c.bbs);
+    EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "old scr");
+  }
 }
 
 // What the DOS callers meet stays: the banner, the DOS lines, status 0.

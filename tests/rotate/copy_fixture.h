@@ -24,6 +24,16 @@ inline std::string Pattern(size_t size, unsigned seed) {
   return bytes;
 }
 
+/// A board of one entry, E1, in `dir`: e1.bbs and e1.scr ("new bbs", "new scr") for board/menu.bbs and .scr ("old
+/// bbs", "old scr"), listed in rot.lst with mode keyword `mode`.
+inline void WriteOneEntryBoard(const ScratchDir& dir, const std::string& mode = "BOTH") {
+  dir.Write("rot.lst", "1\r\n" + mode + "\r\nBOARD\\MENU\r\nE1\r\n");
+  dir.Write("e1.bbs", "new bbs");
+  dir.Write("e1.scr", "new scr");
+  dir.Write("board/menu.bbs", "old bbs");
+  dir.Write("board/menu.scr", "old scr");
+}
+
 inline void SetModified(const std::string& path, time_t seconds, long nanoseconds) {
   const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
