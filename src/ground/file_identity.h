@@ -50,7 +50,7 @@ struct RefusedLink {
   uint32_t owner = 0;    ///< its owner
   uint32_t holder = 0;   ///< the owner of the directory that holds it
   std::string pointsTo;  ///< what the link reads; empty for a file
-  bool linkedIn = false; ///< it has other names, and an account other than the directory's owner may write there
+  bool linkedIn = false;  ///< it has other names, and an account other than the directory's owner may write there
 };
 
 /// A sticky directory that every account may write, such as /tmp.
