@@ -63,7 +63,12 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
     AtSite(copySite, [&] {
       NeedRoomForNul(source);
       NeedRoomForNul(target);
-      CopyFile(files, source, target, result, &report, targetPlace);
+      try {
+        CopyFile(files, source, target, result, &report, targetPlace);
+      } catch (const CriticalError&) {
+        report.madeBefore = madeBefore;  // for the line that ends the run
+        throw;
+      }
     });
   }
   if (result == 0) return;

@@ -113,7 +113,8 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
 // copy has begun (as the targets' directory is locked), names the copy and
 // ends as a failed copy, not as the list; in a mode of one file, which
 // makes its copy twice, a second copy that fails alone (the disk full by
-// then) says, line and record, that the screen of the first is up.
+// then, or failing) says, line and record, that the screen of the first is
+// up.
 TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
   const struct {
     const char* mode;
@@ -128,6 +129,10 @@ TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
       {"BBS", "write:2:short",
        "kestrune_with_faults: board/menu.bbs: No space left on device, the copy made a second time; board/menu.bbs "
        "holds e1.bbs from the first\n",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n", "new bbs"},
+      {"BBS", "write:2:hardware:2",
+       "kestrune_with_faults: board/menu.bbs: Hardware failure, the copy made a second time; board/menu.bbs holds "
+       "e1.bbs from the first; the run ends with Disk not ready (error 71)\n",
        "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n", "new bbs"},
   };
   for (const auto& c : cases) {
