@@ -192,6 +192,10 @@ class HostFileServices final : public FileServices {
     if (renameat(from.directory, from.name.c_str(), to.directory, to.name.c_str()) != 0)
       return RefusalOrThrow(errno, true, true);
     places_.missing.erase({to.directory, to.name});
+    // The file put out of its name is let go, its space free; its handles' numbers stay held, never another's.
+    const auto [first, last] = places_.files.equal_range({to.identity.device, to.identity.inode});
+    for (auto held = first; to.present && held != last; ++held) (void)dup3(to.directory, held->second, O_CLOEXEC);
+    if (to.present) places_.files.erase(first, last);
     return {};
   }
 
@@ -200,12 +204,11 @@ class HostFileServices final : public FileServices {
   }
 
   DosStatus MayOpen(const Place& place, Access access) override {
-    const bool writing = access == Access::kWrite;
-    const int mode = writing ? W_OK : R_OK;
+    const int mode = access == Access::kWrite ? W_OK : R_OK;
     const int allowed = place.name.empty()
                             ? faccessat(AT_FDCWD, ProcLink(place.file).c_str(), mode, AT_EACCESS)
                             : faccessat(place.directory, place.name.c_str(), mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
-    return allowed != 0 ? RefusalOrThrow(errno, true, writing) : DosStatus{};
+    return allowed != 0 ? RefusalOrThrow(errno, true, mode == W_OK) : DosStatus{};
   }
 
   DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block) override {
@@ -217,8 +220,7 @@ class HostFileServices final : public FileServices {
   }
 
   DosStatus CopyAttributes(const Place& from, Handle to) override {
-    // Read on the file opened where it may be read (and is still the
-    // place's), else through the handle held.
+    // Read on the file opened where it may be (and is still the place's), else through the handle held.
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     const int open = from.name.empty() ? -1 : OpenAt(from.directory, from.name.c_str(), flags);
     FileIdentity opened;
@@ -290,8 +292,7 @@ class HostFileServices final : public FileServices {
   }
 
   DosStatus SetOwnership(Handle handle, const FileIdentity& identity) override {
-    // Owner and group where the process may give them: root must, any
-    // other account keeps what it may not give away.
+    // Owner and group where the process may give them: root must, another account keeps what it may not give.
     if (fchown(handle, identity.owner, identity.group) != 0) {
       if (errno != EPERM || RunsAsRoot()) return RefusalOrThrow(errno, true, true);
       if (fchown(handle, static_cast<uid_t>(-1), identity.group) != 0 && errno != EPERM)
@@ -311,8 +312,7 @@ class HostFileServices final : public FileServices {
     if (tcgetattr(handle, &mode) != 0) return RefusalOrThrow(errno, false, false);
     saved_.emplace(handle, mode);
     KeepTerminalModes(handle, mode);
-    // Raw for the keyboard; a serial port as its options say.
-    if (settings) ApplySerialSettings(*settings, mode);
+    if (settings) ApplySerialSettings(*settings, mode);  // a serial port as its options say, the keyboard raw
     else cfmakeraw(&mode);
     if (tcsetattr(handle, TCSANOW, &mode) != 0) {
       if (settings) throw CriticalError{kGeneralFailure, false};
@@ -322,15 +322,13 @@ class HostFileServices final : public FileServices {
   }
 
  private:
-  // The refusals of an attribute that the file cannot carry, or this user
-  // may not give; /proc missing, it cannot be read either.
+  // The refusals of an attribute the file cannot carry or this user may not give; /proc missing, none is read.
   static bool NotCarried(int err) {
     for (const int refusal : {ENOTSUP, EPERM, E2BIG, ENOSPC, ERANGE, EACCES, ENOENT}) if (err == refusal) return true;
     return false;
   }
 
-  // An exclusive lock on `fd`, taken without waiting, kept in `lock`: 0, or
-  // the errno (and `fd` is closed).
+  // An exclusive lock on `fd`, taken without waiting, kept in `lock`: 0, or the errno (and `fd` is closed).
   static int TryLock(int fd, Handle& lock) {
     if (fd < 0) return errno;
     if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return lock = fd, 0;
@@ -344,6 +342,7 @@ class HostFileServices final : public FileServices {
     if (fd < 0) return errno;
     if (const int err = Identify(fd, identity); err != 0) return (void)close(fd), err;
     places_.held[fd];
+    if (!identity.directory) places_.files.emplace(std::pair{identity.device, identity.inode}, fd);
     return 0;
   }
 
@@ -497,6 +496,7 @@ class HostFileServices final : public FileServices {
     std::map<int, std::optional<std::vector<std::string>>> held;  // every handle, with its listing once read
     std::map<std::pair<int, std::string>, Place> directories;       // the directories resolved
     std::set<std::pair<int, std::string>> missing;                  // names found missing, until made here
+    std::multimap<std::pair<uint64_t, uint64_t>, int> files;         // the handles of all else, by device and inode
     std::optional<Place> root, working;
   } places_;
   const bool listsFirst_;

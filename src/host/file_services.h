@@ -81,7 +81,7 @@ class FileServices {
   /// Creates `name` exclusively beside `place`, mode `mode` less the umask; a name taken is extended kFileExists.
   virtual DosStatus Create(const Place& place, std::string_view name, uint32_t mode, Place& made,
                            Handle& handle) = 0;
-  /// Puts the file of `from` in the name of `to` at once; a mount point there is extended kNotSameDevice.
+  /// Puts the file of `from` in the name of `to` at once, letting go the one there; a mount point: kNotSameDevice.
   virtual DosStatus Rename(const Place& from, const Place& to) = 0;
   /// Takes the name of `place` away.
   virtual DosStatus Remove(const Place& place) = 0;

@@ -2,6 +2,8 @@
 // blocks or in its inodes, write-protected, or with a screen that is a
 // mount point.  Each runs on a small tmpfs in a private mount namespace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -76,6 +78,27 @@ TEST(HostFaults, AFullDiskLeavesTheOldScreensAsTheyWere) {
                 (std::vector<std::string>{"e1.bbs", "e1.scr", "menu.bbs", "menu.scr"}));
     }
   }
+}
+
+// A disk with room for one screen more replaces both: the space of the
+// screen put out of its name is free for the next copy, not held till the
+// run ends (which left a .bbs of the new entry beside the old .scr).
+TEST(HostFaults, ADiskWithRoomForOneScreenMoreReplacesBoth) {
+  constexpr size_t kScreen = 20480;  // five pages of tmpfs
+  MountedKit kit(kScreen);
+  KESTRUNE_NEED_MOUNTS(kit);
+  kit.disk.FillBlocks();
+  const std::string filler = kit.disk / "fill/blocks";
+  struct stat filled {};
+  ASSERT_EQ(stat(filler.c_str(), &filled), 0);
+  ASSERT_EQ(truncate(filler.c_str(), filled.st_size - static_cast<off_t>(kScreen)), 0);
+  const RunResult run = kit.Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(After(run), "");
+  EXPECT_TRUE(kit.Rotated("bbs"));
+  EXPECT_TRUE(kit.Rotated("scr"));
+  EXPECT_EQ(Names(kit.disk / "screens"),
+            (std::vector<std::string>{"e1.bbs", "e1.scr", "menu.bbs", "menu.scr"}));
 }
 
 // A write-protected target is the critical error at the copy that meets
