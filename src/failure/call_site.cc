@@ -14,6 +14,8 @@ FailureCode CriticalErrorNumber(const CriticalError& critical) {
       return critical.disk ? FailureCode::kDiskNotReady : FailureCode::kDeviceTimeout;
     case kUnknownMedia:
       return critical.disk ? FailureCode::kDiskMediaError : FailureCode::kDeviceIoError;
+    case kPrinterOutOfPaper:
+      return FailureCode::kOutOfPaper;
     case kWriteFault:
       return FailureCode::kDeviceFault;
     default:

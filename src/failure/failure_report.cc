@@ -16,6 +16,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {FailureCode::kOutOfStringSpace, "Out of string space"},
     {FailureCode::kDeviceTimeout, "Device timeout"},
     {FailureCode::kDeviceFault, "Device fault"},
+    {FailureCode::kOutOfPaper, "Out of paper"},
     {FailureCode::kBadFileNameOrNumber, "Bad file name or number"},
     {FailureCode::kFileNotFound, "File not found"},
     {FailureCode::kBadFileMode, "Bad file mode"},

@@ -50,6 +50,7 @@ enum CriticalErrorCode : uint8_t {
   kUnknownUnit = 0x01,
   kDriveNotReady = 0x02,
   kUnknownMedia = 0x07,
+  kPrinterOutOfPaper = 0x09,
   kWriteFault = 0x0A,
   kReadFault = 0x0B,
   kGeneralFailure = 0x0C,

@@ -19,6 +19,7 @@ enum class FailureCode : uint16_t {
   kOutOfStringSpace = 14,
   kDeviceTimeout = 24,
   kDeviceFault = 25,
+  kOutOfPaper = 27,
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,
   kBadFileMode = 54,

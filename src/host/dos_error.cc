@@ -11,9 +11,8 @@ struct Meaning {
   uint16_t code, extended;
 };
 
-// The errno values that stand for a disk or device that cannot serve the
-// call, with the DOS critical error each one plays (EIO: a write fault
-// while writing, a read fault otherwise).
+// The errno values of a disk or device that cannot serve the call, with the DOS critical error each
+// plays (EIO: a write fault while writing, a read fault otherwise; ENOSPC on a device: out of paper).
 constexpr Meaning kHardware[] = {
     {EROFS, kWriteProtected, 0},      {ENXIO, kUnknownUnit, 0},         {ENODEV, kUnknownUnit, 0},
     {ENOMEDIUM, kDriveNotReady, 0},   {ETIMEDOUT, kDriveNotReady, 0},   {ESTALE, kDriveNotReady, 0},
@@ -38,6 +37,7 @@ constexpr Meaning kRefusals[] = {
 
 DosStatus RefusalOrThrow(int err, bool disk, bool writing) {
   if (err == EIO) throw CriticalError{writing ? kWriteFault : kReadFault, disk, err};
+  if (err == ENOSPC && !disk) throw CriticalError{kPrinterOutOfPaper, false, err};
   for (const Meaning& meaning : kHardware)
     if (meaning.err == err) throw CriticalError{static_cast<uint8_t>(meaning.code), disk, err};
   for (const Meaning& meaning : kRefusals)

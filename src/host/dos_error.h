@@ -1,7 +1,6 @@
-// What the host's errors mean in DOS terms: each errno a refusal, a short
-// transfer or a hardware failure (ground/dos_status.h; the tables:
-// docs/dos-names.md, "Host errors").  Above the host layer an errno is only
-// a refusal's cause.
+// What the host's errors mean in DOS terms: each errno a refusal, a short transfer or a hardware
+// failure (ground/dos_status.h; the tables: docs/dos-names.md, "Host errors").  Above the host
+// layer an errno is only a refusal's cause.
 #pragma once
 
 #include <cerrno>

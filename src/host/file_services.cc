@@ -265,11 +265,12 @@ class HostFileServices final : public FileServices {
   DosStatus Write(Handle handle, const void* buffer, size_t size, size_t& put) override {
     put = 0;
     const char* bytes = static_cast<const char*>(buffer);
+    const bool disk = devices_.count(handle) == 0;
     while (put < size) {
       const ssize_t n = RetryInterrupted([&] { return write(handle, bytes + put, size - put); });
       if (n == 0) return {};
-      // A full disk takes what it took: a short transfer.
-      if (n < 0) return DiskFull(errno) ? DosStatus{} : RefusalOrThrow(errno, !devices_.count(handle), true);
+      // A full disk takes what it took: a short transfer; a printer out of paper is a hardware failure.
+      if (n < 0) return DiskFull(errno) && disk ? DosStatus{} : RefusalOrThrow(errno, disk, true);
       put += static_cast<size_t>(n);
     }
     return {};

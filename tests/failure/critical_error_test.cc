@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CriticalCase{{kDriveNotReady, false}, FailureCode::kDeviceTimeout},
                       CriticalCase{{kUnknownMedia, true}, FailureCode::kDiskMediaError},
                       CriticalCase{{kUnknownMedia, false}, FailureCode::kDeviceIoError},
+                      CriticalCase{{kPrinterOutOfPaper, false}, FailureCode::kOutOfPaper},
                       CriticalCase{{kWriteFault, false}, FailureCode::kDeviceFault},
                       CriticalCase{{kReadFault, true}, FailureCode::kDeviceIoError},
                       CriticalCase{{kGeneralFailure, true}, FailureCode::kDeviceIoError}));
@@ -70,10 +71,17 @@ INSTANTIATE_TEST_SUITE_P(Errno, HostErrors,
                                            ErrnoCase{ENXIO, false, true, kUnknownUnit}));
 
 // A full disk or quota is a short transfer to a write, and a refusal to
-// anything else.
+// anything else; a device without room (a printer out of paper) fails.
 TEST(HostErrors, AFullDiskIsAShortWrite) {
   for (const int err : {ENOSPC, EDQUOT, EFBIG}) EXPECT_TRUE(host::DiskFull(err)) << err;
   EXPECT_FALSE(host::DiskFull(EIO));
+  try {
+    (void)host::RefusalOrThrow(ENOSPC, false, true);
+    ADD_FAILURE() << "no hardware failure";
+  } catch (const CriticalError& critical) {
+    EXPECT_EQ(critical.code, kPrinterOutOfPaper);
+    EXPECT_FALSE(critical.disk);
+  }
 }
 
 // Access denied comes for several reasons, which the extended code tells
