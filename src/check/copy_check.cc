@@ -168,6 +168,8 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
       return shown + " may not be written by this user";
     case TargetReason::kDirectoryLocked:
       return "a run cannot create " + shown + ": this user may not write its directory";
+    case TargetReason::kNameNotMade:
+      return "a run does not create " + shown + ": its name holds a control byte, * or ?, of which DOS makes no name";
     default:  // the name does not resolve
       return NotResolved(plan.resolved, name, context);
   }

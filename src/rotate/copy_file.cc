@@ -84,6 +84,8 @@ std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan
       return PipeOrSocket(plan.place.identity);
     case TargetReason::kDirectoryLocked:
       return "Permission denied to make it in its directory";
+    case TargetReason::kNameNotMade:
+      return "Bad file name: a control byte, * or ? in a name a run would make";
     default:
       return Said(plan.resolved);
   }

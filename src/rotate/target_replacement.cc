@@ -77,6 +77,10 @@ void Plan(host::FileServices& files, std::string_view targetName, const FileIden
   const bool directoryWritable = files.MayOpen(host::DirectoryPlace(plan.place), host::Access::kWrite).ok();
   if (!plan.place.present) {
     plan.kind = TargetKind::kNew;
+    // DOS makes no file of such a name, and one made here no board under it would see.
+    if (std::any_of(plan.place.name.begin(), plan.place.name.end(),
+                    [](unsigned char c) { return c < 0x20 || c == '*' || c == '?'; }))
+      return Decide(plan, ReplaceWay::kRefused, TargetReason::kNameNotMade);
     return directoryWritable ? Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone)
                              : Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectoryLocked);
   }

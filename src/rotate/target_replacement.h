@@ -68,6 +68,8 @@ enum class TargetReason {
   kDevice,            ///< a device is written in place
   kDirectoryLocked,   ///< this user may not write its directory: in place, or for a
                       ///< new target refused
+  kNameNotMade,       ///< a new target's name holds what DOS makes no name of: a control
+                      ///< byte, `*` or `?`
   kMountPoint,        ///< a file is mounted on it: renaming over it is refused
   kSharedDirectory,   ///< another account's file in a sticky directory not this user's
                       ///< either, which the host lets it write but not rename over

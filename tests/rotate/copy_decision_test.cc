@@ -24,6 +24,7 @@ class CopyDecision : public ::testing::Test {
     dir_.Write("screen.bbs", "old\r\n");
     dir_.Write("menua.bbs", "new\r\n");
     dir_.Write("locked.bbs", "locked\r\n");
+    dir_.Write("odd?.bbs", "made here\r\n");
     ASSERT_EQ(chmod((dir_ / "locked.bbs").c_str(), 0444), 0);
     std::filesystem::create_directory(dir_ / "folder.bbs");
     ASSERT_EQ(mkfifo((dir_ / "pipe.bbs").c_str(), 0666), 0);
@@ -50,6 +51,11 @@ TEST_F(CopyDecision, ATargetsPlan) {
       {"NUL", TargetKind::kDevice, ReplaceWay::kInPlace, TargetReason::kDevice},
       {"PIPE.BBS", TargetKind::kPipe, ReplaceWay::kRefused, TargetReason::kPipe},
       {"menua.bbs", TargetKind::kRegular, ReplaceWay::kRefused, TargetReason::kSameFile},
+      // DOS makes no name of a control byte or a wildcard; one the host made is replaced.
+      {"NEW\t.BBS", TargetKind::kNew, ReplaceWay::kRefused, TargetReason::kNameNotMade},
+      {"N?W.BBS", TargetKind::kNew, ReplaceWay::kRefused, TargetReason::kNameNotMade},
+      {"NEW*.BBS", TargetKind::kNew, ReplaceWay::kRefused, TargetReason::kNameNotMade},
+      {"ODD?.BBS", TargetKind::kRegular, ReplaceWay::kStandIn, TargetReason::kNone},
   };
   for (const auto& c : cases) {
     const ReplacementPlan plan = PlanReplacement(*files, c.name, &source);
