@@ -38,6 +38,7 @@ function(kestrune_install_docs)
   install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
   install(FILES examples/rotate.lst DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(DIRECTORY examples/screens DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(FILES examples/logrotate/kestrune DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/logrotate)
   # The units and the cron file name the programs by their full path, written
   # for the default prefix; each install gives them the bindir it installs to.
   set(source ${CMAKE_SOURCE_DIR}/examples)

@@ -5,6 +5,8 @@
 # what cron mails:
 # - a clean night: nothing, from the check and the run; the log gets the
 #   run's record line, which names the entry drawn and what each screen holds;
+#   the example logrotate file puts it aside, and the next night's record
+#   begins a new one;
 # - a list with an error: the check's error line;
 # - a full disk: the check's errors, foreseen; a run's line for each failure,
 #   naming the screen and the cause; the log gets the record with the
@@ -17,7 +19,7 @@ set -u
 source=$1 kestrune=$2 check=$3
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "running the line as another account takes root"
-for tool in setpriv unshare iconv shuf; do
+for tool in setpriv unshare iconv shuf logrotate; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 # A scratch directory the account can reach (the tree may be in a 0700 home).
@@ -74,6 +76,15 @@ drawn=$(sed -n "s#$dated$held#\1#p" "$board/kestrune.log")
 [ "$(log_lines)" = 1 ] && [ -n "$drawn" ] || fail "the log after a clean night: $(cat "$board/kestrune.log" 2>&1)"
 cmp -s "$board/screens/menu.bbs" "$board/screens/menu$drawn.bbs" && cmp -s "$board/screens/menu.scr" "$board/screens/menu$drawn.scr" ||
   fail "the screens do not hold the entry the log names ($drawn)"
+
+# The example logrotate file, pointed at the board: the log is put aside,
+# and the next night's record begins a new one, the account's.
+sed -e "s#/srv/bbs#$board#" -e 's/ bbs bbs$/ nobody nogroup/' "$source/examples/logrotate/kestrune" > "$scratch/logrotate.conf"
+said=$(logrotate -f -s "$scratch/logrotate.state" "$scratch/logrotate.conf" 2>&1) || fail "logrotate: $said"
+[ -s "$board/kestrune.log.1" ] && [ "$(log_lines)" = 0 ] || fail "logrotate left the log as it was: $said"
+mail=$(cron "$run_line")
+[ -z "$mail" ] && [ "$(log_lines)" = 1 ] && [ "$(stat -c %u "$board/kestrune.log")" = 65534 ] ||
+  fail "the night after logrotate: $mail, $(ls -ln "$board")"
 
 # An error: the check's finding is mailed.
 kit

@@ -42,7 +42,7 @@ for file in bin/kestrune bin/kestrune-check share/man/man1/kestrune.1.gz share/m
     share/doc/kestrune/README.md \
     share/doc/kestrune/copyright share/doc/kestrune/changelog.gz share/doc/kestrune/examples/rotate.lst \
     share/doc/kestrune/examples/systemd/kestrune@.service share/doc/kestrune/examples/systemd/kestrune@.timer \
-    share/doc/kestrune/examples/cron/crontab; do
+    share/doc/kestrune/examples/cron/crontab share/doc/kestrune/examples/logrotate/kestrune; do
   [ -f "$here/$file" ] || fail "make install did not put $prefix/$file in place"
 done
 for program in kestrune kestrune-check; do

@@ -82,7 +82,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/kestrune ./usr/bin/kestrune-check ./usr/share/man/man1/kestrune.1.gz \
     ./usr/share/man/man1/kestrune-check.1.gz ./usr/share/doc/kestrune/copyright \
     ./usr/share/doc/kestrune/changelog.gz ./usr/share/doc/kestrune/examples/rotate.lst \
-    ./usr/share/doc/kestrune/examples/cron/crontab ./usr/lib/systemd/system/kestrune@.service \
+    ./usr/share/doc/kestrune/examples/cron/crontab ./usr/share/doc/kestrune/examples/logrotate/kestrune \
+    ./usr/share/doc/kestrune/docs/copy.md ./usr/lib/systemd/system/kestrune@.service \
     ./usr/lib/systemd/system/kestrune@.timer; do
   echo "$contents" | grep -qx "$file" || fail "the package lacks $file"
 done

@@ -7,7 +7,8 @@
 #   holds; %I gives each back whole;
 # - a drop-in for one instance (kestrune@INSTANCE.service.d/, another
 #   board directory) is accepted, and read for that instance alone;
-# - systemd-analyze security --offline=true rates the service 1.5 or lower;
+# - systemd-analyze security --offline=true rates the service 1.5 or lower,
+#   without RemoveIPC=, which would take the board's shared memory;
 # - where strace is installed, every system call the unit's run makes (its
 #   ExecStart= with its Environment=) is one that SystemCallFilter= allows,
 #   and a run whose copy fails ends with status 1 and the failure's line.
@@ -68,11 +69,11 @@ systemd-escape --template=kestrune@.service "x$longest" >/dev/null 2>&1 &&
 one=$(systemd-escape --template=kestrune@.service 'C:\BBS\CONFIG\MAINMENU.LST')
 other=$(systemd-escape --template=kestrune@.service welcome.lst)
 mkdir "$scratch/units/$one.d"
-printf '[Service]\nWorkingDirectory=/srv/bbs2\nReadWritePaths=/srv/bbs2\n' > "$scratch/units/$one.d/override.conf"
+printf '[Service]\nWorkingDirectory=/srv/bbs2\nReadWritePaths=\nReadWritePaths=/srv/bbs2\n' > "$scratch/units/$one.d/override.conf"
 said=$(verify "$one" "${one%.service}.timer") && [ -z "$said" ] ||
   fail "systemd-analyze verify $one with its drop-in: $said"
 printf 'KestruneProbe=1\n' >> "$scratch/units/$one.d/override.conf"
-verify "$one" "${one%.service}.timer" | grep -qF "$one.d/override.conf:4: Unknown key 'KestruneProbe'" ||
+verify "$one" "${one%.service}.timer" | grep -qF "$one.d/override.conf:5: Unknown key 'KestruneProbe'" ||
   fail "the drop-in of $one is not read for it: $(verify "$one" "${one%.service}.timer")"
 verify "$other" "${other%.service}.timer" | grep -q KestruneProbe && fail "the drop-in of $one is read for $other"
 
@@ -84,6 +85,10 @@ if [ -z "$rating" ]; then
 elif awk -v r="$rating" 'BEGIN { exit !(r > 1.5) }'; then
   fail "systemd-analyze security rates the service $rating, above 1.5"
 fi
+
+# The board's other processes (a BBS run from a login) keep their shared
+# memory and semaphores when a run's unit ends.
+grep -q '^RemoveIPC=yes' "$scratch/units/kestrune@.service" && fail "the unit removes the board's IPC objects (RemoveIPC=yes)"
 
 # The calls a run makes, traced as the service runs it, against the filter.
 if [ "$sanitized" = ON ]; then
