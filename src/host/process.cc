@@ -168,9 +168,9 @@ void RemoveOnEndSignalAt(int directory, std::string_view name) {
 }
 
 void HoldEndSignals(std::chrono::milliseconds bound) {
+  endSignalHold.until = std::chrono::steady_clock::now() + bound;  // a hold already taken: from now on
   if (endSignalHold.held) return;
   const sigset_t ending = EndingSignals();
-  endSignalHold.until = std::chrono::steady_clock::now() + bound;
   sigprocmask(SIG_BLOCK, &ending, &endSignalHold.before);
   endSignalHold.held = true;
 }

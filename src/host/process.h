@@ -43,7 +43,7 @@ uint64_t FileSizeLimit();
 /// Names the file an ending signal removes: `name` in directory handle `directory` (negative: none).
 void RemoveOnEndSignalAt(int directory, std::string_view name);
 
-/// Blocks the ending signals while a screen is torn, until let through or, past `bound`, EndSignalHoldDue.
+/// Blocks the ending signals (held already: `bound` from now) until let through or, past `bound`, EndSignalHoldDue.
 void HoldEndSignals(std::chrono::milliseconds bound);
 
 /// Ends the hold once its bound has passed: called after each block written.

@@ -43,15 +43,16 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
   return {};
 }
 
-// One copy of the rotation, to the target's place where the lock found it;
-// a failure is said in its line, which an unattended run keeps in `said`
-// and does not write again (a mode of one file copies it twice; `madeBefore`:
-// the copy before was this one, and was made).  Copies none where the
+// One copy of the rotation, to the target's place where the lock found it
+// (`pairFollows`: the first of a pair); a failure is said in its line, which
+// an unattended run keeps in `said` and does not write again (a mode of one
+// file copies it twice; `madeBefore`: the copy before was this one, and was
+// made).  Copies none where the
 // targets could not be locked.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target,
                 const host::Place* targetPlace, CallSite copySite, CallSite messageSite,
-                const std::optional<LockFailure>& unlocked, bool madeBefore, int16_t& result, CopyReport& report,
-                std::string& said) {
+                const std::optional<LockFailure>& unlocked, bool pairFollows, bool madeBefore, int16_t& result,
+                CopyReport& report, std::string& said) {
   result = -1;  // until the copy gives its own: a hardware failure ends the run without one
   if (unlocked) {
     report = {};
@@ -64,7 +65,7 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
       NeedRoomForNul(source);
       NeedRoomForNul(target);
       try {
-        CopyFile(files, source, target, result, &report, targetPlace);
+        CopyFile(files, source, target, result, &report, targetPlace, pairFollows);
       } catch (const CriticalError&) {
         report.madeBefore = madeBefore;  // for the line that ends the run
         throw;
@@ -139,16 +140,21 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
       {RotationList.SecondSources[done.slot], RotationList.SecondTarget, CallSite::kRotateSecondCopy,
        CallSite::kRotateSecondMessage},
   };
+  // Once the first screen of a pair is up, an ending signal waits for the
+  // second (the first copy holds it from before its screen is up, and the
+  // second has the whole wait), so that the pair stays one entry's; it acts
+  // once the rotation ends, however it ends.
+  const bool pair = copies[1].target != copies[0].target;
+  struct LetThrough {
+    ~LetThrough() { host::LetEndSignalsThrough(); }
+  } letThrough;
   std::string said;
   for (const auto& copy : copies) {
     const int n = done.copies++;
-    // Once the first screen of a pair is up, an ending signal waits for the
-    // second, so that the pair stays one entry's.
-    if (n == 1 && done.results[0] == 0 && copy.target != copies[0].target) host::HoldEndSignals(kEndSignalWait);
+    if (n == 1 && done.results[0] == 0 && pair) host::HoldEndSignals(kEndSignalWait);
     CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
-               unlocked, n == 1 && done.results[0] == 0 && copy.source == copies[0].source &&
-                             copy.target == copies[0].target,
+               unlocked, n == 0 && pair,
+               n == 1 && done.results[0] == 0 && copy.source == copies[0].source && !pair,
                done.results[n], done.reports[n], said);
   }
-  host::LetEndSignalsThrough();  // a signal that waited acts here
 }

@@ -250,10 +250,12 @@ Commit CommitReplacement(host::FileServices& files, Replacement& replacement, co
     replacement.torn = false;
     if (replacement.standIn) RemoveStandIn(files, *replacement.standIn);
     replacement.standIn.reset();
-    host::LetEndSignalsThrough();
+    if (!replacement.pairFollows) host::LetEndSignalsThrough();
     return Commit::kDone;
   }
   if (replacement.keepsFile || replacement.plan.way == ReplaceWay::kStandInInPlace) return Commit::kWriteInPlace;
+  // Held before the screen is up, so that no signal finds half a pair.
+  if (replacement.pairFollows) host::HoldEndSignals(kEndSignalWait);
   if (!(replacement.failed = files.Rename(*replacement.standIn, replacement.plan.place)).ok()) return Commit::kFailed;
   replacement.standIn.reset();
   files.RemoveOnEndSignal(nullptr);

@@ -134,6 +134,8 @@ struct Replacement {
   bool inPlace = false;                   ///< the target itself is written
   bool torn = false;                      ///< the target is emptied and not whole again yet
   bool keepsFile = false;                 ///< the stand-in cannot carry the target's attributes
+  bool pairFollows = false;               ///< the first screen of a pair: once it is up, the ending
+                                          ///< signals wait for the second (kEndSignalWait)
   DosStatus failed;                       ///< the host's refusal that failed it, where one did
 };
 
@@ -154,7 +156,9 @@ bool OpenReplacement(host::FileServices& files, Replacement& replacement);
 /// and puts it in the target's place, or, for a target that keeps its
 /// file, asks for it to be written in place.  Written in place, a stand-in
 /// that served as the source is removed, and then an ending signal that
-/// waited acts.
+/// waited acts, but where a pair follows: from before the screen is up, the
+/// signals are then held for the pair's second copy, for its caller to let
+/// through.
 Commit CommitReplacement(host::FileServices& files, Replacement& replacement, const FileStamp& stamp);
 
 /// After Commit::kWriteInPlace: opens the complete stand-in for reading as

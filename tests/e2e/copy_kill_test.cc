@@ -346,6 +346,24 @@ TEST(EndSignals, ASignalBetweenTheCopiesOfAPairWaitsForTheSecond) {
   EXPECT_EQ(Names(dir / "board"), (std::vector<std::string>{"menu.bbs", "menu.scr"}));
 }
 
+// Written in place, the first screen of a pair that a signal meets part
+// written keeps it waiting for the second too, not only for itself: the
+// account may write the screens, not add a name beside them.
+TEST(EndSignals, ASignalDuringAFirstScreenWrittenInPlaceWaitsForTheSecond) {
+  if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  ScratchDir dir;
+  WriteOneEntryBoard(dir);
+  for (const std::string& path : {dir.path(), dir / "board"}) ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  for (const char* screen : {"board/menu.bbs", "board/menu.scr"}) ASSERT_EQ(chmod((dir / screen).c_str(), 0666), 0);
+  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                                     .env = {"KESTRUNE_UNATTENDED=1", "KESTRUNE_BEFORE=write:1:kill -TERM $PPID"},
+                                     .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+  EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
+  EXPECT_EQ(Names(dir / "board"), (std::vector<std::string>{"menu.bbs", "menu.scr"}));
+}
+
 // What SIGKILL leaves, a stand-in, no run reads or removes; the check names
 // it, and the others beside it, and no file of the sysop's whose name merely
 // begins alike.
