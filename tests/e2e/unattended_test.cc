@@ -67,6 +67,12 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
        },
        "rot.lst", 1, "kestrune: E1.bbs: No such file or directory; board/menu.bbs is left as it was\n",
        "rot.lst: entry 1, E1 (line 4): board/menu.bbs is left as it was\n", "old bbs", "old scr"},
+      {"two targets that are one file, said once as it ends",
+       [](ScratchDir& d) {
+         unlink((d / "board/menu.scr").c_str());
+         ASSERT_EQ(symlink("menu.bbs", (d / "board/menu.scr").c_str()), 0);
+       },
+       "rot.lst", 0, "", "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.scr\n", "new scr", "new scr"},
       {"no list", [](ScratchDir&) {}, "nosuch.lst", 2,
        "kestrune: nosuch.lst: File not found (error 53): the list file cannot be opened; nothing is copied\n",
        "nosuch.lst: nothing copied: the list failed\n", "old bbs", "old scr"},
