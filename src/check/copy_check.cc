@@ -289,6 +289,13 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   return state;
 }
 
+// True when both names lead to one file, there or to be made.
+bool SameTarget(const TargetState& a, const TargetState& b) {
+  const ReplacementPlan &one = a.plan, &other = b.plan;
+  if (!one.resolved.ok() || !other.resolved.ok() || one.exists() != other.exists()) return false;
+  return one.exists() ? SameFile(one.place.identity, other.place.identity) : one.place.path == other.place.path;
+}
+
 // Checks one copy; `screen` gets the source's art where the copy can
 // read it.
 CopyPlan CheckCopy(const std::string& source, const std::string& target, const TargetState& targetState, int entry,
@@ -369,8 +376,10 @@ EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list
   Context context{files, workingDirectory, findings, host::FileSizeLimit(), shownEntry, false, false, {}};
   const uint32_t targetLine = list.Places[kTargetField].line;
   const TargetState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
-  const TargetState secondTarget =
-      list.SecondTarget == list.FirstTarget ? firstTarget : CheckTarget(list.SecondTarget, targetLine, context);
+  std::optional<TargetState> otherTarget;
+  if (list.SecondTarget != list.FirstTarget) otherTarget = CheckTarget(list.SecondTarget, targetLine, context);
+  // One state for one file, whatever names it: the second copy meets what the first left there.
+  const TargetState& secondTarget = otherTarget && !SameTarget(firstTarget, *otherTarget) ? *otherTarget : firstTarget;
   EntryPlans plans;
   for (int entry = 1; entry <= entriesRead; ++entry) {
     const auto slot = static_cast<size_t>(entry);
