@@ -245,7 +245,7 @@ void CheckCount(const CheckedList& checked, Findings& findings) {
   if (!checked.loaded) return;
   if (!CanDrawEntry(count)) {
     findings.Add(line, Severity::kError,
-                 "the count reads as " + shown + (count == 0 ? " (text that is no number reads as 0)" : "") +
+                 "the count reads as " + shown + (list.CountIsNumber ? "" : " (text that is no number reads as 0)") +
                      ": a run prints \"" + std::string(kNoFilesLine) + "\" and copies nothing");
     return;
   }

@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Check your Config file.\" and copies nothing",
                    ":3: " + kNote},
                   1},
+        CheckCase{"a count of -0, a number", Lines({"-0", "BOTH", "S\\M"}),
+                  {":1: the count reads as -0: a run prints \"No files to swap, Check your Config file.\" and copies "
+                   "nothing",
+                   ":3: " + kNote},
+                  1},
         CheckCase{"a count that is not whole", Lines({"1.5", "BOTH", "S\\M", "S\\A"}),
                   {":1: the count 1.5 is not a whole number: a run reads 1 entries but may draw entry 2, which is "
                    "empty, and then both its copies fail",
