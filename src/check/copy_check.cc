@@ -241,7 +241,8 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
                          who + state.shown +
                              " is another account's, in a shared sticky directory, which a run may not rename over: "
                              "it writes the new screen into it in place, from a complete copy beside it, and the "
-                             "screen keeps its owner but gets the time of the run, not the source's");
+                             "screen keeps its owner but gets the time of the run, not the source's",
+                         true);
   }
   return state;
 }
