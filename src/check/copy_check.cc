@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "check/hints.h"
@@ -11,6 +12,7 @@
 #include "failure/failure_report.h"
 #include "ground/host_path.h"
 #include "host/account.h"
+#include "host/dos_error.h"
 #include "host/process.h"
 #include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
@@ -65,32 +67,60 @@ std::string Refusal(const DosStatus& status) {
   }
 }
 
-// " (DIRECTORY has no PART)", PART the first part of `rest`.
-std::string Lacks(const std::string& directory, std::string_view rest, const Context& context) {
-  const std::string_view missing = rest.substr(0, std::min(rest.find('\\'), rest.find('/')));
-  const std::string shown = directory == context.workingDirectory ? ShownHostText(directory) : context.Shown(directory);
-  return " (" + shown + " has no " + ShownDosName(missing) + ")";
+// A directory as a finding shows it: the working directory by its whole path.
+std::string ShownDirectory(const std::string& directory, const Context& context) {
+  return directory == context.workingDirectory ? ShownHostText(directory) : context.Shown(directory);
+}
+
+// The deepest directory on the way of `name` that resolves, as its host
+// path, and the rest of the name below it; none where not even the
+// drive's current directory does.
+std::optional<std::pair<std::string, std::string_view>> DeepestDirectory(std::string_view name,
+                                                                        const Context& context) {
+  host::Place place;
+  const auto resolves = [&](const std::string& dosName) {
+    return dos::ResolveDosName(context.files, dosName, dos::NameUse::kExisting, place).ok();
+  };
+  const size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  for (size_t end = name.size(); end-- > start;) {
+    if (!dos::IsDosSeparator(name[end])) continue;
+    // The root is named by its separator and ".".
+    const std::string directory = end == start ? std::string(name.substr(0, end + 1)) + "." : std::string(name.substr(0, end));
+    if (resolves(directory)) return std::pair{place.path, name.substr(end + 1)};
+  }
+  // The first part is missing from the drive's current directory.
+  if (start < name.size() && resolves(std::string(name.substr(0, start)) + "."))
+    return std::pair{place.path, name.substr(start)};
+  return std::nullopt;
 }
 
 // Where the resolver looked for `name`: the file it would create, or the
 // deepest directory on the way that exists and the part it lacks.
 std::string LookedFor(std::string_view name, const Context& context) {
   host::Place place;
-  const auto resolves = [&](std::string_view dosName, dos::NameUse use) {
-    return dos::ResolveDosName(context.files, dosName, use, place).ok();
-  };
-  if (resolves(name, dos::NameUse::kCreate)) return " (looked for " + context.Shown(place.path) + ")";
-  const size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
-  for (size_t end = name.size(); end-- > start;) {
-    if (!dos::IsDosSeparator(name[end])) continue;
-    // The root is named by its separator and ".".
-    const std::string directory = end == start ? std::string(name.substr(0, end + 1)) + "." : std::string(name.substr(0, end));
-    if (resolves(directory, dos::NameUse::kExisting)) return Lacks(place.path, name.substr(end + 1), context);
-  }
-  // The first part is missing from the drive's current directory.
-  if (start < name.size() && resolves(std::string(name.substr(0, start)) + ".", dos::NameUse::kExisting))
-    return Lacks(place.path, name.substr(start), context);
-  return {};
+  if (dos::ResolveDosName(context.files, name, dos::NameUse::kCreate, place).ok())
+    return " (looked for " + context.Shown(place.path) + ")";
+  const auto deepest = DeepestDirectory(name, context);
+  if (!deepest) return {};
+  const std::string_view rest = deepest->second;
+  const std::string_view missing = rest.substr(0, std::min(rest.find('\\'), rest.find('/')));
+  return " (" + ShownDirectory(deepest->first, context) + " has no " + ShownDosName(missing) + ")";
+}
+
+// Why the host refused to look `name` up (`status`, access denied): the
+// directory it lies in, the deepest on the way that resolves, may not be
+// searched, or listed for a name in another letter case; empty where no
+// directory on the way resolves.
+std::string NotLookedAt(const DosStatus& status, std::string_view name, const Context& context) {
+  const auto deepest = DeepestDirectory(name, context);
+  if (!deepest) return {};
+  std::string rest(deepest->second);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  const std::string directory = ShownDirectory(deepest->first, context);
+  return context.Shown(ChildPath(deepest->first, rest)) + " cannot be looked at: " + directory +
+         " may not be searched by this user (or, for a name in another letter case, read): " +
+         (status.cause != 0 ? host::ErrorText(status.cause) : std::string("Permission denied")) +
+         "; give the account that permission on " + directory + " (chmod, chgrp)";
 }
 
 // Why a run finds `name` on no drive, by the resolver's own rule; empty
@@ -133,6 +163,8 @@ std::string NotResolved(const DosStatus& status, std::string_view name, const Co
   try {
     const std::string why = status.code == kPathNotFound ? NoDrive(name, context) : std::string();
     if (!why.empty()) return why;
+    const std::string denied = status.code == kAccessDenied ? NotLookedAt(status, name, context) : std::string();
+    if (!denied.empty()) return denied + DriveMapHint(name) + Utf8NameHint(name);
     return Refusal(status) + LookedFor(name, context) + DriveMapHint(name) + Utf8NameHint(name);
   } catch (const CriticalError& critical) {
     return CriticalText(critical);
@@ -160,15 +192,13 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
   if (plan.place.refused) return RefusedLinkText(*plan.place.refused, context.workingDirectory);
   if (plan.kind == TargetKind::kPipe) return shown + PipeOrSocket(plan.place.identity);
   switch (plan.reason) {
-    case TargetReason::kNotLookedAt:
-      return shown + " cannot be looked at";
     case TargetReason::kNoWriteBit:
       return shown + " is read-only (no write permission at all), which a run never replaces, not even as root";
     case TargetReason::kNotThisUser:
       return shown + " may not be written by this user";
     case TargetReason::kDirectoryLocked:
       return "a run cannot create " + shown + ": this user may not write its directory";
-    default:  // the name does not resolve
+    default:  // the name does not resolve, or may not be looked up
       return NotResolved(plan.resolved, name, context);
   }
 }
