@@ -290,11 +290,8 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
       text += ": a run as root refuses it: " + refusal;
     else if (checked.list.RefusedLink)
       text += ": " + RefusedLinkText(*checked.list.RefusedLink, workingDirectory);
-    else if (checked.list.Step == LoaderStep::kOpening && !DriveMapHint(listFileName).empty())
-      text += DriveMapHint(listFileName);
     else if (checked.list.Step == LoaderStep::kOpening)
-      text += " (a name without a drive is looked for from the working directory, " +
-              ShownHostText(workingDirectory) + ")";
+      text += ListNameHint(files, listFileName, workingDirectory);
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
     failed = FailedField(failure);
   }
