@@ -284,6 +284,44 @@ struct SourceState {
   bool usable = false;
 };
 
+// The devices that a read never ends on.
+constexpr std::string_view kEndlessDevices[] = {"/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"};
+
+// A device as a copy's source, `named` as the finding starts: said under
+// -q, as no screen file is; false where the copy fails.
+bool CheckDeviceSource(const FileIdentity& identity, const std::string& named, uint32_t line, Context& context) {
+  const auto isDevice = [&](std::string_view dosName) {
+    std::string path;
+    return dos::HostDevice(dosName, path) && dos::IsDeviceAt(context.files, identity, path);
+  };
+  if (isDevice("CON")) {
+    context.findings.Add(line, Severity::kError,
+                         named + " is the console: a run copies what is typed at it until a Ctrl-Z, and without a "
+                                 "terminal (cron, a systemd unit) it reports " +
+                             std::string(FailureText(FailureCode::kDeviceUnavailable)) + " (error " +
+                             std::to_string(FailureNumber(FailureCode::kDeviceUnavailable)) +
+                             ") and ends; name a screen file");
+    return false;
+  }
+  if (std::ranges::any_of(kEndlessDevices, [&](std::string_view path) {
+        return dos::IsDeviceAt(context.files, identity, path);
+      })) {
+    context.findings.Add(line, Severity::kError,
+                         named + " never ends: a run fills the target from it until the file-size limit (ulimit -f, "
+                                 "LimitFSIZE=) or a full disk stops the copy, which then fails (No space left on "
+                                 "device); name a screen file");
+    return false;
+  }
+  context.findings.Add(line, Severity::kWarning,
+                       named + (isDevice("NUL") ? " is the null device, which reads as empty: a run makes the "
+                                                  "target an empty screen"
+                                                : " is a device, not a file: a run reads it until it ends, and a "
+                                                  "serial port or a terminal may never end, so the run may wait "
+                                                  "for ever"),
+                       true);
+  return true;
+}
+
 SourceState CheckSource(const std::string& name, int entry, uint32_t line, Context& context) {
   SourceState state;
   const std::string who = "entry " + std::to_string(entry) + ": " + Named(name) + ": ";
@@ -304,9 +342,7 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   } else if (plan.kind == SourceKind::kPipe) {
     error(shown + PipeOrSocket(plan.place.identity));
   } else if (plan.kind == SourceKind::kDevice) {
-    context.findings.Add(line, Severity::kWarning,
-                         who + shown + " is not a regular file: a run copies what it reads from it");
-    state.usable = true;
+    state.usable = CheckDeviceSource(plan.place.identity, who + shown, line, context);
   } else if (plan.beyondLimit()) {
     error(shown + " is " + std::to_string(plan.place.identity.size) + " bytes, more than the file-size limit of " +
           std::to_string(plan.limit) + " bytes (ulimit -f, LimitFSIZE=): the copy fails, and the old screen is kept");

@@ -257,6 +257,52 @@ TEST_F(CheckOnATree, TheSecondCopyOfTheSameScreenNeedsRoomAgain) {
   EXPECT_EQ(Check().status, kCheckClean);
 }
 
+// A device as a source, said under -q: the console and a device that
+// never ends fail the copy, the null device empties the screen, and any
+// other may keep a run waiting.  By device, whatever name reaches it.
+TEST_F(CheckOnATree, ADeviceAsASource) {
+  const std::string keywordWarning =
+      "rot.lst:2: warning: the mode keyword \"ANY\" is none of BOTH, SCR and BBS: the names are used as written, with "
+      "no extension added, and each entry's one copy is made twice\n";
+  for (const char* device : {"/dev/tty", "/dev/null", "/dev/zero", "/dev/ttyS0"}) files_.AddDevice(device, "");
+  files_.AddDirectory("/b/s");
+  const struct {
+    const char* source;
+    std::string said;
+    int status;
+  } cases[] = {
+      {"CON", "rot.lst:4: entry 1: CON: /dev/tty is the console: a run copies what is typed at it until a Ctrl-Z, and "
+              "without a terminal (cron, a systemd unit) it reports Device unavailable (error 68) and ends; name a "
+              "screen file",
+       kCheckFailing},
+      {"S\\CON.SCR", "rot.lst:4: entry 1: S\\CON.SCR: /dev/tty is the console: a run copies what is typed at it "
+                     "until a Ctrl-Z, and without a terminal (cron, a systemd unit) it reports Device unavailable "
+                     "(error 68) and ends; name a screen file",
+       kCheckFailing},
+      {"/DEV/ZERO", "rot.lst:4: entry 1: /DEV/ZERO: /dev/zero never ends: a run fills the target from it until the "
+                    "file-size limit (ulimit -f, LimitFSIZE=) or a full disk stops the copy, which then fails (No "
+                    "space left on device); name a screen file",
+       kCheckFailing},
+      {"NUL", "rot.lst:4: warning: entry 1: NUL: /dev/null is the null device, which reads as empty: a run makes the "
+              "target an empty screen",
+       kCheckClean},
+      {"COM1", "rot.lst:4: warning: entry 1: COM1: /dev/ttyS0 is a device, not a file: a run reads it until it ends, "
+               "and a serial port or a terminal may never end, so the run may wait for ever",
+       kCheckClean},
+  };
+  for (const auto& c : cases) {
+    files_.AddFile("/b/rot.lst", Lines({"1", "any", "S\\M.SCR", c.source}));
+    CheckOptions options;
+    options.commandTail = "rot.lst";
+    options.quiet = true;
+    const CheckReport report = CheckList(files_, options);
+    // A list with errors keeps the warning of how its keyword is read.
+    const std::string keyword = c.status == kCheckClean ? "" : keywordWarning;
+    EXPECT_EQ(report.text, keyword + c.said + "\n") << c.source;
+    EXPECT_EQ(report.status, c.status) << c.source;
+  }
+}
+
 // A source that another file takes the name of between the look and the
 // read is no screen this user may not read: the check says what happened.
 TEST_F(CheckOnATree, ASourceReplacedWhileCheckedIsNamedSo) {

@@ -448,4 +448,18 @@ TEST_F(CheckKit, WhereARunLooksForAListThatCannotBeOpened) {
   }
 }
 
+// The console as a source, with no terminal as under cron: the check's
+// error is the run's failure.
+TEST_F(CheckKit, TheConsoleAsASourceWithoutATerminal) {
+  dir_.Write("rotate.lst", "1\r\nany\r\nSCREENS\\MENU.BBS\r\nCON\r\n");
+  const test::RunResult check = Run({"-q", "rotate.lst"});
+  EXPECT_EQ(check.exitCode, 1) << check.output;
+  EXPECT_NE(check.output.find("rotate.lst:4: entry 1: CON: /dev/tty is the console: "), std::string::npos)
+      << check.output;
+  const test::RunResult run = test::RunProgram(
+      {.args = {"rotate.lst"}, .workingDirectory = dir_.path(), .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("Device unavailable (error 68)"), std::string::npos) << run.errors;
+}
+
 }  // namespace
