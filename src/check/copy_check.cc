@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "check/hints.h"
@@ -394,17 +395,37 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
 }
 
 // The copies of one entry in the order a run makes them, each with its
-// target, checked for room: a stand-in needs the whole new screen beside
-// the old one, which goes only once it is renamed over; a screen written
-// in place needs what it grows by, and one written from a complete
-// stand-in both.  The first copy that does not fit is an error.
+// target, checked for room: a stand-in needs a free file entry, which a
+// new screen keeps, and the whole new screen beside the old one, which
+// goes only once it is renamed over; a screen written in place needs what
+// it grows by, and one written from a complete stand-in both.  The first
+// copy that does not fit is an error.
 void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 2>& copies, int entry,
                uint32_t line, Context& context) {
-  std::map<uint64_t, uint64_t> left;               // by file system: the bytes still free
+  std::map<uint64_t, uint64_t> left;             // by file system: the bytes still free
+  std::map<uint64_t, uint64_t> entriesLeft;      // by file system: the files that may still be made
   std::map<const TargetState*, uint64_t> holds;  // by target: the bytes it takes up
+  std::set<const TargetState*> written;          // the targets a copy before wrote
   for (const auto& [copy, target] : copies) {
     const ReplacementPlan& plan = target->plan;
-    if (copy->fails || !copy->sourceSize || !plan.freeBytes || plan.kind == TargetKind::kDevice) continue;
+    if (copy->fails || plan.kind == TargetKind::kDevice) continue;
+    const bool there = plan.exists() || written.contains(target);
+    const std::string fails = std::string(": the copy fails (No space left on device) and ") +
+                              (there ? "the old screen is kept" : "no screen is made");
+    const std::string who = "entry " + std::to_string(entry) + ": ";
+    if (plan.freeEntries && plan.way != ReplaceWay::kInPlace) {
+      uint64_t& free = entriesLeft.try_emplace(plan.place.holder.device, *plan.freeEntries).first->second;
+      if (free == 0) {
+        context.findings.Add(line, Severity::kError,
+                             who + "a run makes the stand-in of the new screen beside " + copy->targetFile +
+                                 " where its file system has no free file entries (inodes) left" + fails +
+                                 "; delete files there, or give it more inodes (df -i)");
+        return;
+      }
+      if (!there) --free;
+    }
+    written.insert(target);
+    if (!copy->sourceSize || !plan.freeBytes) continue;
     const uint64_t block = std::max<uint64_t>(plan.blockSize, 1);
     uint64_t& free = left.try_emplace(plan.place.holder.device, *plan.freeBytes).first->second;
     uint64_t& old = holds.try_emplace(target, InBlocks(plan.exists() ? plan.place.identity.size : 0, block))
@@ -415,19 +436,18 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
                           : plan.way == ReplaceWay::kInPlace ? grows
                                                              : size + grows;
     if (need > free) {
-      const std::string written = plan.way == ReplaceWay::kStandIn ? " beside " + copy->targetFile +
-                                                                         " (the new screen whole"
-                                  : plan.way == ReplaceWay::kInPlace
-                                      ? " more into " + copy->targetFile + ", in place (what it grows by"
-                                      : " beside and into " + copy->targetFile +
-                                            " (the new screen whole, then what it grows by in place";
-      context.findings.Add(
-          line, Severity::kError,
-          "entry " + std::to_string(entry) + ": " + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
-              " bytes, and a run writes " + std::to_string(need) + written + ", in blocks of " +
-              std::to_string(block) + ") where its file system has " + std::to_string(free) + " bytes free" +
-              (host::RunsAsRoot() ? "" : " for this user") +
-              ": the copy fails (No space left on device) and the old screen is kept; free space there");
+      const std::string put = plan.way == ReplaceWay::kStandIn ? " beside " + copy->targetFile +
+                                                                     " (the new screen whole"
+                              : plan.way == ReplaceWay::kInPlace
+                                  ? " more into " + copy->targetFile + ", in place (what it grows by"
+                                  : " beside and into " + copy->targetFile +
+                                        " (the new screen whole, then what it grows by in place";
+      context.findings.Add(line, Severity::kError,
+                           who + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
+                               " bytes, and a run writes " + std::to_string(need) + put + ", in blocks of " +
+                               std::to_string(block) + ") where its file system has " + std::to_string(free) +
+                               " bytes free" + (host::RunsAsRoot() ? "" : " for this user") + fails +
+                               "; free space there");
       return;
     }
     free = free + old - size;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,47 @@ TEST_F(CheckOnATree, ADeviceAsASource) {
     const std::string keyword = c.status == kCheckClean ? "" : keywordWarning;
     EXPECT_EQ(report.text, keyword + c.said + "\n") << c.source;
     EXPECT_EQ(report.status, c.status) << c.source;
+  }
+}
+
+// Each stand-in needs a free file entry, which a new screen keeps: where
+// none is left, the copy fails as for bytes.  A file system that counts
+// no entries has no limit.
+TEST_F(CheckOnATree, EachStandInNeedsAFreeFileEntry) {
+  files_.AddFile("/b/s/a.scr", "a");
+  files_.AddFile("/b/s/a.bbs", "a");
+  const std::string none = " where its file system has no free file entries (inodes) left: the copy fails (No "
+                           "space left on device) and ";
+  const std::string after = "; delete files there, or give it more inodes (df -i)\n";
+  const struct {
+    const char* what;
+    std::string list;
+    std::optional<uint64_t> entries;
+    std::string said;  // the error, empty for none
+  } cases[] = {
+      {"an old screen, no entry left", Lines({"1", "SCR", "S\\M", "S\\A"}), 0,
+       "rot.lst:4: entry 1: a run makes the stand-in of the new screen beside s/m.scr" + none +
+           "the old screen is kept" + after},
+      {"an old screen, one entry", Lines({"1", "SCR", "S\\M", "S\\A"}), 1, ""},
+      {"not counted", Lines({"1", "SCR", "S\\M", "S\\A"}), std::nullopt, ""},
+      // The first copy's new screen keeps the entry; the second copy's stand-in finds none.
+      {"a new screen made twice, one entry", Lines({"1", "SCR", "S\\NEW", "S\\A"}), 1,
+       "rot.lst:4: entry 1: a run makes the stand-in of the new screen beside s/NEW.scr" + none +
+           "the old screen is kept" + after},
+      {"a new screen made twice, two entries", Lines({"1", "SCR", "S\\NEW", "S\\A"}), 2, ""},
+      {"two new screens, one entry", Lines({"1", "BOTH", "S\\NEW", "S\\A"}), 1,
+       "rot.lst:4: entry 1: a run makes the stand-in of the new screen beside s/NEW.scr" + none +
+           "no screen is made" + after},
+  };
+  for (const auto& c : cases) {
+    files_.AddFile("/b/rot.lst", c.list);
+    files_.SetFreeEntries(c.entries);
+    CheckOptions options;
+    options.commandTail = "rot.lst";
+    options.quiet = true;
+    const CheckReport report = CheckList(files_, options);
+    EXPECT_EQ(report.text, c.said) << c.what;
+    EXPECT_EQ(report.status, c.said.empty() ? kCheckClean : kCheckFailing) << c.what;
   }
 }
 

@@ -294,6 +294,27 @@ TEST(CheckFreeSpace, OneScreenWrittenInPlaceTwiceGrowsOnce) {
             std::filesystem::file_size(disk / "screens/menua.bbs"));
 }
 
+// Room for bytes but no free inode: the stand-in cannot be made, for the
+// check as for the run.
+TEST(CheckFreeSpace, NoFreeFileEntry) {
+  test::PrivateTmpfs disk(1024 * 1024, 32);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << disk.unavailable() << ")";
+  MakeBoard(disk.dir());
+  disk.dir().Write("rotate.lst", "1\r\nBBS\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\n");
+  ASSERT_NO_FATAL_FAILURE(disk.FillInodes());
+  const test::RunResult check = Check(disk.dir().path(), {"-q", "rotate.lst"});
+  EXPECT_EQ(check.exitCode, 1) << check.output;
+  EXPECT_EQ(check.output,
+            "rotate.lst:4: entry 1: a run makes the stand-in of the new screen beside screens/menu.bbs where its "
+            "file system has no free file entries (inodes) left: the copy fails (No space left on device) and the "
+            "old screen is kept; delete files there, or give it more inodes (df -i)\n");
+  const test::RunResult run = test::RunProgram(
+      {.args = {"rotate.lst"}, .workingDirectory = disk.dir().path(), .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("screens/menu.bbs: No space left on device; the old screen is kept"), std::string::npos)
+      << run.errors;
+}
+
 // The board as nobody meets it: root's, the screens open to every account
 // for writing, their directory root's of mode `mode`, which nobody may not
 // write.

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,8 @@ class MemoryFileServices final : public host::FileServices {
   void RefuseAttribute(const std::string& name) { refusedAttributes_.push_back(name); }
   /// Makes the tree's file system hold `bytes` free, in blocks of `block` bytes.
   void SetFreeSpace(uint64_t bytes, uint64_t block) { freeBytes_ = bytes, freeBlock_ = block; }
+  /// Makes the tree's file system count `entries` free file entries (none: it counts none, as at first).
+  void SetFreeEntries(std::optional<uint64_t> entries) { freeEntries_ = entries; }
   /// Makes directory `path` the working directory.
   void SetCurrentDirectory(const std::string& path);
   /// Empties the tree down to its root, closing every handle.
@@ -91,7 +94,8 @@ class MemoryFileServices final : public host::FileServices {
   DosStatus Remove(const host::Place& place) override;
   DosStatus MayOpen(const host::Place& place, host::Access access) override;
   DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
-  DosStatus FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block) override;
+  DosStatus FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block,
+                      std::optional<uint64_t>& entries) override;
   void RemoveOnEndSignal(const host::Place* place) override;
   DosStatus Lock(const host::Place& directory, host::Handle& lock) override;
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
@@ -143,6 +147,7 @@ class MemoryFileServices final : public host::FileServices {
   std::vector<std::string> refusedAttributes_;
   uint64_t freeBytes_ = uint64_t{1} << 40;
   uint64_t freeBlock_ = 4096;
+  std::optional<uint64_t> freeEntries_;
 };
 
 }  // namespace test
