@@ -4,10 +4,11 @@
 // A fuzz target or a test hands one to the code under test in place of the
 // host's, so that a list file is read, and a DOS name resolved, without a
 // disk access per input and without ever reaching a real device.  The tree
-// holds directories, regular files and character devices, each under an
-// absolute host path ("/", "/a/b").  Every call answers as the host's
-// services do for the same tree, by the contract of file_services.h, which
-// one typed suite holds both to (tests/host/file_services_contract_test.cc).
+// holds directories, regular files and character devices (each a device
+// number of its own), each under an absolute host path ("/", "/a/b").
+// Every call answers as the host's services do for the same tree, by the
+// contract of file_services.h, which one typed suite holds both to
+// (tests/host/file_services_contract_test.cc).
 // The tree has no symbolic links (so no walk refuses one) and no access
 // control lists; its files carry extended attributes, which a test may make
 // the tree refuse to give, and the process may write every file in it.  The
