@@ -79,8 +79,9 @@ Reading ReadLikeALoader(const char* name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Files().AddFile("/fuzz/LIST.TXT", "");
-  Files().AddDevice("/fuzz/DEVICE.TXT", "");
-  std::string keyboard;
+  std::string device, keyboard;
+  dos::HostDevice("NUL", device);  // a DOS device, whose bytes the tree sets
+  Files().AddDevice(device, "");
   dos::HostDevice("CON", keyboard);
   Files().AddDevice(keyboard, "");
   Files().SetCurrentDirectory("/fuzz");
@@ -91,14 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Files().DropPlaces();
   Files().SetContent("/fuzz/LIST.TXT", bytes);
-  Files().SetContent("/fuzz/DEVICE.TXT", bytes);
-  std::string keyboard;
+  std::string device, keyboard;
+  dos::HostDevice("NUL", device);
+  Files().SetContent(device, bytes);
   dos::HostDevice("CON", keyboard);
   Files().SetContent(keyboard, bytes);
   const Reading disk = ReadLikeALoader("LIST.TXT");
-  const Reading device = ReadLikeALoader("DEVICE.TXT");
+  const Reading raw = ReadLikeALoader("NUL");
   if (bytes.find('\x1a') == std::string_view::npos)
-    fuzz::Expect(disk == device, "blocks of 512 bytes and single bytes read alike");
+    fuzz::Expect(disk == raw, "blocks of 512 bytes and single bytes read alike");
   const Reading keys = ReadLikeALoader("KYBD:");
   fuzz::Expect(keys.outcome != FailureNumber(FailureCode::kInputPastEndOfFile), "the keyboard never runs out of data");
   fuzz::Outcome([&] { fuzz::Expect(std::isfinite(ParseNumber(bytes)), "a number is finite"); });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "check/hints.h"
@@ -11,6 +13,7 @@
 #include "failure/failure_report.h"
 #include "ground/host_path.h"
 #include "host/account.h"
+#include "host/dos_error.h"
 #include "host/process.h"
 #include "rotate/source_plan.h"
 #include "rotate/target_replacement.h"
@@ -65,32 +68,60 @@ std::string Refusal(const DosStatus& status) {
   }
 }
 
-// " (DIRECTORY has no PART)", PART the first part of `rest`.
-std::string Lacks(const std::string& directory, std::string_view rest, const Context& context) {
-  const std::string_view missing = rest.substr(0, std::min(rest.find('\\'), rest.find('/')));
-  const std::string shown = directory == context.workingDirectory ? ShownHostText(directory) : context.Shown(directory);
-  return " (" + shown + " has no " + ShownDosName(missing) + ")";
+// A directory as a finding shows it: the working directory by its whole path.
+std::string ShownDirectory(const std::string& directory, const Context& context) {
+  return directory == context.workingDirectory ? ShownHostText(directory) : context.Shown(directory);
+}
+
+// The deepest directory on the way of `name` that resolves, as its host
+// path, and the rest of the name below it; none where not even the
+// drive's current directory does.
+std::optional<std::pair<std::string, std::string_view>> DeepestDirectory(std::string_view name,
+                                                                        const Context& context) {
+  host::Place place;
+  const auto resolves = [&](const std::string& dosName) {
+    return dos::ResolveDosName(context.files, dosName, dos::NameUse::kExisting, place).ok();
+  };
+  const size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  for (size_t end = name.size(); end-- > start;) {
+    if (!dos::IsDosSeparator(name[end])) continue;
+    // The root is named by its separator and ".".
+    const std::string directory = end == start ? std::string(name.substr(0, end + 1)) + "." : std::string(name.substr(0, end));
+    if (resolves(directory)) return std::pair{place.path, name.substr(end + 1)};
+  }
+  // The first part is missing from the drive's current directory.
+  if (start < name.size() && resolves(std::string(name.substr(0, start)) + "."))
+    return std::pair{place.path, name.substr(start)};
+  return std::nullopt;
 }
 
 // Where the resolver looked for `name`: the file it would create, or the
 // deepest directory on the way that exists and the part it lacks.
 std::string LookedFor(std::string_view name, const Context& context) {
   host::Place place;
-  const auto resolves = [&](std::string_view dosName, dos::NameUse use) {
-    return dos::ResolveDosName(context.files, dosName, use, place).ok();
-  };
-  if (resolves(name, dos::NameUse::kCreate)) return " (looked for " + context.Shown(place.path) + ")";
-  const size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
-  for (size_t end = name.size(); end-- > start;) {
-    if (!dos::IsDosSeparator(name[end])) continue;
-    // The root is named by its separator and ".".
-    const std::string directory = end == start ? std::string(name.substr(0, end + 1)) + "." : std::string(name.substr(0, end));
-    if (resolves(directory, dos::NameUse::kExisting)) return Lacks(place.path, name.substr(end + 1), context);
-  }
-  // The first part is missing from the drive's current directory.
-  if (start < name.size() && resolves(std::string(name.substr(0, start)) + ".", dos::NameUse::kExisting))
-    return Lacks(place.path, name.substr(start), context);
-  return {};
+  if (dos::ResolveDosName(context.files, name, dos::NameUse::kCreate, place).ok())
+    return " (looked for " + context.Shown(place.path) + ")";
+  const auto deepest = DeepestDirectory(name, context);
+  if (!deepest) return {};
+  const std::string_view rest = deepest->second;
+  const std::string_view missing = rest.substr(0, std::min(rest.find('\\'), rest.find('/')));
+  return " (" + ShownDirectory(deepest->first, context) + " has no " + ShownDosName(missing) + ")";
+}
+
+// Why the host refused to look `name` up (`status`, access denied): the
+// directory it lies in, the deepest on the way that resolves, may not be
+// searched, or listed for a name in another letter case; empty where no
+// directory on the way resolves.
+std::string NotLookedAt(const DosStatus& status, std::string_view name, const Context& context) {
+  const auto deepest = DeepestDirectory(name, context);
+  if (!deepest) return {};
+  std::string rest(deepest->second);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  const std::string directory = ShownDirectory(deepest->first, context);
+  return context.Shown(ChildPath(deepest->first, rest)) + " cannot be looked at: " + directory +
+         " may not be searched by this user (or, for a name in another letter case, read): " +
+         (status.cause != 0 ? host::ErrorText(status.cause) : std::string("Permission denied")) +
+         "; give the account that permission on " + directory + " (chmod, chgrp)";
 }
 
 // Why a run finds `name` on no drive, by the resolver's own rule; empty
@@ -133,6 +164,8 @@ std::string NotResolved(const DosStatus& status, std::string_view name, const Co
   try {
     const std::string why = status.code == kPathNotFound ? NoDrive(name, context) : std::string();
     if (!why.empty()) return why;
+    const std::string denied = status.code == kAccessDenied ? NotLookedAt(status, name, context) : std::string();
+    if (!denied.empty()) return denied + DriveMapHint(name) + Utf8NameHint(name);
     return Refusal(status) + LookedFor(name, context) + DriveMapHint(name) + Utf8NameHint(name);
   } catch (const CriticalError& critical) {
     return CriticalText(critical);
@@ -160,8 +193,6 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
   if (plan.place.refused) return RefusedLinkText(*plan.place.refused, context.workingDirectory);
   if (plan.kind == TargetKind::kPipe) return shown + PipeOrSocket(plan.place.identity);
   switch (plan.reason) {
-    case TargetReason::kNotLookedAt:
-      return shown + " cannot be looked at";
     case TargetReason::kNoWriteBit:
       return shown + " is read-only (no write permission at all), which a run never replaces, not even as root";
     case TargetReason::kNotThisUser:
@@ -170,7 +201,7 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
       return "a run cannot create " + shown + ": this user may not write its directory";
     case TargetReason::kNameNotMade:
       return "a run does not create " + shown + ": its name holds a control byte, * or ?, of which DOS makes no name";
-    default:  // the name does not resolve
+    default:  // the name does not resolve, or may not be looked up
       return NotResolved(plan.resolved, name, context);
   }
 }
@@ -243,7 +274,8 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
                          who + state.shown +
                              " is another account's, in a shared sticky directory, which a run may not rename over: "
                              "it writes the new screen into it in place, from a complete copy beside it, and the "
-                             "screen keeps its owner but gets the time of the run, not the source's");
+                             "screen keeps its owner but gets the time of the run, not the source's",
+                         true);
   }
   return state;
 }
@@ -254,6 +286,44 @@ struct SourceState {
   std::optional<std::string> bytes;  // where it is regular, and read
   bool usable = false;
 };
+
+// The devices that a read never ends on.
+constexpr std::string_view kEndlessDevices[] = {"/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"};
+
+// A device as a copy's source, `named` as the finding starts: said under
+// -q, as no screen file is; false where the copy fails.
+bool CheckDeviceSource(const FileIdentity& identity, const std::string& named, uint32_t line, Context& context) {
+  const auto isDevice = [&](std::string_view dosName) {
+    std::string path;
+    return dos::HostDevice(dosName, path) && dos::IsDeviceAt(context.files, identity, path);
+  };
+  if (isDevice("CON")) {
+    context.findings.Add(line, Severity::kError,
+                         named + " is the console: a run copies what is typed at it until a Ctrl-Z, and without a "
+                                 "terminal (cron, a systemd unit) it reports " +
+                             std::string(FailureText(FailureCode::kDeviceUnavailable)) + " (error " +
+                             std::to_string(FailureNumber(FailureCode::kDeviceUnavailable)) +
+                             ") and ends; name a screen file");
+    return false;
+  }
+  if (std::ranges::any_of(kEndlessDevices, [&](std::string_view path) {
+        return dos::IsDeviceAt(context.files, identity, path);
+      })) {
+    context.findings.Add(line, Severity::kError,
+                         named + " never ends: a run fills the target from it until the file-size limit (ulimit -f, "
+                                 "LimitFSIZE=) or a full disk stops the copy, which then fails (No space left on "
+                                 "device); name a screen file");
+    return false;
+  }
+  context.findings.Add(line, Severity::kWarning,
+                       named + (isDevice("NUL") ? " is the null device, which reads as empty: a run makes the "
+                                                  "target an empty screen"
+                                                : " is a device, not a file: a run reads it until it ends, and a "
+                                                  "serial port or a terminal may never end, so the run may wait "
+                                                  "for ever"),
+                       true);
+  return true;
+}
 
 SourceState CheckSource(const std::string& name, int entry, uint32_t line, Context& context) {
   SourceState state;
@@ -275,9 +345,7 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   } else if (plan.kind == SourceKind::kPipe) {
     error(shown + PipeOrSocket(plan.place.identity));
   } else if (plan.kind == SourceKind::kDevice) {
-    context.findings.Add(line, Severity::kWarning,
-                         who + shown + " is not a regular file: a run copies what it reads from it");
-    state.usable = true;
+    state.usable = CheckDeviceSource(plan.place.identity, who + shown, line, context);
   } else if (plan.beyondLimit()) {
     error(shown + " is " + std::to_string(plan.place.identity.size) + " bytes, more than the file-size limit of " +
           std::to_string(plan.limit) + " bytes (ulimit -f, LimitFSIZE=): the copy fails, and the old screen is kept");
@@ -289,6 +357,13 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
     state.usable = true;
   }
   return state;
+}
+
+// True when both names lead to one file, there or to be made.
+bool SameTarget(const TargetState& a, const TargetState& b) {
+  const ReplacementPlan &one = a.plan, &other = b.plan;
+  if (!one.resolved.ok() || !other.resolved.ok() || one.exists() != other.exists()) return false;
+  return one.exists() ? SameFile(one.place.identity, other.place.identity) : one.place.path == other.place.path;
 }
 
 // Checks one copy; `screen` gets the source's art where the copy can
@@ -322,17 +397,37 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
 }
 
 // The copies of one entry in the order a run makes them, each with its
-// target, checked for room: a stand-in needs the whole new screen beside
-// the old one, which goes only once it is renamed over; a screen written
-// in place needs what it grows by, and one written from a complete
-// stand-in both.  The first copy that does not fit is an error.
+// target, checked for room: a stand-in needs a free file entry, which a
+// new screen keeps, and the whole new screen beside the old one, which
+// goes only once it is renamed over; a screen written in place needs what
+// it grows by, and one written from a complete stand-in both.  The first
+// copy that does not fit is an error.
 void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 2>& copies, int entry,
                uint32_t line, Context& context) {
-  std::map<uint64_t, uint64_t> left;               // by file system: the bytes still free
+  std::map<uint64_t, uint64_t> left;             // by file system: the bytes still free
+  std::map<uint64_t, uint64_t> entriesLeft;      // by file system: the files that may still be made
   std::map<const TargetState*, uint64_t> holds;  // by target: the bytes it takes up
+  std::set<const TargetState*> written;          // the targets a copy before wrote
   for (const auto& [copy, target] : copies) {
     const ReplacementPlan& plan = target->plan;
-    if (copy->fails || !copy->sourceSize || !plan.freeBytes || plan.kind == TargetKind::kDevice) continue;
+    if (copy->fails || plan.kind == TargetKind::kDevice) continue;
+    const bool there = plan.exists() || written.contains(target);
+    const std::string fails = std::string(": the copy fails (No space left on device) and ") +
+                              (there ? "the old screen is kept" : "no screen is made");
+    const std::string who = "entry " + std::to_string(entry) + ": ";
+    if (plan.freeEntries && plan.way != ReplaceWay::kInPlace) {
+      uint64_t& free = entriesLeft.try_emplace(plan.place.holder.device, *plan.freeEntries).first->second;
+      if (free == 0) {
+        context.findings.Add(line, Severity::kError,
+                             who + "a run makes the stand-in of the new screen beside " + copy->targetFile +
+                                 " where its file system has no free file entries (inodes) left" + fails +
+                                 "; delete files there, or give it more inodes (df -i)");
+        return;
+      }
+      if (!there) --free;
+    }
+    written.insert(target);
+    if (!copy->sourceSize || !plan.freeBytes) continue;
     const uint64_t block = std::max<uint64_t>(plan.blockSize, 1);
     uint64_t& free = left.try_emplace(plan.place.holder.device, *plan.freeBytes).first->second;
     uint64_t& old = holds.try_emplace(target, InBlocks(plan.exists() ? plan.place.identity.size : 0, block))
@@ -343,19 +438,18 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
                           : plan.way == ReplaceWay::kInPlace ? grows
                                                              : size + grows;
     if (need > free) {
-      const std::string written = plan.way == ReplaceWay::kStandIn ? " beside " + copy->targetFile +
-                                                                         " (the new screen whole"
-                                  : plan.way == ReplaceWay::kInPlace
-                                      ? " more into " + copy->targetFile + ", in place (what it grows by"
-                                      : " beside and into " + copy->targetFile +
-                                            " (the new screen whole, then what it grows by in place";
-      context.findings.Add(
-          line, Severity::kError,
-          "entry " + std::to_string(entry) + ": " + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
-              " bytes, and a run writes " + std::to_string(need) + written + ", in blocks of " +
-              std::to_string(block) + ") where its file system has " + std::to_string(free) + " bytes free" +
-              (host::RunsAsRoot() ? "" : " for this user") +
-              ": the copy fails (No space left on device) and the old screen is kept; free space there");
+      const std::string put = plan.way == ReplaceWay::kStandIn ? " beside " + copy->targetFile +
+                                                                     " (the new screen whole"
+                              : plan.way == ReplaceWay::kInPlace
+                                  ? " more into " + copy->targetFile + ", in place (what it grows by"
+                                  : " beside and into " + copy->targetFile +
+                                        " (the new screen whole, then what it grows by in place";
+      context.findings.Add(line, Severity::kError,
+                           who + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
+                               " bytes, and a run writes " + std::to_string(need) + put + ", in blocks of " +
+                               std::to_string(block) + ") where its file system has " + std::to_string(free) +
+                               " bytes free" + (host::RunsAsRoot() ? "" : " for this user") + fails +
+                               "; free space there");
       return;
     }
     free = free + old - size;
@@ -371,8 +465,10 @@ EntryPlans CheckCopies(host::FileServices& files, const RotationListRecord& list
   Context context{files, workingDirectory, findings, host::FileSizeLimit(), shownEntry, false, false, {}};
   const uint32_t targetLine = list.Places[kTargetField].line;
   const TargetState firstTarget = CheckTarget(list.FirstTarget, targetLine, context);
-  const TargetState secondTarget =
-      list.SecondTarget == list.FirstTarget ? firstTarget : CheckTarget(list.SecondTarget, targetLine, context);
+  std::optional<TargetState> otherTarget;
+  if (list.SecondTarget != list.FirstTarget) otherTarget = CheckTarget(list.SecondTarget, targetLine, context);
+  // One state for one file, whatever names it: the second copy meets what the first left there.
+  const TargetState& secondTarget = otherTarget && !SameTarget(firstTarget, *otherTarget) ? *otherTarget : firstTarget;
   EntryPlans plans;
   for (int entry = 1; entry <= entriesRead; ++entry) {
     const auto slot = static_cast<size_t>(entry);

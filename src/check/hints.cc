@@ -1,14 +1,43 @@
 #include "check/hints.h"
 
 #include "check/utf8_text.h"
+#include "dos/dos_names.h"
 #include "dos/drive_map.h"
+#include "ground/host_path.h"
 #include "ground/shown_text.h"
 
 std::string DriveMapHint(std::string_view name) {
   if (name.size() < 2 || name[1] != ':' || !dos::DriveMap.drives.empty()) return {};
-  return "; without " + std::string(dos::kDrivesVariable) + ", " + ShownDosName(name.substr(0, 2)) +
-         " is the host's root: a list written for a DOS machine's drives needs a drive map, such as " +
+  const std::string letter = ShownDosName(name.substr(0, 2));
+  return "; without " + std::string(dos::kDrivesVariable) + ", " +
+         (dos::NamedDrive(name[0]) == 'C' ? letter + " is the host's root"
+                                          : "a run knows C: alone, the host's root, and " + letter + " is no drive") +
+         ": a list written for a DOS machine's drives needs a drive map, such as " +
          std::string(dos::kDrivesVariable) + "=C=/srv/dosbbs/c (see kestrune(1))";
+}
+
+std::string ListNameHint(host::FileServices& files, std::string_view name, const std::string& workingDirectory) {
+  const std::string drives = dos::kDrivesVariable;
+  if (name.size() >= 2 && name[1] == ':') {
+    if (dos::DriveMap.drives.empty()) return DriveMapHint(name);
+    const std::string letter = ShownDosName(name.substr(0, 2));
+    const char drive = dos::NamedDrive(name[0]);
+    if (const dos::MappedDrive* mapped = dos::MappedDriveOf(drive))
+      return " (" + drives + " maps " + letter + " onto " + ShownHostText(JoinHostPath(mapped->root)) + ")";
+    return "; " + drives + " does not map " + letter +
+           (drive == 'C' ? ", which in the list's own name stays the host's root" : ", which is no drive");
+  }
+  if (name.empty() || !dos::IsDosSeparator(name.front()))
+    return " (a name without a drive is looked for from the working directory, " + ShownHostText(workingDirectory) +
+           ")";
+  const char current = dos::CurrentDrive(files, dos::NameSource::kCommandLine);
+  const dos::MappedDrive* mapped = dos::MappedDriveOf(current);
+  if (!mapped) return " (a name starting with \\ or / is looked for from the host's root)";
+  const std::string letter{current, ':'};
+  return " (a name starting with \\ or / is looked for from the root of the current drive, " + letter + ", which " +
+         drives + " maps onto " + ShownHostText(JoinHostPath(mapped->root)) +
+         ", as the working directory lies there: name the list by its place on that drive, " + letter +
+         "\\..., or from the working directory, without a \\ or / first)";
 }
 
 std::string Utf8NameHint(std::string_view name) {

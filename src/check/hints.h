@@ -6,10 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_services.h"
+
 /// "; ..." for DOS name `name` with a drive letter where no drive map is
-/// in force: the letter is the host's root, and KESTRUNE_DRIVES maps it.
-/// Empty otherwise.
+/// in force: C: is the host's root and any other letter no drive, and
+/// KESTRUNE_DRIVES maps them.  Empty otherwise.
 std::string DriveMapHint(std::string_view name);
+
+/// What follows the report of a list file name `name` that cannot be
+/// opened, from working directory `workingDirectory`: where a run looked
+/// for it, by its drive and whether it starts with a separator.
+std::string ListNameHint(host::FileServices& files, std::string_view name, const std::string& workingDirectory);
 
 /// "; ..." for DOS name `name` whose bytes read as UTF-8 beyond ASCII: the
 /// list was saved as UTF-8, and a run reads its bytes as code page 437.

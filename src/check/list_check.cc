@@ -245,7 +245,7 @@ void CheckCount(const CheckedList& checked, Findings& findings) {
   if (!checked.loaded) return;
   if (!CanDrawEntry(count)) {
     findings.Add(line, Severity::kError,
-                 "the count reads as " + shown + (count == 0 ? " (text that is no number reads as 0)" : "") +
+                 "the count reads as " + shown + (list.CountIsNumber ? "" : " (text that is no number reads as 0)") +
                      ": a run prints \"" + std::string(kNoFilesLine) + "\" and copies nothing");
     return;
   }
@@ -290,11 +290,8 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
       text += ": a run as root refuses it: " + refusal;
     else if (checked.list.RefusedLink)
       text += ": " + RefusedLinkText(*checked.list.RefusedLink, workingDirectory);
-    else if (checked.list.Step == LoaderStep::kOpening && !DriveMapHint(listFileName).empty())
-      text += DriveMapHint(listFileName);
     else if (checked.list.Step == LoaderStep::kOpening)
-      text += " (a name without a drive is looked for from the working directory, " +
-              ShownHostText(workingDirectory) + ")";
+      text += ListNameHint(files, listFileName, workingDirectory);
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
     failed = FailedField(failure);
   }

@@ -1,5 +1,6 @@
 #include "dos/dos_names.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -378,14 +379,14 @@ bool HostDevice(std::string_view name, std::string& devicePath) {
 }
 
 bool IsDosDevice(host::FileServices& files, const FileIdentity& identity) {
-  if (!identity.characterDevice) return false;
-  for (const HostDeviceEntry& device : kHostDevices) {
-    host::Place known;
-    if (files.Resolve(nullptr, device.path, known).ok() && known.present && known.identity.characterDevice &&
-        known.identity.deviceNumber == identity.deviceNumber)
-      return true;
-  }
-  return false;
+  return std::ranges::any_of(kHostDevices,
+                             [&](const HostDeviceEntry& device) { return IsDeviceAt(files, identity, device.path); });
+}
+
+bool IsDeviceAt(host::FileServices& files, const FileIdentity& identity, std::string_view path) {
+  host::Place known;
+  return identity.characterDevice && files.Resolve(nullptr, path, known).ok() && known.present &&
+         known.identity.characterDevice && known.identity.deviceNumber == identity.deviceNumber;
 }
 
 }  // namespace dos

@@ -105,4 +105,8 @@ bool HostDevice(std::string_view name, std::string& devicePath);
 /// by whatever path it was reached (compared by device number).
 bool IsDosDevice(host::FileServices& files, const FileIdentity& identity);
 
+/// True when `identity` is the character device at host path `path`, by
+/// whatever path it was reached (compared by device number).
+bool IsDeviceAt(host::FileServices& files, const FileIdentity& identity, std::string_view path);
+
 }  // namespace dos

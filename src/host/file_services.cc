@@ -101,15 +101,11 @@ class HostFileServices final : public FileServices {
     if (err != 0) return RefusalOrThrow(err, true, false);
     if (!start->present || !start->identity.directory) return kNoPath;
     auto key = std::make_pair(start->file, std::string(path));
-    if (const auto kept = places_.directories.find(key); kept != places_.directories.end()) {
-      place = kept->second;
-      return {};
-    }
+    if (const auto kept = places_.directories.find(key); kept != places_.directories.end())
+      return place = kept->second, DosStatus{};
     const std::vector<std::string> parts = HostPathParts(path);
-    if (parts.size() == 1 && places_.missing.count({start->file, parts[0]})) {
-      place = Nothing(*start, parts[0]);
-      return {};
-    }
+    if (parts.size() == 1 && places_.missing.count({start->file, parts[0]}))
+      return place = Nothing(*start, parts[0]), DosStatus{};
     links_ = 0;
     if (const int walked = Walk(*start, parts, place); walked != 0) return WalkRefusal(walked);
     if (place.present && place.identity.directory) places_.directories.emplace(std::move(key), place);
@@ -211,11 +207,13 @@ class HostFileServices final : public FileServices {
     return allowed != 0 ? RefusalOrThrow(errno, true, mode == W_OK) : DosStatus{};
   }
 
-  DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block) override {
+  DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block, std::optional<uint64_t>& entries) override {
     struct statfs fs {};
     if (fstatfs(place.directory, &fs) != 0) return RefusalOrThrow(errno, true, false);
     block = static_cast<uint64_t>(fs.f_bsize);  // the unit of the counts
     bytes = block * (RunsAsRoot() ? fs.f_bfree : fs.f_bavail);  // root may use the reserved blocks
+    // Linux keeps no entries for root (statvfs's f_favail is f_ffree); btrfs counts none: no limit.
+    entries = fs.f_files == 0 ? std::nullopt : std::optional<uint64_t>(fs.f_ffree);
     return {};
   }
 

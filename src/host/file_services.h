@@ -87,8 +87,10 @@ class FileServices {
   virtual DosStatus Remove(const Place& place) = 0;
   /// ok() when the process may open `place` as `access` says (a directory, kWrite: create in it).
   virtual DosStatus MayOpen(const Place& place, Access access) = 0;
-  /// The bytes this process may still write on the file system of `place`'s directory, and its block size.
-  virtual DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block) = 0;
+  /// The bytes this process may still write on the file system of `place`'s directory, its block size, and the
+  /// files it may still make there (none where the file system counts none: no limit).
+  virtual DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block,
+                              std::optional<uint64_t>& entries) = 0;
   /// Gives `to` the ACL and attributes of `from` (never a capability), and no others; one not carried: kOtherRefusal.
   virtual DosStatus CopyAttributes(const Place& from, Handle to) = 0;
   /// Makes an ending signal remove the file of `place` (a stand-in) first; nullptr: none.

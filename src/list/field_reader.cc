@@ -198,7 +198,7 @@ void OpenListFile(host::FileServices& files, std::string_view name, std::string_
 
 std::string ReadStringField() { return TextValue(ScanField(ScanMode::kText)); }
 
-float ReadNumberField() { return ParseNumber(ScanField(ScanMode::kNumber).text); }
+float ReadNumberField(bool* digits) { return ParseNumber(ScanField(ScanMode::kNumber).text, digits); }
 
 void CloseListFile() {
   if (!ListFile) return;

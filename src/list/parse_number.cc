@@ -19,6 +19,7 @@ constexpr double kSingleOverflow = 0x1.ffffffp127;
 struct Cursor {
   std::string_view text;
   size_t at = 0;
+  bool digits = false;  // a digit was read
 
   int Peek() const { return at < text.size() ? static_cast<unsigned char>(text[at]) : -1; }
   void Skip() { ++at; }
@@ -65,8 +66,10 @@ double RadixValue(Cursor& cursor) {
   }
   const bool negative = TakeSign(cursor);
   uint32_t value = 0;
-  for (unsigned digit = 0; RadixDigit(cursor.Peek(), radix, digit); cursor.Skip())
+  for (unsigned digit = 0; RadixDigit(cursor.Peek(), radix, digit); cursor.Skip()) {
     value = value * radix + digit;
+    cursor.digits = true;
+  }
   if (negative) value = 0u - value;
   if (value <= 0xFFFF) return static_cast<int16_t>(value);
   return static_cast<int32_t>(value);
@@ -130,12 +133,14 @@ double DecimalValue(Cursor& cursor, bool& whole) {
   bool point = false;
   for (SkipIgnorable(cursor);; SkipIgnorable(cursor)) {
     const int c = cursor.Peek();
-    if (IsDigit(c))
+    if (IsDigit(c)) {
       AddDigit(digits, static_cast<unsigned>(c - '0'), point);
-    else if (c == '.' && !point)
+      cursor.digits = true;
+    } else if (c == '.' && !point) {
       point = true;
-    else
+    } else {
       break;
+    }
     cursor.Skip();
   }
   long exponent = 0;
@@ -162,12 +167,13 @@ void CheckSuffix(Cursor& cursor, double value, bool whole) {
 
 }  // namespace
 
-float ParseNumber(std::string_view text) {
+float ParseNumber(std::string_view text, bool* digits) {
   Cursor cursor{text};
   while (cursor.Peek() == ' ' || cursor.Peek() == '\t' || cursor.Peek() == '\n') cursor.Skip();
   bool whole = true;
   const double value = cursor.Peek() == '&' ? RadixValue(cursor) : DecimalValue(cursor, whole);
   CheckSuffix(cursor, value, whole);
   if (std::fabs(value) >= kSingleOverflow) RaiseFailure(FailureCode::kOverflow);
+  if (digits) *digits = cursor.digits;
   return static_cast<float>(value);
 }

@@ -7,5 +7,6 @@
 
 /// The single-precision value of number field `text`.  Raises 6 "Overflow"
 /// for a magnitude beyond single precision and 13 "Type mismatch" for a
-/// % or & suffix the value does not fit.
-float ParseNumber(std::string_view text);
+/// % or & suffix the value does not fit.  `digits`, where given, tells
+/// whether a digit was read: without one the text is no number.
+float ParseNumber(std::string_view text, bool* digits = nullptr);

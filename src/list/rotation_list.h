@@ -49,6 +49,7 @@ enum class LoaderStep { kOpening, kReading, kClosing, kDone };
 
 struct RotationListRecord {
   float EntryCount = 0;      ///< N, as read
+  bool CountIsNumber = false;  ///< its text holds a digit (text without one reads as 0)
   std::string ModeKeyword;   ///< the keyword, upper-cased
   std::string FirstTarget;   ///< target base name + first extension
   std::string SecondTarget;  ///< target base name + second extension

@@ -198,7 +198,8 @@ bool ReplacementPlan::othersFileAsRoot() const {
 
 bool RoomInPlace(host::FileServices& files, const ReplacementPlan& plan, uint64_t size) {
   uint64_t free = 0, block = 1;
-  if (plan.kind != TargetKind::kRegular || !files.FreeSpace(plan.place, free, block).ok()) return true;
+  std::optional<uint64_t> entries;
+  if (plan.kind != TargetKind::kRegular || !files.FreeSpace(plan.place, free, block, entries).ok()) return true;
   block = std::max<uint64_t>(block, 1);
   const uint64_t now = InBlocks(plan.place.identity.size, block), after = InBlocks(size, block);
   return after <= now || after - now <= free;
@@ -216,7 +217,8 @@ ReplacementPlan ForeseeReplacement(host::FileServices& files, std::string_view t
   try {
     Plan(files, targetName, nullptr, nullptr, plan);
     uint64_t bytes = 0;
-    if (plan.resolved.ok() && files.FreeSpace(plan.place, bytes, plan.blockSize).ok()) plan.freeBytes = bytes;
+    if (plan.resolved.ok() && files.FreeSpace(plan.place, bytes, plan.blockSize, plan.freeEntries).ok())
+      plan.freeBytes = bytes;
   } catch (const CriticalError& critical) {
     Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
     plan.critical = critical;

@@ -87,6 +87,8 @@ struct ReplacementPlan {
   std::optional<uint64_t> freeBytes;      ///< what this process may still write beside it
                                           ///< (ForeseeReplacement only, where the host says)
   uint64_t blockSize = 1;                 ///< the unit its file system allocates in
+  std::optional<uint64_t> freeEntries;    ///< the files this process may still make beside it
+                                          ///< (ForeseeReplacement only, where the host counts them)
 
   /// The name resolves to a file that is there: `place.identity` holds it.
   bool exists() const { return kind != TargetKind::kUnresolved && kind != TargetKind::kNew; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Check your Config file.\" and copies nothing",
                    ":3: " + kNote},
                   1},
+        CheckCase{"a count of -0, a number", Lines({"-0", "BOTH", "S\\M"}),
+                  {":1: the count reads as -0: a run prints \"No files to swap, Check your Config file.\" and copies "
+                   "nothing",
+                   ":3: " + kNote},
+                  1},
         CheckCase{"a count that is not whole", Lines({"1.5", "BOTH", "S\\M", "S\\A"}),
                   {":1: the count 1.5 is not a whole number: a run reads 1 entries but may draw entry 2, which is "
                    "empty, and then both its copies fail",
@@ -250,6 +256,93 @@ TEST_F(CheckOnATree, TheSecondCopyOfTheSameScreenNeedsRoomAgain) {
   EXPECT_EQ(report.status, kCheckFailing);
   files_.SetFreeSpace(20480, 4096);
   EXPECT_EQ(Check().status, kCheckClean);
+}
+
+// A device as a source, said under -q: the console and a device that
+// never ends fail the copy, the null device empties the screen, and any
+// other may keep a run waiting.  By device, whatever name reaches it.
+TEST_F(CheckOnATree, ADeviceAsASource) {
+  const std::string keywordWarning =
+      "rot.lst:2: warning: the mode keyword \"ANY\" is none of BOTH, SCR and BBS: the names are used as written, with "
+      "no extension added, and each entry's one copy is made twice\n";
+  for (const char* device : {"/dev/tty", "/dev/null", "/dev/zero", "/dev/ttyS0"}) files_.AddDevice(device, "");
+  files_.AddDirectory("/b/s");
+  const struct {
+    const char* source;
+    std::string said;
+    int status;
+  } cases[] = {
+      {"CON", "rot.lst:4: entry 1: CON: /dev/tty is the console: a run copies what is typed at it until a Ctrl-Z, and "
+              "without a terminal (cron, a systemd unit) it reports Device unavailable (error 68) and ends; name a "
+              "screen file",
+       kCheckFailing},
+      {"S\\CON.SCR", "rot.lst:4: entry 1: S\\CON.SCR: /dev/tty is the console: a run copies what is typed at it "
+                     "until a Ctrl-Z, and without a terminal (cron, a systemd unit) it reports Device unavailable "
+                     "(error 68) and ends; name a screen file",
+       kCheckFailing},
+      {"/DEV/ZERO", "rot.lst:4: entry 1: /DEV/ZERO: /dev/zero never ends: a run fills the target from it until the "
+                    "file-size limit (ulimit -f, LimitFSIZE=) or a full disk stops the copy, which then fails (No "
+                    "space left on device); name a screen file",
+       kCheckFailing},
+      {"NUL", "rot.lst:4: warning: entry 1: NUL: /dev/null is the null device, which reads as empty: a run makes the "
+              "target an empty screen",
+       kCheckClean},
+      {"COM1", "rot.lst:4: warning: entry 1: COM1: /dev/ttyS0 is a device, not a file: a run reads it until it ends, "
+               "and a serial port or a terminal may never end, so the run may wait for ever",
+       kCheckClean},
+  };
+  for (const auto& c : cases) {
+    files_.AddFile("/b/rot.lst", Lines({"1", "any", "S\\M.SCR", c.source}));
+    CheckOptions options;
+    options.commandTail = "rot.lst";
+    options.quiet = true;
+    const CheckReport report = CheckList(files_, options);
+    // A list with errors keeps the warning of how its keyword is read.
+    const std::string keyword = c.status == kCheckClean ? "" : keywordWarning;
+    EXPECT_EQ(report.text, keyword + c.said + "\n") << c.source;
+    EXPECT_EQ(report.status, c.status) << c.source;
+  }
+}
+
+// Each stand-in needs a free file entry, which a new screen keeps: where
+// none is left, the copy fails as for bytes.  A file system that counts
+// no entries has no limit.
+TEST_F(CheckOnATree, EachStandInNeedsAFreeFileEntry) {
+  files_.AddFile("/b/s/a.scr", "a");
+  files_.AddFile("/b/s/a.bbs", "a");
+  const std::string none = " where its file system has no free file entries (inodes) left: the copy fails (No "
+                           "space left on device) and ";
+  const std::string after = "; delete files there, or give it more inodes (df -i)\n";
+  const struct {
+    const char* what;
+    std::string list;
+    std::optional<uint64_t> entries;
+    std::string said;  // the error, empty for none
+  } cases[] = {
+      {"an old screen, no entry left", Lines({"1", "SCR", "S\\M", "S\\A"}), 0,
+       "rot.lst:4: entry 1: a run makes the stand-in of the new screen beside s/m.scr" + none +
+           "the old screen is kept" + after},
+      {"an old screen, one entry", Lines({"1", "SCR", "S\\M", "S\\A"}), 1, ""},
+      {"not counted", Lines({"1", "SCR", "S\\M", "S\\A"}), std::nullopt, ""},
+      // The first copy's new screen keeps the entry; the second copy's stand-in finds none.
+      {"a new screen made twice, one entry", Lines({"1", "SCR", "S\\NEW", "S\\A"}), 1,
+       "rot.lst:4: entry 1: a run makes the stand-in of the new screen beside s/NEW.scr" + none +
+           "the old screen is kept" + after},
+      {"a new screen made twice, two entries", Lines({"1", "SCR", "S\\NEW", "S\\A"}), 2, ""},
+      {"two new screens, one entry", Lines({"1", "BOTH", "S\\NEW", "S\\A"}), 1,
+       "rot.lst:4: entry 1: a run makes the stand-in of the new screen beside s/NEW.scr" + none +
+           "no screen is made" + after},
+  };
+  for (const auto& c : cases) {
+    files_.AddFile("/b/rot.lst", c.list);
+    files_.SetFreeEntries(c.entries);
+    CheckOptions options;
+    options.commandTail = "rot.lst";
+    options.quiet = true;
+    const CheckReport report = CheckList(files_, options);
+    EXPECT_EQ(report.text, c.said) << c.what;
+    EXPECT_EQ(report.status, c.said.empty() ? kCheckClean : kCheckFailing) << c.what;
+  }
 }
 
 // A source that another file takes the name of between the look and the

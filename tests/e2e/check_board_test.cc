@@ -267,6 +267,54 @@ TEST(CheckFreeSpace, ASourceLargerThanTheFreeSpaceFails) {
       << inPlace.output;
 }
 
+// Mode BBS writes one screen twice: written in place, the second copy
+// finds it grown already, so free space for one growth is enough, for the
+// check as for the run.
+TEST(CheckFreeSpace, OneScreenWrittenInPlaceTwiceGrowsOnce) {
+  if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  test::PrivateTmpfs disk(256 * 1024, 64);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << disk.unavailable() << ")";
+  MakeBoard(disk.dir());
+  disk.dir().Write("rotate.lst", "1\r\nBBS\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\n");
+  disk.dir().Write("screens/menua.bbs", Art(std::string(33000, 'x')));  // 9 blocks over the old screen's 1
+  ASSERT_EQ(chmod(disk.dir().path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((disk / "screens").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((disk / "screens/menu.bbs").c_str(), 0666), 0);
+  ASSERT_NO_FATAL_FAILURE(disk.FillBlocks());
+  // Room for the growth and no more.
+  ASSERT_EQ(truncate((disk / "fill/blocks").c_str(), std::filesystem::file_size(disk / "fill/blocks") - 8 * 4096), 0);
+  const test::RunResult check = test::RunAsNobody(
+      {.args = {"-q", "rotate.lst"}, .workingDirectory = disk.dir().path(), .program = KESTRUNE_CHECK_BINARY});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output.find("bytes free"), std::string::npos) << check.output;
+  const test::RunResult run = test::RunAsNobody(
+      {.args = {"rotate.lst"}, .workingDirectory = disk.dir().path(), .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(std::filesystem::file_size(disk / "screens/menu.bbs"),
+            std::filesystem::file_size(disk / "screens/menua.bbs"));
+}
+
+// Room for bytes but no free inode: the stand-in cannot be made, for the
+// check as for the run.
+TEST(CheckFreeSpace, NoFreeFileEntry) {
+  test::PrivateTmpfs disk(1024 * 1024, 32);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << disk.unavailable() << ")";
+  MakeBoard(disk.dir());
+  disk.dir().Write("rotate.lst", "1\r\nBBS\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\n");
+  ASSERT_NO_FATAL_FAILURE(disk.FillInodes());
+  const test::RunResult check = Check(disk.dir().path(), {"-q", "rotate.lst"});
+  EXPECT_EQ(check.exitCode, 1) << check.output;
+  EXPECT_EQ(check.output,
+            "rotate.lst:4: entry 1: a run makes the stand-in of the new screen beside screens/menu.bbs where its "
+            "file system has no free file entries (inodes) left: the copy fails (No space left on device) and the "
+            "old screen is kept; delete files there, or give it more inodes (df -i)\n");
+  const test::RunResult run = test::RunProgram(
+      {.args = {"rotate.lst"}, .workingDirectory = disk.dir().path(), .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("screens/menu.bbs: No space left on device; the old screen is kept"), std::string::npos)
+      << run.errors;
+}
+
 // The board as nobody meets it: root's, the screens open to every account
 // for writing, their directory root's of mode `mode`, which nobody may not
 // write.

@@ -97,10 +97,33 @@ TEST(CheckEscapes, AnUnreadableWorkingDirectoryIsNoMissingFile) {
   const RunResult run =
       RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(), .program = KESTRUNE_CHECK_BINARY});
   EXPECT_EQ(run.output.find("no such file"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("entry 1: MENUA.bbs: a directory on the way may not be searched (or, for a name in "
-                            "another letter case, read)"),
+  EXPECT_NE(run.output.find("entry 1: MENUA.bbs: MENUA.bbs cannot be looked at: " + dir.path() +
+                            " may not be searched by this user (or, for a name in another letter case, read): "
+                            "Permission denied; give the account that permission on " + dir.path() +
+                            " (chmod, chgrp)\n"),
             std::string::npos)
       << run.output;
+}
+
+// A target in a directory the account may not search: its host name, the
+// host's words and what to do, as for a source.
+TEST(CheckEscapes, ATargetInADirectoryThatMayNotBeSearched) {
+  if (const std::string cannot = CannotRunAsNobody(); !cannot.empty()) GTEST_SKIP() << cannot;
+  ScratchDir dir;
+  dir.Write("rot.lst", "1\r\nBBS\r\nS\\MENU\r\nMENUA\r\n");
+  dir.Write("s/MENU.bbs", "old");
+  dir.Write("menua.bbs", "new");
+  for (const char* name : {"", "rot.lst", "s", "s/MENU.bbs", "menua.bbs"})
+    ASSERT_EQ(chown((dir / name).c_str(), 65534, 65534), 0) << name;
+  chmod((dir / "s").c_str(), 0);
+  const RunResult run =
+      RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(), .program = KESTRUNE_CHECK_BINARY});
+  EXPECT_NE(run.output.find("\nrot.lst:3: target S\\MENU.bbs: s/MENU.bbs cannot be looked at: s may not be "
+                            "searched by this user (or, for a name in another letter case, read): Permission denied; "
+                            "give the account that permission on s (chmod, chgrp)\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 }  // namespace

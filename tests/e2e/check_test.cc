@@ -396,4 +396,70 @@ TEST_F(CheckKit, TheDriveMapping) {
   EXPECT_EQ(mapped.exitCode, 0);
 }
 
+// A list file that cannot be opened: the words after it say where a run
+// looked, by the name's drive and first character, and a run agrees.
+TEST_F(CheckKit, WhereARunLooksForAListThatCannotBeOpened) {
+  const std::string screens = dir_ / "screens";
+  const std::string mapC = "KESTRUNE_DRIVES=C=" + dir_.path(), mapD = "KESTRUNE_DRIVES=D=" + dir_.path();
+  const std::string drive = "a list written for a DOS machine's drives needs a drive map, such as "
+                            "KESTRUNE_DRIVES=C=/srv/dosbbs/c (see kestrune(1))";
+  const struct {
+    std::string name, from;
+    std::vector<std::string> env;
+    std::string said;
+  } cases[] = {
+      {"D:\\KSNONE\\ROTATE.LST", dir_.path(), {},
+       "Path not found (error 76): the list file cannot be opened; without KESTRUNE_DRIVES, a run knows C: alone, "
+       "the host's root, and D: is no drive: " + drive},
+      {"C:\\KSNONE\\ROTATE.LST", dir_.path(), {},
+       "Path not found (error 76): the list file cannot be opened; without KESTRUNE_DRIVES, C: is the host's root: " +
+           drive},
+      {"/ksnone/ROTATE.LST", dir_.path(), {},
+       "Path not found (error 76): the list file cannot be opened (a name starting with \\ or / is looked for from "
+       "the host's root)"},
+      {"NOSUCH.LST", dir_.path(), {},
+       "File not found (error 53): the list file cannot be opened (a name without a drive is looked for from the "
+       "working directory, " + dir_.path() + ")"},
+      // Within the mapped drive, a host path starts at the drive's root.
+      {dir_ / "rotate.lst", screens, {mapC},
+       "Path not found (error 76): the list file cannot be opened (a name starting with \\ or / is looked for from "
+       "the root of the current drive, C:, which KESTRUNE_DRIVES maps onto " + dir_.path() +
+           ", as the working directory lies there: name the list by its place on that drive, C:\\..., or from the "
+           "working directory, without a \\ or / first)"},
+      {"C:\\NOSUCH.LST", screens, {mapC},
+       "File not found (error 53): the list file cannot be opened (KESTRUNE_DRIVES maps C: onto " + dir_.path() + ")"},
+      {"E:\\NOSUCH.LST", screens, {mapD},
+       "Path not found (error 76): the list file cannot be opened; KESTRUNE_DRIVES does not map E:, which is no "
+       "drive"},
+      {"C:\\KSNONE\\NOSUCH.LST", screens, {mapD},
+       "Path not found (error 76): the list file cannot be opened; KESTRUNE_DRIVES does not map C:, which in the "
+       "list's own name stays the host's root"},
+  };
+  for (const auto& c : cases) {
+    const test::RunResult check = Check(c.from, {c.name}, c.env);
+    EXPECT_EQ(check.output, c.name + ": " + c.said + "\n") << c.name;
+    EXPECT_EQ(check.exitCode, 1) << c.name;
+    std::vector<std::string> env = c.env;
+    env.push_back("KESTRUNE_UNATTENDED=1");
+    const test::RunResult run = test::RunProgram({.args = {c.name}, .workingDirectory = c.from, .env = env});
+    const std::string failure = c.said.substr(0, c.said.find(':'));
+    EXPECT_NE(run.errors.find(c.name + ": " + failure + ": the list file cannot be opened"), std::string::npos)
+        << c.name << "\n" << run.errors;
+  }
+}
+
+// The console as a source, with no terminal as under cron: the check's
+// error is the run's failure.
+TEST_F(CheckKit, TheConsoleAsASourceWithoutATerminal) {
+  dir_.Write("rotate.lst", "1\r\nany\r\nSCREENS\\MENU.BBS\r\nCON\r\n");
+  const test::RunResult check = Run({"-q", "rotate.lst"});
+  EXPECT_EQ(check.exitCode, 1) << check.output;
+  EXPECT_NE(check.output.find("rotate.lst:4: entry 1: CON: /dev/tty is the console: "), std::string::npos)
+      << check.output;
+  const test::RunResult run = test::RunProgram(
+      {.args = {"rotate.lst"}, .workingDirectory = dir_.path(), .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("Device unavailable (error 68)"), std::string::npos) << run.errors;
+}
+
 }  // namespace

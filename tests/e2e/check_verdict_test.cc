@@ -159,13 +159,16 @@ class CheckVerdict : public ::testing::TestWithParam<Board> {
   }
 
   // `program` with `args` in `kit`, as the user the programs run as, the
-  // clock frozen at time of day `clock` where one is given.
+  // clock frozen at time of day `clock` where one is given.  A time in
+  // hundredths is frozen in the middle of its hundredth: libfaketime keeps
+  // the fraction as a float, and .44 may read as .4399999, in the hundredth
+  // before.
   test::RunResult Run(const std::string& program, std::vector<std::string> args, const test::ScratchDir& kit,
                       const std::string& clock = {}) const {
     test::RunOptions options{.args = std::move(args), .workingDirectory = kit.path(), .program = program};
     if (!clock.empty()) {
       options.frozenClock = true;
-      options.clock = "2026-01-01 " + clock;
+      options.clock = "2026-01-01 " + clock + (clock.find('.') != std::string::npos ? "5" : "");
     }
     return asNobody_ ? test::RunAsNobody(options) : test::RunProgram(options);
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rotate/copy_fixture.h"
 #include "support/run_program.h"
@@ -36,14 +37,17 @@ TEST(SharedDirectory, AnotherAccountsScreenInAStickyDirectoryIsRotated) {
   }
   ASSERT_EQ(chmod((dir / "board").c_str(), 01777), 0);
 
-  const RunResult check = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(),
-                                       .program = KESTRUNE_CHECK_BINARY});
-  EXPECT_EQ(check.exitCode, 0) << check.output;
-  EXPECT_NE(check.output.find("rot.lst:3: warning: target BOARD\\MENU.bbs: board/menu.bbs is another account's, in a "
-                              "shared sticky directory, which a run may not rename over: it writes the new screen "
-                              "into it in place"),
-            std::string::npos)
-      << check.output;
+  // Said under -q too: a screen written in place.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"rot.lst"}, {"-q", "rot.lst"}}) {
+    const RunResult check =
+        RunAsNobody({.args = args, .workingDirectory = dir.path(), .program = KESTRUNE_CHECK_BINARY});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("rot.lst:3: warning: target BOARD\\MENU.bbs: board/menu.bbs is another account's, in "
+                                "a shared sticky directory, which a run may not rename over: it writes the new "
+                                "screen into it in place"),
+              std::string::npos)
+        << args.size() << " arguments\n" << check.output;
+  }
 
   const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path()});
   EXPECT_EQ(run.exitCode, 0) << run.errors;

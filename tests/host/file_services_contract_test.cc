@@ -16,12 +16,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
 #include "host/serial_port.h"
 #include "ground/host_path.h"
 #include "support/memory_file_services.h"
+#include "support/private_tmpfs.h"
 #include "support/scratch_dir.h"
 
 namespace host {
@@ -411,16 +414,41 @@ TYPED_TEST(FileServicesContract, MayOpenFilesAndDirectoriesOfTheProcess) {
 }
 
 // The free space beside a file, and beside a name where nothing is yet,
-// is that of the file system of their directory, in whole blocks.
+// is that of the file system of their directory, in whole blocks, with the
+// files that may still be made there where the file system counts them.
 TYPED_TEST(FileServicesContract, FreeSpaceIsTheDirectorysFileSystems) {
   const host::Place file = this->Place(this->tree.File("f", "x"));
   const host::Place missing = this->Place(this->tree.Path("nothing"));
   for (const host::Place* place : {&file, &missing}) {
     uint64_t bytes = 0, block = 0;
-    EXPECT_EQ(this->files.FreeSpace(*place, bytes, block), kOk);
+    std::optional<uint64_t> entries = 0;
+    EXPECT_EQ(this->files.FreeSpace(*place, bytes, block, entries), kOk);
     EXPECT_GT(block, 0u);
     EXPECT_EQ(bytes % block, 0u);
+    EXPECT_NE(entries, 0u);  // a fresh directory has room for files, where they are counted
   }
+}
+
+// The host's file entries are the file system's: none left once every
+// inode is taken, one once one file goes.
+TEST(HostFreeSpace, CountsTheFreeFileEntries) {
+  test::PrivateTmpfs disk(64 * 1024, 16);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << disk.unavailable() << ")";
+  disk.dir().Write("f", "x");
+  ASSERT_NO_FATAL_FAILURE(disk.FillInodes());
+  const std::unique_ptr<host::FileServices> files = host::HostFiles();
+  const auto entries = [&] {
+    host::Place place;
+    EXPECT_EQ(files->Resolve(nullptr, disk / "f", place), kOk);
+    uint64_t bytes = 0, block = 0;
+    std::optional<uint64_t> free;
+    EXPECT_EQ(files->FreeSpace(place, bytes, block, free), kOk);
+    return free;
+  };
+  EXPECT_EQ(entries(), 0u);
+  ASSERT_EQ(unlink((disk / "fill/inode0").c_str()), 0);
+  files->DropPlaces();
+  EXPECT_EQ(entries(), 1u);
 }
 
 TYPED_TEST(FileServicesContract, RenameReplacesTheTargetAndRemoveTakesTheName) {

@@ -78,4 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"&HFFFF%", -1}, NumberCase{"&H10000%", 0, 13},
                       NumberCase{"&HFFFFFFFF&", -1}, NumberCase{"25%x", 25}, NumberCase{"25x%", 25}));
 
+// Text that reads as 0 for want of a digit is told from a 0 written.
+TEST(NumberValue, SaysWhetherADigitWasRead) {
+  for (const auto& [text, number] : std::initializer_list<std::pair<const char*, bool>>{
+           {"abc", false}, {"", false}, {"-", false}, {".", false}, {"&H", false}, {"&9", false}, {"E5", false},
+           {"-0", true}, {"0", true}, {"+.5", true}, {"&H1A", true}, {"&-17", true}, {" \t7x", true}}) {
+    bool digits = !number;
+    ParseNumber(text, &digits);
+    EXPECT_EQ(digits, number) << '"' << text << '"';
+  }
+}
+
 }  // namespace

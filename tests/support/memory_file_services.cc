@@ -120,6 +120,7 @@ FileIdentity MemoryFileServices::IdentityOf(const std::string& path) const {
   identity.regular = node.kind == Kind::kFile;
   identity.directory = node.kind == Kind::kDirectory;
   identity.characterDevice = node.kind == Kind::kDevice;
+  identity.deviceNumber = identity.characterDevice ? node.inode : 0;  // each device a number of its own
   const uint32_t type = identity.directory ? 0040000 : identity.regular ? 0100000 : 0020000;
   identity.mode = type | node.permissions;
   identity.owner = node.owner;
@@ -261,10 +262,12 @@ DosStatus MemoryFileServices::MayOpen(const host::Place& place, host::Access) {
   return Exists(PathOf(place)) ? DosStatus{} : kNoFile;
 }
 
-DosStatus MemoryFileServices::FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block) {
+DosStatus MemoryFileServices::FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block,
+                                       std::optional<uint64_t>& entries) {
   if (held_.count(place.directory) == 0) return kNoPath;
   bytes = freeBytes_;
   block = freeBlock_;
+  entries = freeEntries_;
   return {};
 }
 

@@ -4,10 +4,11 @@
 // A fuzz target or a test hands one to the code under test in place of the
 // host's, so that a list file is read, and a DOS name resolved, without a
 // disk access per input and without ever reaching a real device.  The tree
-// holds directories, regular files and character devices, each under an
-// absolute host path ("/", "/a/b").  Every call answers as the host's
-// services do for the same tree, by the contract of file_services.h, which
-// one typed suite holds both to (tests/host/file_services_contract_test.cc).
+// holds directories, regular files and character devices (each a device
+// number of its own), each under an absolute host path ("/", "/a/b").
+// Every call answers as the host's services do for the same tree, by the
+// contract of file_services.h, which one typed suite holds both to
+// (tests/host/file_services_contract_test.cc).
 // The tree has no symbolic links (so no walk refuses one) and no access
 // control lists; its files carry extended attributes, which a test may make
 // the tree refuse to give, and the process may write every file in it.  The
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,8 @@ class MemoryFileServices final : public host::FileServices {
   void RefuseAttribute(const std::string& name) { refusedAttributes_.push_back(name); }
   /// Makes the tree's file system hold `bytes` free, in blocks of `block` bytes.
   void SetFreeSpace(uint64_t bytes, uint64_t block) { freeBytes_ = bytes, freeBlock_ = block; }
+  /// Makes the tree's file system count `entries` free file entries (none: it counts none, as at first).
+  void SetFreeEntries(std::optional<uint64_t> entries) { freeEntries_ = entries; }
   /// Makes directory `path` the working directory.
   void SetCurrentDirectory(const std::string& path);
   /// Empties the tree down to its root, closing every handle.
@@ -91,7 +95,8 @@ class MemoryFileServices final : public host::FileServices {
   DosStatus Remove(const host::Place& place) override;
   DosStatus MayOpen(const host::Place& place, host::Access access) override;
   DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
-  DosStatus FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block) override;
+  DosStatus FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block,
+                      std::optional<uint64_t>& entries) override;
   void RemoveOnEndSignal(const host::Place* place) override;
   DosStatus Lock(const host::Place& directory, host::Handle& lock) override;
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
@@ -143,6 +148,7 @@ class MemoryFileServices final : public host::FileServices {
   std::vector<std::string> refusedAttributes_;
   uint64_t freeBytes_ = uint64_t{1} << 40;
   uint64_t freeBlock_ = 4096;
+  std::optional<uint64_t> freeEntries_;
 };
 
 }  // namespace test
