@@ -260,14 +260,20 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
     context.findings.Add(line, Severity::kWarning,
                          who + "no such file yet: a run creates " + state.shown + Utf8NameHint(name));
   } else if (plan.reason == TargetReason::kDirectoryLocked) {
+    // Only a file's owner (or root) may give it a date of its choosing.
+    const bool othersFile = !host::RunsAsRoot() && plan.place.identity.owner != host::EffectiveUser();
     context.findings.Add(line, Severity::kWarning,
                          who + "this user may not write the directory of " + state.shown +
                              ", so a run cannot make the new screen beside it and rename it over, and writes "
                              "it into " + state.shown +
                              " in place: the screen is no longer always whole, old or new; a crash, a kill or a "
                              "full disk in the middle of the copy leaves it torn, and a caller shown it meanwhile "
-                             "sees a half-written screen; give the account write permission on that directory "
-                             "(chmod, chgrp) to have it replaced whole again",
+                             "sees a half-written screen" +
+                             (othersFile ? "; and, being user " + std::to_string(plan.place.identity.owner) +
+                                               "'s, it gets the time of the run, not the source's"
+                                         : std::string()) +
+                             "; give the account write permission on that directory (chmod, chgrp) to have it "
+                             "replaced whole again",
                          true);
   } else if (plan.reason == TargetReason::kSharedDirectory) {
     context.findings.Add(line, Severity::kWarning,

@@ -326,7 +326,8 @@ void MakeScreensNobodyMayWrite(const test::ScratchDir& board, mode_t mode) {
 }
 
 // A directory the account may not write: the new screen is written in
-// place, and the warning says what that loses and how to have it back.
+// place, and the warning says what that loses (root's screen, the source's
+// date too) and how to have it back.
 TEST(CheckInPlace, ADirectoryTheAccountMayNotWrite) {
   if (const std::string why = test::CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
   test::ScratchDir board;
@@ -338,8 +339,8 @@ TEST(CheckInPlace, ADirectoryTheAccountMayNotWrite) {
                "screens/menu.bbs, so a run cannot make the new screen beside it and rename it over, and writes it "
                "into screens/menu.bbs in place: the screen is no longer always whole, old or new; a crash, a kill or "
                "a full disk in the middle of the copy leaves it torn, and a caller shown it meanwhile sees a "
-               "half-written screen; give the account write permission on that directory (chmod, chgrp) to have it "
-               "replaced whole again"},
+               "half-written screen; and, being user 0's, it gets the time of the run, not the source's; give the "
+               "account write permission on that directory (chmod, chgrp) to have it replaced whole again"},
               "in place");
   EXPECT_EQ(run.exitCode, 0) << run.output;
 }
