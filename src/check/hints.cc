@@ -16,8 +16,14 @@ std::string DriveMapHint(std::string_view name) {
          std::string(dos::kDrivesVariable) + "=C=/srv/dosbbs/c (see kestrune(1))";
 }
 
-std::string ListNameHint(host::FileServices& files, std::string_view name, const std::string& workingDirectory) {
+std::string ListNameHint(host::FileServices& files, std::string_view name, std::string_view typed,
+                         const std::string& workingDirectory) {
   const std::string drives = dos::kDrivesVariable;
+  // A shell's pattern that matched nothing comes as it was typed.
+  if (typed.find_first_of("*?") != std::string_view::npos)
+    return ": no file matches " + ShownHostText(typed) +
+           ", a pattern the shell passes on as typed when it matches nothing; it matches names in the letter case "
+           "written (a DOS board's lists may be named *.LST)";
   if (name.size() >= 2 && name[1] == ':') {
     if (dos::DriveMap.drives.empty()) return DriveMapHint(name);
     const std::string letter = ShownDosName(name.substr(0, 2));

@@ -13,10 +13,12 @@
 /// KESTRUNE_DRIVES maps them.  Empty otherwise.
 std::string DriveMapHint(std::string_view name);
 
-/// What follows the report of a list file name `name` that cannot be
-/// opened, from working directory `workingDirectory`: where a run looked
-/// for it, by its drive and whether it starts with a separator.
-std::string ListNameHint(host::FileServices& files, std::string_view name, const std::string& workingDirectory);
+/// What follows the report of a list file name `name` (`typed` as typed) that
+/// cannot be opened, from working directory `workingDirectory`: where a run
+/// looked for it, by its drive and whether it starts with a separator; a
+/// shell's pattern that matched no file says so.
+std::string ListNameHint(host::FileServices& files, std::string_view name, std::string_view typed,
+                         const std::string& workingDirectory);
 
 /// "; ..." for DOS name `name` whose bytes read as UTF-8 beyond ASCII: the
 /// list was saved as UTF-8, and a run reads its bytes as code page 437.

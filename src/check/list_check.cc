@@ -291,7 +291,7 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
     else if (checked.list.RefusedLink)
       text += ": " + RefusedLinkText(*checked.list.RefusedLink, workingDirectory);
     else if (checked.list.Step == LoaderStep::kOpening)
-      text += ListNameHint(files, listFileName, workingDirectory);
+      text += ListNameHint(files, listFileName, asTyped, workingDirectory);
     findings.Add(FailureLineNumber(failure), Severity::kError, text);
     failed = FailedField(failure);
   }

@@ -420,6 +420,11 @@ TEST_F(CheckKit, WhereARunLooksForAListThatCannotBeOpened) {
       {"NOSUCH.LST", dir_.path(), {},
        "File not found (error 53): the list file cannot be opened (a name without a drive is looked for from the "
        "working directory, " + dir_.path() + ")"},
+      // A pattern that matched nothing, as a crontab's *.lst on lists named ROTATE.LST.
+      {"*.lst", dir_.path(), {},
+       "Bad file name (error 64): the list file cannot be opened: no file matches *.lst, a pattern the shell passes "
+       "on as typed when it matches nothing; it matches names in the letter case written (a DOS board's lists may "
+       "be named *.LST)"},
       // Within the mapped drive, a host path starts at the drive's root.
       {dir_ / "rotate.lst", screens, {mapC},
        "Path not found (error 76): the list file cannot be opened (a name starting with \\ or / is looked for from "
