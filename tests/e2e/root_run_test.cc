@@ -9,14 +9,15 @@
 // take an account on.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -66,42 +67,12 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-// The kernel's protection of hard links switched off for a test's lifetime
-// (as some hosts and containers have it), so that an account may link any
-// file it can see; unavailable() says why it cannot be.
-class UnprotectedHardLinks {
- public:
-  UnprotectedHardLinks() {
-    before_ = test::ReadFile(kSetting);
-    if (before_.empty() || !Set("0")) unavailable_ = "cannot set fs.protected_hardlinks";
-  }
-  ~UnprotectedHardLinks() {
-    if (unavailable_.empty()) (void)Set(before_);
-  }
-  const std::string& unavailable() const { return unavailable_; }
-
- private:
-  static constexpr const char* kSetting = "/proc/sys/fs/protected_hardlinks";
-  static bool Set(const std::string& value) {
-    const int fd = open(kSetting, O_WRONLY);
-    const bool done = fd >= 0 && write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
-    if (fd >= 0) close(fd);
-    return done;
-  }
-  std::string before_, unavailable_;
-};
-
-// Makes the hard link `name` to `file` as account `user` would: true when
-// the kernel let that account make it.
-bool LinkAs(uid_t user, const std::string& file, const std::string& name) {
-  const pid_t child = fork();
-  if (child == 0) _exit(setresgid(user, user, user) == 0 && setresuid(user, user, user) == 0 &&
-                                link(file.c_str(), name.c_str()) == 0
-                            ? 0
-                            : 1);
-  int status = 1;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Makes the hard link `name` to `file` as the board could have made it
+// where the kernel's protection of hard links is off (fs.protected_hardlinks=0,
+// as some hosts and containers have it): root makes it here, so that no
+// test changes that host-wide setting, which runs at once would race on.
+void LinkIn(const std::string& file, const std::string& name) {
+  ASSERT_EQ(link(file.c_str(), name.c_str()), 0) << name << ": " << std::strerror(errno);
 }
 
 // root/ holds root's files (secret, 0600; dir/, 0700, with screens of its
@@ -259,14 +230,10 @@ TEST_F(RootRun, NoHardLinkOfTheBoardsTurnsTheRun) {
   ASSERT_EQ(chmod(program.c_str(), 04755), 0);
   chmod((dir_ / "root").c_str(), 0755);
   outside_ = Outside();
-  {
-    const UnprotectedHardLinks unprotected;
-    if (!unprotected.unavailable().empty()) GTEST_SKIP() << unprotected.unavailable();
-    fs::remove(dir_ / "board/screens/e1.bbs");
-    fs::remove(dir_ / "board/screens/menu.scr");
-    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/secret", dir_ / "board/screens/e1.bbs"));
-    ASSERT_TRUE(LinkAs(kBoard, program, dir_ / "board/screens/menu.scr"));
-  }
+  fs::remove(dir_ / "board/screens/e1.bbs");
+  fs::remove(dir_ / "board/screens/menu.scr");
+  ASSERT_NO_FATAL_FAILURE(LinkIn(dir_ / "root/secret", dir_ / "board/screens/e1.bbs"));
+  ASSERT_NO_FATAL_FAILURE(LinkIn(program, dir_ / "board/screens/menu.scr"));
   const test::RunResult run = Run();
   EXPECT_EQ(After(run), Repeat(kCopyFailed, 2)) << run.errors;
   ExpectContained("hard links");
@@ -307,15 +274,11 @@ TEST_F(RootRun, NoHardLinkTurnsTheRunWhereTheBoardMayWriteRootsDirectory) {
     ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), 02775), 0);
   };
   rootsSharedScreens();
-  {
-    const UnprotectedHardLinks unprotected;
-    if (!unprotected.unavailable().empty()) GTEST_SKIP() << unprotected.unavailable();
-    fs::remove(dir_ / "board/screens/e1.bbs");
-    fs::remove(dir_ / "board/screens/menu.scr");
-    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/secret", dir_ / "board/screens/e1.bbs"));
-    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/to-program", dir_ / "board/screens/menu.scr"));
-    ASSERT_TRUE(LinkAs(kBoard, dir_ / "root/nobodys.lst", dir_ / "board/rot.lst"));
-  }
+  fs::remove(dir_ / "board/screens/e1.bbs");
+  fs::remove(dir_ / "board/screens/menu.scr");
+  ASSERT_NO_FATAL_FAILURE(LinkIn(dir_ / "root/secret", dir_ / "board/screens/e1.bbs"));
+  ASSERT_NO_FATAL_FAILURE(LinkIn(dir_ / "root/to-program", dir_ / "board/screens/menu.scr"));
+  ASSERT_NO_FATAL_FAILURE(LinkIn(dir_ / "root/nobodys.lst", dir_ / "board/rot.lst"));
   const test::RunResult run = Run();
   EXPECT_EQ(After(run), Repeat(kCopyFailed, 2)) << run.errors;
   ExpectContained("hard links in root's directory");
