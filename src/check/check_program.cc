@@ -36,12 +36,14 @@ std::string Count(size_t n, std::string_view thing, std::string_view things) {
   return std::to_string(n) + " " + std::string(n == 1 ? thing : things);
 }
 
-// `text`, each of its lines after `prefix`.
+// `text`, each of its lines after `prefix` (a finding's line, which names
+// its list already, as it stands).
 std::string EachLineAfter(std::string_view text, const std::string& prefix) {
   std::string lines;
   for (size_t start = 0; start < text.size();) {
     const size_t end = std::min(text.find('\n', start), text.size() - 1);
-    lines += prefix + std::string(text.substr(start, end + 1 - start));
+    const std::string_view line = text.substr(start, end + 1 - start);
+    lines += (line.starts_with(prefix) ? "" : prefix) + std::string(line);
     start = end + 1;
   }
   return lines;

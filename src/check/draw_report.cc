@@ -115,11 +115,12 @@ std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRe
     if (share != 0) report += ", first at " + ShownTimeOfDay(MomentOfTheDay(day.first[static_cast<size_t>(slot)]));
     report += "\n";
   }
-  report += ShownHostText(listName) +
-            ": warning: a run started at the same time each day (cron at 04:00:00) always draws the same entry, "
-            "or one of the few drawn within that second: start it after a random delay, RandomizedDelaySec= in "
-            "the systemd timer (examples/systemd/kestrune@.timer) or sleep $(shuf -i 0-3599 -n 1) before it in "
-            "the crontab (examples/cron/crontab)\n";
+  if (entriesRead > 1)
+    report += ShownHostText(listName) +
+              ": warning: a run started at the same time each day (cron at 04:00:00) always draws the same entry, "
+              "or one of the few drawn within that second: start it after a random delay, RandomizedDelaySec= in "
+              "the systemd timer (kestrune@.timer, as the package has it) or sleep $(shuf -i 0-3599 -n 1) before "
+              "it in the crontab (as examples/cron/crontab has it)\n";
   if (noRepeat)
     report += ShownHostText(listName) + ": note: with " + std::string(kNoRepeatVariable) +
               " set, a run whose draw gives the entry that is up takes the next entry instead, so each night's "

@@ -301,6 +301,16 @@ TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {
       << line;
   EXPECT_NE(line.find("RandomizedDelaySec="), std::string::npos);
   EXPECT_FALSE(std::getline(lines, line));
+
+  // Of several lists, each line names its list once; a list of one entry,
+  // drawn whatever the time, has no warning of the time.
+  dir_.Write("one.lst", "1\r\nBBS\r\nSCREENS\\MENU\r\nSCREENS\\MENUA\r\n");
+  const test::RunResult both = Run({"--day", "rotate.lst", "one.lst"});
+  EXPECT_EQ(both.output.find("rotate.lst: rotate.lst:"), std::string::npos) << both.output;
+  EXPECT_NE(both.output.find("\nrotate.lst: warning: a run started at the same time"), std::string::npos) << both.output;
+  EXPECT_EQ(both.output.find("one.lst: warning"), std::string::npos) << both.output;
+  EXPECT_NE(both.output.find("one.lst:   entry 1 (one.lst:4) SCREENS\\MENUA.bbs: 8640000 (100.00%)"), std::string::npos)
+      << both.output;
 }
 
 // The options as GNU getopt reads them: short ones bundled, the first
