@@ -240,6 +240,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
 }
 
 std::string ShownFile(const std::string& path, const std::string& dosName, std::string_view workingDirectory) {
+  if (path.empty() && dosName.empty()) return "(no name)";  // an entry the list does not have
   return path.empty() ? ShownDosName(dosName) : ShownHostPath(path, workingDirectory);
 }
 

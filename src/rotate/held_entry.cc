@@ -176,9 +176,11 @@ int16_t EntryTaken(int16_t drawn, EntrySet held, float entryCount) {
 }
 
 std::string ShownEntry(const RotationListRecord& list, int16_t slot) {
+  const uint32_t line = list.Places[static_cast<size_t>(EntryField(slot))].line;
+  // A count that is no whole number may draw the entry after the last one read.
+  if (line == 0) return "entry " + std::to_string(slot) + ", which the list does not have";
   std::string name = list.FirstSources[static_cast<size_t>(slot)];
   if (const ModeKeyword* mode = KnownModeKeyword(list.ModeKeyword); mode && name.ends_with(mode->firstExtension))
     name.resize(name.size() - mode->firstExtension.size());
-  return "entry " + std::to_string(slot) + ", " + ShownDosName(name) + " (line " +
-         std::to_string(list.Places[static_cast<size_t>(EntryField(slot))].line) + ")";
+  return "entry " + std::to_string(slot) + ", " + ShownDosName(name) + " (line " + std::to_string(line) + ")";
 }

@@ -70,5 +70,6 @@ HeldEntries FindHeldEntries(host::FileServices& files, const RotationListRecord&
 int16_t EntryTaken(int16_t drawn, EntrySet held, float entryCount);
 
 /// "entry 3, MENU3 (line 7)": entry `slot` of `list` by its number, its
-/// name as the list writes it (without the mode's extension) and its line.
+/// name as the list writes it (without the mode's extension) and its line;
+/// "entry 3, which the list does not have" where its name was never read.
 std::string ShownEntry(const RotationListRecord& list, int16_t slot);

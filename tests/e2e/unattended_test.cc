@@ -157,6 +157,23 @@ TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
 }
 
 // What the DOS callers meet stays: the banner, the DOS lines, status 0.
+// A count that is no whole number may draw the entry after the last one
+// read (2.5: entry 3 at 00:00:02): the record says the list does not have
+// it, and each line names no file.
+TEST(Unattended, AnEntryTheListDoesNotHaveIsSaidSo) {
+  ScratchDir dir;
+  WriteOneEntryBoard(dir);
+  dir.Write("rot.lst", "2.5\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\nE1\r\n");
+  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended},
+                                    .frozenClock = true, .clock = "2027-01-01 00:00:02.005"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Record(run), "rot.lst: entry 3, which the list does not have: board/menu.bbs is left as it was; "
+                         "board/menu.scr is left as it was\n");
+  EXPECT_EQ(run.errors,
+            "kestrune: (no name): No such file or directory; board/menu.bbs is left as it was\n"
+            "kestrune: (no name): No such file or directory; board/menu.scr is left as it was\n");
+}
+
 TEST(Unattended, WithoutTheVariableARunIsTheDosProgramsAndEndsWith0) {
   ScratchDir dir;
   dir.Write("rot.lst", "1\r\nBOTH\r\nMENU\r\nE1\r\n");
