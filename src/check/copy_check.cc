@@ -406,10 +406,16 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
 // target, checked for room: a stand-in needs a free file entry, which a
 // new screen keeps, and the whole new screen beside the old one, which
 // goes only once it is renamed over; a screen written in place needs what
-// it grows by, and one written from a complete stand-in both.  The first
-// copy that does not fit is an error.
+// it grows by, and one written from a complete stand-in both.  Each copy
+// that does not fit is an error (a mode of one file, whose second copy
+// meets what the first met, says it once), and leaves the disk as it found it.
 void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 2>& copies, int entry,
                uint32_t line, Context& context) {
+  std::string said;  // the error of the copy before
+  const auto error = [&](std::string text) {
+    if (text != said) context.findings.Add(line, Severity::kError, text);
+    said = std::move(text);
+  };
   std::map<uint64_t, uint64_t> left;             // by file system: the bytes still free
   std::map<uint64_t, uint64_t> entriesLeft;      // by file system: the files that may still be made
   std::map<const TargetState*, uint64_t> holds;  // by target: the bytes it takes up
@@ -424,11 +430,10 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
     if (plan.freeEntries && plan.way != ReplaceWay::kInPlace) {
       uint64_t& free = entriesLeft.try_emplace(plan.place.holder.device, *plan.freeEntries).first->second;
       if (free == 0) {
-        context.findings.Add(line, Severity::kError,
-                             who + "a run makes the stand-in of the new screen beside " + copy->targetFile +
-                                 " where its file system has no free file entries (inodes) left" + fails +
-                                 "; delete files there, or give it more inodes (df -i)");
-        return;
+        error(who + "a run makes the stand-in of the new screen beside " + copy->targetFile +
+              " where its file system has no free file entries (inodes) left" + fails +
+              "; delete files there, or give it more inodes (df -i)");
+        continue;
       }
       if (!there) --free;
     }
@@ -450,13 +455,11 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
                                   ? " more into " + copy->targetFile + ", in place (what it grows by"
                                   : " beside and into " + copy->targetFile +
                                         " (the new screen whole, then what it grows by in place";
-      context.findings.Add(line, Severity::kError,
-                           who + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) +
-                               " bytes, and a run writes " + std::to_string(need) + put + ", in blocks of " +
-                               std::to_string(block) + ") where its file system has " + std::to_string(free) +
-                               " bytes free" + (host::RunsAsRoot() ? "" : " for this user") + fails +
-                               "; free space there");
-      return;
+      error(who + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) + " bytes, and a run writes " +
+            std::to_string(need) + put + ", in blocks of " + std::to_string(block) + ") where its file system has " +
+            std::to_string(free) + " bytes free" + (host::RunsAsRoot() ? "" : " for this user") + fails +
+            "; free space there");
+      continue;
     }
     free = free + old - size;
     old = size;

@@ -108,10 +108,10 @@ else
     'kestrune: screens/menu.scr: No space left on device; the old screen is kept')" ] || fail "a run on a full disk mailed: $mail"
   tail -n 1 "$board/kestrune.log" | grep -q "${dated}screens/menu\.bbs is left as it was; screens/menu\.scr is left as it was$" ||
     fail "the log after a run on a full disk: $(tail -n 1 "$board/kestrune.log")"
-  # The check before the night foresees it: each entry's copies, mailed.
+  # The check before the night foresees it: each entry's two copies, mailed, as a run fails both.
   mail=$(cron "$check_line")
-  [ "$(printf '%s\n' "$mail" | grep -c '^rotate\.lst:[4-7]: entry [1-4]: .* the copy fails (No space left on device)')" = 4 ] &&
-    [ "$(printf '%s\n' "$mail" | wc -l)" = 4 ] || fail "the check on a full disk mailed: $mail"
+  [ "$(printf '%s\n' "$mail" | grep -c '^rotate\.lst:[4-7]: entry [1-4]: .* the copy fails (No space left on device)')" = 8 ] &&
+    [ "$(printf '%s\n' "$mail" | wc -l)" = 8 ] || fail "the check on a full disk mailed: $mail"
 fi
 [ "$failed" = 0 ] && echo "the crontab's lines as nobody: a clean night mails nothing and logs the entry up, an error and a full disk mail their lines"
 exit $failed
