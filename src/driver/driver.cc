@@ -44,13 +44,16 @@ void RunDriver(host::FileServices& files, const std::string& listFileName, const
 // An unattended run's end: its lines, its record, then the end sequence;
 // the status tells how it went.
 int EndUnattended(host::FileServices& files, const RunAccount& account, RunEnd how) {
+  bool recorded = true;
   try {
     SayEnd(files, account);
-    host::WriteStandardOutput(RecordLine(files, account) + "\n");
+    // A record its log could not take (a full disk) is said, and is no success.
+    recorded = host::WriteAnswer("kestrune", RecordLine(files, account) + "\n");
   } catch (const CriticalError&) {  // a disk that fails its look-ups now: the status still tells
   }
   EndRun(how);
-  return AccountStatus(account);
+  const int status = AccountStatus(account);
+  return !recorded && status == kRunDone ? kCopyFailed : status;
 }
 
 }  // namespace

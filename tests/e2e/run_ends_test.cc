@@ -89,7 +89,8 @@ void PrintTo(const StuckCase& c, std::ostream* out) { *out << c.name; }
 
 class StuckOutput : public ::testing::TestWithParam<StuckCase> {};
 
-// The run ends within the streams' wait, the screens rotated.
+// The run ends within the streams' wait, the screens rotated; an
+// unattended one whose record its output never took ends with 1.
 TEST_P(StuckOutput, TheRunEndsWithinItsWaitAndRotates) {
   const StuckCase c = GetParam();
   Kit kit;
@@ -123,7 +124,7 @@ TEST_P(StuckOutput, TheRunEndsWithinItsWaitAndRotates) {
     if (fd >= 0) close(fd);
   if (err[1] < 0) close(errors);
 
-  EXPECT_EQ(run.exitCode, c.stream == Stream::kBothPipes ? 1 : 0) << "signal " << run.signal;
+  EXPECT_EQ(run.exitCode, c.stream == Stream::kBothPipes || c.unattended ? 1 : 0) << "signal " << run.signal;
   EXPECT_LT(took, kStreamWaitSeconds + kSlackSeconds);
   const int bbs = kit.Holds(".bbs");
   EXPECT_GT(bbs, 0) << "not rotated";

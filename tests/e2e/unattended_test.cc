@@ -174,6 +174,19 @@ TEST(Unattended, AnEntryTheListDoesNotHaveIsSaidSo) {
             "kestrune: (no name): No such file or directory; board/menu.scr is left as it was\n");
 }
 
+// A record its log cannot take (the log's disk full) is said on standard
+// error, and the run, its copies made, ends with 1, not as all done.
+TEST(Unattended, ARecordTheLogCannotTakeIsSaid) {
+  ScratchDir dir;
+  WriteOneEntryBoard(dir);
+  const RunResult run =
+      RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}, .stdoutPath = "/dev/full"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune: write error: No space left on device\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+  EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
+}
+
 TEST(Unattended, WithoutTheVariableARunIsTheDosProgramsAndEndsWith0) {
   ScratchDir dir;
   dir.Write("rot.lst", "1\r\nBOTH\r\nMENU\r\nE1\r\n");
