@@ -19,11 +19,11 @@ std::string DriveMapHint(std::string_view name) {
 std::string ListNameHint(host::FileServices& files, std::string_view name, std::string_view typed,
                          const std::string& workingDirectory) {
   const std::string drives = dos::kDrivesVariable;
-  // A shell's pattern that matched nothing comes as it was typed.
+  // A pattern no shell expanded: one that matched nothing, or none there.
   if (typed.find_first_of("*?") != std::string_view::npos)
-    return ": no file matches " + ShownHostText(typed) +
-           ", a pattern the shell passes on as typed when it matches nothing; it matches names in the letter case "
-           "written (a DOS board's lists may be named *.LST)";
+    return ": * and ? name no file here; a shell passes a pattern on as typed where it matches no file, and "
+           "matches in the letter case written (lists named ROTATE.LST are *.LST), and a unit's ExecStart= expands "
+           "none";
   if (name.size() >= 2 && name[1] == ':') {
     if (dos::DriveMap.drives.empty()) return DriveMapHint(name);
     const std::string letter = ShownDosName(name.substr(0, 2));

@@ -16,7 +16,7 @@ std::string DriveMapHint(std::string_view name);
 /// What follows the report of a list file name `name` (`typed` as typed) that
 /// cannot be opened, from working directory `workingDirectory`: where a run
 /// looked for it, by its drive and whether it starts with a separator; a
-/// shell's pattern that matched no file says so.
+/// pattern no shell expanded says so.
 std::string ListNameHint(host::FileServices& files, std::string_view name, std::string_view typed,
                          const std::string& workingDirectory);
 

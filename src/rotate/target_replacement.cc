@@ -167,8 +167,8 @@ std::optional<FileIdentity> OwnershipFor(const ReplacementPlan& plan, const File
   return wanted;
 }
 
-// Written in place, the target is torn until the commit: the ending
-// signals wait for it, and leave a stand-in that is copied in, the one
+// Written in place, a file is torn until the commit: the ending signals
+// wait for it (not for a device), and leave a stand-in that is copied in, the one
 // whole copy of the new content, where it is.  Opened as the file planned,
 // and given no set-ID bit by the writing.
 bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
@@ -179,6 +179,7 @@ bool OpenInPlace(host::FileServices& files, Replacement& replacement) {
   replacement.failed = files.Open(replacement.plan.place, host::Access::kWrite, replacement.handle, opened);
   if (!replacement.failed.ok()) return false;
   replacement.torn = opened.regular;
+  if (!opened.regular) host::LetEndSignalsThrough();  // a device is never torn, and its write may wait for ever
   if ((opened.mode & kSetIdBits) == 0) return true;
   opened.mode &= ~kSetIdBits;
   replacement.failed = files.SetOwnership(replacement.handle, opened);

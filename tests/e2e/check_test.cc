@@ -432,9 +432,9 @@ TEST_F(CheckKit, WhereARunLooksForAListThatCannotBeOpened) {
        "working directory, " + dir_.path() + ")"},
       // A pattern that matched nothing, as a crontab's *.lst on lists named ROTATE.LST.
       {"*.lst", dir_.path(), {},
-       "Bad file name (error 64): the list file cannot be opened: no file matches *.lst, a pattern the shell passes "
-       "on as typed when it matches nothing; it matches names in the letter case written (a DOS board's lists may "
-       "be named *.LST)"},
+       "Bad file name (error 64): the list file cannot be opened: * and ? name no file here; a shell passes a "
+       "pattern on as typed where it matches no file, and matches in the letter case written (lists named "
+       "ROTATE.LST are *.LST), and a unit's ExecStart= expands none"},
       // Within the mapped drive, a host path starts at the drive's root.
       {dir_ / "rotate.lst", screens, {mapC},
        "Path not found (error 76): the list file cannot be opened (a name starting with \\ or / is looked for from "

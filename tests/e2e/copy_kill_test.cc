@@ -364,6 +364,30 @@ TEST(EndSignals, ASignalDuringAFirstScreenWrittenInPlaceWaitsForTheSecond) {
   EXPECT_EQ(Names(dir / "board"), (std::vector<std::string>{"menu.bbs", "menu.scr"}));
 }
 
+// A screen that is a device whose writes wait (a printer off line, a
+// terminal nobody reads: here a pseudo-terminal whose other end is never
+// read) keeps no ending signal waiting: a stop ends the run at once.
+TEST(EndSignals, ADeviceScreenThatNeverTakesItsBytesKeepsNoSignalWaiting) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  ScratchDir dir;
+  dir.Write("a.bbs", Pattern(1u << 20, 3));
+  dir.Write("a.lst", "1\r\nBBS\r\nSCREEN\r\nA\r\n");
+  ASSERT_EQ(symlink(ptsname(master), (dir / "screen.bbs").c_str()), 0);
+  const pid_t child = StartRun(dir, "a.lst");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its write waits by then
+  kill(child, SIGTERM);
+  const auto sent = Clock::now();
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0 && Clock::now() - sent < std::chrono::seconds(3))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!WIFSIGNALED(status)) kill(child, SIGKILL), Wait(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the stop waited for the device";
+  close(master);
+}
+
 // What SIGKILL leaves, a stand-in, no run reads or removes; the check names
 // it, and the others beside it, and no file of the sysop's whose name merely
 // begins alike.
