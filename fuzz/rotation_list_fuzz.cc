@@ -115,7 +115,10 @@ void CheckRotation(size_t seed) {
   ResetRandomState();
   SeedRandom(static_cast<double>(seed % 86400));
   NextRandom(1.0f);
-  fuzz::Outcome([] { RotateScreens(Files()); });
+  fuzz::Outcome([] {
+    TargetLock lock(Files());
+    RotateScreens(Files(), lock);
+  });
   fuzz::Expect(Files().OpenHandles() == 0, "the copies close every handle");
   const std::map<std::string, std::string> after = Files().Contents();
   for (const auto& [path, content] : before) fuzz::Expect(after.count(path) != 0, "no file disappears");

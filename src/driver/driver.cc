@@ -15,15 +15,16 @@
 #include "list/rotation_list.h"
 #include "rotate/random_source.h"
 #include "rotate/rotate_screens.h"
+#include "rotate/target_lock.h"
 
 namespace {
 
 // The driver's steps, from seeding to the rotation, for the list file
 // named `listFileName` (`asTyped` before it was upper-cased): they return,
 // or end the run by EndProgram or a raised failure, `account` saying what
-// they did.
+// they did, the targets locked by `lock`.
 void RunDriver(host::FileServices& files, const std::string& listFileName, const std::string& asTyped,
-               RunAccount& account) {
+               RunAccount& account, TargetLock& lock) {
   AtSite(CallSite::kDriverSeed, [] { SeedRandom(static_cast<double>(SecondsSinceMidnight())); });
   AtSite(CallSite::kDriverDiscard, [] { NextRandom(1.0f); });
   AtSite(CallSite::kDriverShowBanner, [] { ShowBanner(); });
@@ -38,12 +39,14 @@ void RunDriver(host::FileServices& files, const std::string& listFileName, const
     }
   };
   AtSite(CallSite::kDriverLoadList, [&] { LoadRotationList(files, listFileName, asTyped, hooks); });
-  AtSite(CallSite::kDriverRotate, [&] { RotateScreens(files, &account.rotation); });
+  AtSite(CallSite::kDriverRotate, [&] { RotateScreens(files, lock, &account.rotation); });
 }
 
 // An unattended run's end: its lines, its record, then the end sequence;
-// the status tells how it went.
-int EndUnattended(host::FileServices& files, const RunAccount& account, RunEnd how) {
+// the status tells how it went.  The targets stay locked until the record
+// is written, so that the records of runs at once come in the order their
+// screens went up.
+int EndUnattended(host::FileServices& files, const RunAccount& account, RunEnd how, TargetLock& lock) {
   bool recorded = true;
   try {
     SayEnd(files, account);
@@ -51,6 +54,7 @@ int EndUnattended(host::FileServices& files, const RunAccount& account, RunEnd h
     recorded = host::WriteAnswer("kestrune", RecordLine(files, account) + "\n");
   } catch (const CriticalError&) {  // a disk that fails its look-ups now: the status still tells
   }
+  lock.Release();
   EndRun(how);
   const int status = AccountStatus(account);
   return !recorded && status == kRunDone ? kCopyFailed : status;
@@ -69,9 +73,10 @@ int RunProgram(host::FileServices& files, const std::string& commandTail) {
   RunAccount account;
   account.listName = ListFileNameAsTyped(commandTail);
   RunEnd how = RunEnd::kNormal;
+  TargetLock lock(files);
   try {
     AtSite(CallSite::kStartUp, [] { StartUp(); });
-    RunDriver(files, ListFileName(commandTail), account.listName, account);
+    RunDriver(files, ListFileName(commandTail), account.listName, account, lock);
     // The steps done, the run ends normally, as EndProgram ends it from
     // deep within a step (the list's count), without unwinding to get here.
   } catch (const ProgramEnd&) {
@@ -80,5 +85,7 @@ int RunProgram(host::FileServices& files, const std::string& commandTail) {
     account.failure = failure;
     if (!Console.Unattended) ReportFailure(failure.code(), failure.location());
   }
-  return Console.Unattended ? EndUnattended(files, account, how) : EndRun(how);
+  if (Console.Unattended) return EndUnattended(files, account, how, lock);
+  lock.Release();  // before the key prompt, which may wait for ever
+  return EndRun(how);
 }

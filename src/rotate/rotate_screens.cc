@@ -17,7 +17,6 @@
 #include "list/rotation_list.h"
 #include "rotate/copy_file.h"
 #include "rotate/held_entry.h"
-#include "rotate/target_lock.h"
 #include "rotate/target_replacement.h"
 #include "ground/real_conversion.h"
 
@@ -109,7 +108,7 @@ int16_t LastDrawnSlot(float entryCount) {
   return last;
 }
 
-void RotateScreens(host::FileServices& files, Rotation* rotation) {
+void RotateScreens(host::FileServices& files, TargetLock& lock, Rotation* rotation) {
   Rotation own;
   Rotation& done = rotation ? *rotation : own;
   done = {};
@@ -120,7 +119,6 @@ void RotateScreens(host::FileServices& files, Rotation* rotation) {
   }
   done.slot = DrawEntry(RunRandom, RotationList.EntryCount);
   done.drawn = true;
-  TargetLock lock(files);
   std::optional<LockFailure> unlocked;
   AtSite(CallSite::kRotateFirstCopy, [&] { unlocked = lock.Take({RotationList.FirstTarget, RotationList.SecondTarget}); });
   // What the targets hold is looked at only where the sysop asked, under

@@ -8,6 +8,7 @@
 #include "host/file_services.h"
 #include "rotate/copy_file.h"
 #include "rotate/random_source.h"
+#include "rotate/target_lock.h"
 
 /// What a run prints for each copy that fails.
 constexpr std::string_view kCopyFailedLine = "Error Copying Files, Check your Config file.)";
@@ -41,7 +42,8 @@ struct Rotation {
 };
 
 /// Draws entry numbers until one lies in 1 to N, then, with the targets'
-/// directories locked against other runs (target_lock.h), where the draw
+/// directories locked against other runs by `lock` (which the caller lets
+/// go: an unattended run once its record is written), where the draw
 /// need not repeat (NoRepeatChosen, held_entry.h) takes the entry EntryTaken
 /// gives for what the targets hold, and copies that
 /// entry's first and second source over the first and second target
@@ -52,4 +54,4 @@ struct Rotation {
 /// and copies nothing.  Prints at most two lines and never ends the run
 /// itself; a hardware failure during a copy is raised and ends it.  What
 /// it did goes into `rotation`, where given.
-void RotateScreens(host::FileServices& files, Rotation* rotation = nullptr);
+void RotateScreens(host::FileServices& files, TargetLock& lock, Rotation* rotation = nullptr);

@@ -24,13 +24,15 @@ bool Before(const host::Place& a, const host::Place& b) {
 
 }  // namespace
 
-TargetLock::~TargetLock() {
+void TargetLock::Release() {
   for (const host::Handle lock : held_) {
     try {
       (void)files_.Close(lock);  // a lock's end writes nothing
     } catch (const CriticalError&) {
     }
   }
+  held_.clear();
+  places_.clear();
 }
 
 const host::Place* TargetLock::Resolved(size_t i) const {

@@ -19,11 +19,11 @@ struct LockFailure {
   std::string directory;  ///< its host path
 };
 
-/// The locks a run holds on its targets' directories, let go with it.
+/// The locks a run holds on its targets' directories, let go by Release or with it.
 class TargetLock {
  public:
   explicit TargetLock(host::FileServices& files) : files_(files) {}
-  ~TargetLock();
+  ~TargetLock() { Release(); }
   TargetLock(const TargetLock&) = delete;
   TargetLock& operator=(const TargetLock&) = delete;
 
@@ -36,6 +36,9 @@ class TargetLock {
   /// that place's directory.  None where it did not resolve, or is the
   /// place of an earlier target, whose copy may replace what is there.
   const host::Place* Resolved(size_t i) const;
+
+  /// Lets every lock go, and the places Take resolved.
+  void Release();
 
  private:
   host::FileServices& files_;

@@ -434,6 +434,42 @@ TEST(LockHeldBriefly, TheRunWaitsThenRotates) {
   ExpectRotated(board);
 }
 
+// An unattended run keeps the board locked until its record is written,
+// so that the records of runs at once come in the order their screens went
+// up: here its record waits in a full pipe, the screens already rotated,
+// and another run could not take the lock meanwhile.
+TEST(LockHeldForTheRecord, UntilTheRecordIsTaken) {
+  const Board board(Way::kStandIn);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  while (write(out[1], block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(fcntl(out[1], F_SETFL, 0), 0);  // the run writes to it as to any pipe
+  const pid_t child = StartProgram({.args = {"rot.lst"}, .workingDirectory = board.dir().path(),
+                                    .env = {"KESTRUNE_UNATTENDED=1"}},
+                                   {.output = out[1]});
+  close(out[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while ((board.Holds(0) <= 0 || board.Holds(1) != board.Holds(0)) && std::chrono::steady_clock::now() < deadline)
+    usleep(10000);
+  ExpectRotated(board);
+  const int directory = open(board.board().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_EQ(flock(directory, LOCK_EX | LOCK_NB), -1) << "the lock was let go before the record";
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) output.append(buffer, static_cast<size_t>(n));
+    else if (errno != EAGAIN) break;
+    else usleep(1000);
+  close(out[0]);
+  const RunResult run = WaitForProgram(child, 10);
+  EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
+  EXPECT_NE(output.find(": entry "), std::string::npos) << output.substr(output.size() - std::min<size_t>(output.size(), 200));
+  EXPECT_EQ(flock(directory, LOCK_EX | LOCK_NB), 0);
+  close(directory);
+}
+
 // A directory the account may search but neither read nor write: it can be
 // locked neither itself nor through a file in it, and is replaced unlocked,
 // in place, as before locks: the night is not lost to it.

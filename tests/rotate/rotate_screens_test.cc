@@ -24,7 +24,11 @@ TEST(RotateScreens, ANameWithNoRoomForItsNulRaisesIllegalFunctionCall) {
   RotationList.FirstSources[1] = std::string(kMaxStringLength, 'A');
   RotationList.FirstTarget = "T";
   try {
-    AtSite(CallSite::kDriverRotate, [] { RotateScreens(*host::HostFiles()); });
+    AtSite(CallSite::kDriverRotate, [] {
+      const auto files = host::HostFiles();
+      TargetLock lock(*files);
+      RotateScreens(*files, lock);
+    });
     ADD_FAILURE() << "no failure raised";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
@@ -57,7 +61,9 @@ TEST(RotateScreens, TheTargetIsLookedAtOnlyWhereTheDrawNeedNotRepeat) {
     }
     test::FaultyFileServices files;
     Rotation rotation;
-    RotateScreens(files, &rotation);
+    TargetLock lock(files);
+    RotateScreens(files, lock, &rotation);
+    lock.Release();
     unsetenv(kNoRepeatVariable.data());
     const int16_t taken = chosen ? static_cast<int16_t>(3 - drawn) : drawn;
     EXPECT_EQ(rotation.slot, taken) << chosen;
