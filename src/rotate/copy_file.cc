@@ -250,14 +250,19 @@ std::string CopyFailureText(const CopyReport& report, std::string_view workingDi
   const std::string again = " made a second time; " + target + " holds " + source + " from the first";
   if (report.madeBefore && report.state == TargetState::kKept)
     return (report.targetFailed ? target : source) + ": " + report.cause + ", the copy" + again;
-  if (!report.targetFailed) return source + ": " + report.cause + "; " + target + " is left as it was";
+  // A target that is the file the first copy made keeps that copy's screen.
+  const std::string kept = report.firstSource.empty()
+                               ? ""
+                               : "holds " + ShownHostPath(report.firstSource, workingDirectory) + " from the first copy";
+  if (!report.targetFailed)
+    return source + ": " + report.cause + "; " + target + " " + (kept.empty() ? "is left as it was" : kept);
   switch (report.state) {
     case TargetState::kTorn:
       return target + ": " + report.cause + "; it holds part of the new screen";
     case TargetState::kNotMade:
       return target + ": " + report.cause + "; no screen is made";
     default:
-      return target + ": " + report.cause + "; the old screen is kept";
+      return target + ": " + report.cause + (kept.empty() ? "; the old screen is kept" : "; it " + kept);
   }
 }
 

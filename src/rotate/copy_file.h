@@ -32,6 +32,8 @@ struct CopyReport {
   std::string cause;        ///< the failure in the host's words ("No space left on device"), or the plan's
   TargetState state = TargetState::kKept;
   bool madeBefore = false;  ///< the same copy was made just before (a mode of one file): what is kept is its screen
+  std::string firstSource;  ///< the host path of the first copy's source, where this second copy's target is the
+                            ///< file that copy made (a link to it) and keeps its screen; else empty
 };
 
 /// Copies the file named by DOS path name `source` over the one named by

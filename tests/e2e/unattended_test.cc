@@ -73,6 +73,14 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
          ASSERT_EQ(symlink("menu.bbs", (d / "board/menu.scr").c_str()), 0);
        },
        "rot.lst", 0, "", "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.scr\n", "new scr", "new scr"},
+      {"two targets that are one file, the second source missing: the line says what the first left there",
+       [](ScratchDir& d) {
+         unlink((d / "board/menu.scr").c_str());
+         ASSERT_EQ(symlink("menu.bbs", (d / "board/menu.scr").c_str()), 0);
+         unlink((d / "e1.scr").c_str());
+       },
+       "rot.lst", 1, "kestrune: E1.scr: No such file or directory; board/menu.bbs holds e1.bbs from the first copy\n",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n", "new bbs", "new bbs"},
       {"no list", [](ScratchDir&) {}, "nosuch.lst", 2,
        "kestrune: nosuch.lst: File not found (error 53): the list file cannot be opened; nothing is copied\n",
        "nosuch.lst: nothing copied: the list failed\n", "old bbs", "old scr"},
