@@ -250,10 +250,11 @@ std::string CopyFailureText(const CopyReport& report, std::string_view workingDi
   const std::string again = " made a second time; " + target + " holds " + source + " from the first";
   if (report.madeBefore && report.state == TargetState::kKept)
     return (report.targetFailed ? target : source) + ": " + report.cause + ", the copy" + again;
-  // A target that is the file the first copy made keeps that copy's screen.
-  const std::string kept = report.firstSource.empty()
-                               ? ""
-                               : "holds " + ShownHostPath(report.firstSource, workingDirectory) + " from the first copy";
+  // A target that is the file the first copy wrote keeps what it left.
+  const std::string kept =
+      report.firstSource.empty() ? ""
+      : report.firstTorn         ? "holds part of the new screen"
+                                 : "holds " + ShownHostPath(report.firstSource, workingDirectory) + " from the first copy";
   if (!report.targetFailed)
     return source + ": " + report.cause + "; " + target + " " + (kept.empty() ? "is left as it was" : kept);
   switch (report.state) {

@@ -32,8 +32,10 @@ struct CopyReport {
   std::string cause;        ///< the failure in the host's words ("No space left on device"), or the plan's
   TargetState state = TargetState::kKept;
   bool madeBefore = false;  ///< the same copy was made just before (a mode of one file): what is kept is its screen
-  std::string firstSource;  ///< the host path of the first copy's source, where this second copy's target is the
-                            ///< file that copy made (a link to it) and keeps its screen; else empty
+  std::string firstSource;  ///< where this second copy's target is the file the first copy wrote (a link to it, or
+                            ///< the same copy again after the first tore it) and keeps what that copy left: the
+                            ///< first copy's source's host path; else empty
+  bool firstTorn = false;   ///< what the first copy left there is part of its screen
 };
 
 /// Copies the file named by DOS path name `source` over the one named by

@@ -46,14 +46,14 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
 // (`pairFollows`: the first of a pair); a failure is said in its line, which
 // an unattended run keeps in `said` and does not write again (a mode of one
 // file copies it twice).  `first`: the first copy's report, where this is
-// the second and the first was made.  Copies none where the targets could
-// not be locked.
+// the second (`firstMade`: that copy was made).  Copies none where the
+// targets could not be locked.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target,
                 const host::Place* targetPlace, CallSite copySite, CallSite messageSite,
                 const std::optional<LockFailure>& unlocked, bool pairFollows, const CopyReport* first,
-                int16_t& result, CopyReport& report, std::string& said) {
+                bool firstMade, int16_t& result, CopyReport& report, std::string& said) {
   // the copy before was this one, and was made
-  const bool madeBefore = first && first->sourceName == source && first->targetName == target;
+  const bool madeBefore = first && firstMade && first->sourceName == source && first->targetName == target;
   result = -1;  // until the copy gives its own: a hardware failure ends the run without one
   if (unlocked) {
     report = {};
@@ -76,8 +76,11 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
   if (result == 0) return;
   report.madeBefore = madeBefore;
   if (Console.Unattended && report.target.empty()) report.target = LookedAt(files, target);
-  if (first && !madeBefore && !report.target.empty() && report.target == first->target && report.state == TargetState::kKept)
+  if (first && !madeBefore && (firstMade || first->state == TargetState::kTorn) && report.state == TargetState::kKept &&
+      !report.target.empty() && report.target == first->target) {
     report.firstSource = first->source;
+    report.firstTorn = !firstMade;
+  }
   AtSite(messageSite, [&] {
     if (!Console.Unattended) return PrintLine(kCopyFailedLine);
     std::string line = CopyFailureText(report, dos::WorkingDirectory(files));
@@ -155,7 +158,7 @@ void RotateScreens(host::FileServices& files, TargetLock& lock, Rotation* rotati
     const int n = done.copies++;
     if (n == 1 && done.results[0] == 0 && pair) host::HoldEndSignals(kEndSignalWait);
     CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
-               unlocked, n == 0 && pair, n == 1 && done.results[0] == 0 ? &done.reports[0] : nullptr,
+               unlocked, n == 0 && pair, n == 1 ? &done.reports[0] : nullptr, done.results[0] == 0,
                done.results[n], done.reports[n], said);
   }
 }

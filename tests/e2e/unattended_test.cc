@@ -266,6 +266,32 @@ TEST(Unattended, AScreenWrittenInPlaceOnAFullDiskIsKeptWhole) {
   EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
 }
 
+// A mode of one file whose first copy, written in place, is torn by a disk
+// that another writer fills meanwhile: the second copy, which the full disk
+// refuses, says what the first left there, not the old screen, and so the
+// failure is said once.
+TEST(Unattended, AScreenTornInPlaceInAModeOfOneFileIsSaidOnceAsTorn) {
+  if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
+  PrivateTmpfs disk(64 * 1024, 64);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  const ScratchDir& dir = disk.dir();
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  dir.Write("rot.lst", "1\r\nBBS\r\nBOARD\\MENU\r\nE1\r\n");
+  dir.Write("e1.bbs", Pattern(12000, 1));
+  const std::string old = dir.Write("board/menu.bbs", "old bbs");
+  ASSERT_EQ(chmod(old.c_str(), 0666), 0);
+  ASSERT_EQ(mkdir((dir / "spool").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((dir / "spool").c_str(), 0777), 0);
+  const RunResult run = RunAsNobody(
+      {.args = {"rot.lst"}, .workingDirectory = dir.path(),
+       .env = {kUnattended, "KESTRUNE_BEFORE=write:2:cat /dev/zero >" + (dir / "spool/fill") + " 2>/dev/null"},
+       .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune_with_faults: board/menu.bbs: No space left on device; it holds part of the new screen\n");
+  EXPECT_EQ(Record(run), "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds part of e1.bbs\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), Pattern(12000, 1).substr(0, 4096));
+}
+
 // The run's own account: a screen it may not write, and a list that a run
 // as root refuses.
 TEST(Unattended, AScreenTheAccountMayNotWriteAndARefusedListAreSaid) {
