@@ -51,6 +51,7 @@ struct RefusedLink {
   uint32_t holder = 0;   ///< the owner of the directory that holds it
   std::string pointsTo;  ///< what the link reads; empty for a file
   bool linkedIn = false;  ///< it has other names, and an account other than the directory's owner may write there
+  bool unread = false;    ///< a file an account that may write its directory may not read (a root run's source)
 };
 
 /// A sticky directory that every account may write, such as /tmp.
@@ -80,6 +81,15 @@ inline bool MayFollowLink(uint32_t follower, const FileIdentity& link, const Fil
   for (const uint32_t planter : {link.owner, holder.owner})
     if (planter != 0 && planter != endOwner) return false;
   return true;
+}
+
+/// True when every account but root that may write directory `holder` (its owner, its group, every account, as
+/// its bits say) may read `file`: such an account gains no byte by having moved it there from elsewhere.
+inline bool ReadableByWriters(const FileIdentity& file, const FileIdentity& holder) {
+  if (file.mode & 0004) return true;
+  if (holder.mode & 0002) return false;
+  if ((holder.mode & 0020) && !((file.mode & 0040) && file.group == holder.group)) return false;
+  return holder.owner == 0 || holder.owner == file.owner;
 }
 
 /// True when `user` may use `file`, found in directory `holder`, as it is: root only where no account could have

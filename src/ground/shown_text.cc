@@ -63,15 +63,23 @@ std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDir
   const std::string owned = " of user " + std::to_string(link.owner) + "'s";
   constexpr std::string_view kLinkedIn =
       " with more than one name (hard links), in a directory that another account than its owner may write";
+  if (link.unread)  // perhaps moved in by that account from where it could not read it
+    return shown + " is a file" + owned + " that an account which may write its directory may not read: a run as "
+           "root copies no such file into a screen, as that account could have moved it there from elsewhere; let "
+           "the board read it (chmod o+r, or give it the directory's group: chgrp, chmod g+r), or keep it where "
+           "only root may write";
+  // Never "give it to that account": a hard link given away would hand over the file it links.
+  constexpr std::string_view kPutACopy =
+      "; remove that name, or, where the file belongs there, put a copy of its own in its place (cp to a new name, "
+      "then mv)";
   if (link.pointsTo.empty() && link.linkedIn)  // perhaps a hard link that account made to another's file
     return shown + " is a file" + owned + std::string(kLinkedIn) +
            ": a run as root uses such a file only where no other account may write its directory, as a hard link "
-           "to another's file could be any file; remove that name, or, where the file belongs there, put a copy of "
-           "its own in its place (cp to a new name, then mv)";
+           "to another's file could be any file" + std::string(kPutACopy);
   if (link.pointsTo.empty())  // a file, perhaps a hard link to it, put in another account's directory
     return shown + " is a file" + owned + " in a directory of " + holder +
            ": a run as root uses a file there only where the directory's owner owns it, as a hard link to "
-           "another's file could be any file; give it to that account (chown)";
+           "another's file could be any file" + std::string(kPutACopy);
   std::string text = shown + " is a link" + owned;
   if (link.linkedIn) text += std::string(kLinkedIn) + ",";
   else if (link.holder != link.owner) text += " in a directory of " + holder;

@@ -15,6 +15,10 @@ constexpr std::string_view kGiveIt =
     "; give the list to the board's account (chown), whose rights a run as root then takes on";
 constexpr std::string_view kRunAsOwner = "; run the rotation as that account (the unit's User=, its crontab)";
 
+constexpr std::string_view kTakeTheirWrite =
+    "; take the others' write away (chmod go-w; setfacl -b), or run the rotation as that account (the unit's User=, "
+    "its crontab)";
+
 constexpr std::string_view kKeepItApart =
     "; keep the list under one name in a directory of its owner's, or run the rotation as that account (the "
     "unit's User=, its crontab)";
@@ -65,6 +69,11 @@ std::string ActForListOwner(host::FileServices& files, const ListFileRecord& lis
   if (list.Kind != ListFileKind::kDisk || !list.Identity.regular || !host::RunsAsRoot()) return {};
   if (const uint32_t owner = list.Identity.owner; owner != 0) {
     if (const std::string why = LinkedIn(list); !why.empty()) return why + std::string(kKeepItApart);
+    // Whoever may write it chooses what its owner's rights overwrite (an
+    // account that may also rename it in can write its text in another's file).
+    if (WritableByOthers(list.Identity))
+      return User(owner) + " owns it but another account may write it (a group or other write bit, or an ACL entry)" +
+             std::string(kTakeTheirWrite);
     files.DropPlaces();
     const std::string failed = host::TakeOnAccount(owner);
     if (failed.empty()) return failed;
@@ -72,5 +81,9 @@ std::string ActForListOwner(host::FileServices& files, const ListFileRecord& lis
            std::string(failed == host::kNoAccount ? kGiveIt : kRunAsOwner);
   }
   const std::string why = OthersHand(files, list.Place);
-  return why.empty() ? why : why + std::string(kGiveIt);
+  if (why.empty() || list.Identity.links == 1) return why.empty() ? why : why + std::string(kGiveIt);
+  // A file of root's with other names may be one another account linked in: given away, it would be handed over.
+  return why + ", and it has " + std::to_string(list.Identity.links) +
+         " names: it may be a hard link that another account made to a file of root's; remove that name (rm), and "
+         "keep root's list under one name in a directory only root may write";
 }

@@ -15,7 +15,8 @@ SourceKind KindOf(const FileIdentity& identity) {
 
 void Plan(host::FileServices& files, std::string_view name, SourcePlan& plan) {
   plan.resolved = dos::ResolveDosName(files, name, dos::NameUse::kExisting, plan.place);
-  if (plan.resolved.ok() && AnothersFileAsRoot(plan.place)) plan.resolved = {kAccessDenied, kAccessDenied};
+  if (plan.resolved.ok() && (AnothersFileAsRoot(plan.place) || HiddenFromWriters(plan.place)))
+    plan.resolved = {kAccessDenied, kAccessDenied};
   if (plan.resolved.ok()) plan.kind = KindOf(plan.place.identity);
 }
 
@@ -25,6 +26,15 @@ bool AnothersFileAsRoot(host::Place& place) {
   // Root's rule alone can refuse; the user is asked only where it would.
   if (!place.present || MayUseFile(0, place.identity, place.holder) || host::EffectiveUser() != 0) return false;
   place.refused = Refused(place.path, place.identity, place.holder);
+  return true;
+}
+
+bool HiddenFromWriters(host::Place& place) {
+  if (!place.present || !place.identity.regular || ReadableByWriters(place.identity, place.holder) ||
+      host::EffectiveUser() != 0)
+    return false;
+  place.refused = Refused(place.path, place.identity, place.holder);
+  place.refused->unread = true;
   return true;
 }
 

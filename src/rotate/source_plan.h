@@ -44,6 +44,12 @@ struct SourcePlan {
 /// link is: `place.refused` then names it.
 bool AnothersFileAsRoot(host::Place& place);
 
+/// True when a run as root may not copy the file that `place` holds into a
+/// screen: one that an account which may write its directory may not read
+/// (ReadableByWriters), which that account could have moved there from
+/// elsewhere; refused as a link is: `place.refused` then names it.
+bool HiddenFromWriters(host::Place& place);
+
 /// True for a regular file larger than file-size limit `limit`: the copy
 /// could not be written whole, which is found before anything is written.
 bool BeyondLimit(const FileIdentity& file, uint64_t limit);

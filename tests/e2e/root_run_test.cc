@@ -313,6 +313,68 @@ TEST_F(RootRun, NoHardLinkTurnsTheRunWhereTheBoardMayWriteRootsDirectory) {
   EXPECT_EQ(Screen("screens/menu.scr"), "new scr\r\n");
 }
 
+// Where the board may write a directory of root's, it may move any file it
+// could move onto a source's name, root's own of one name too: a run as
+// root copies into a screen only what the board could read, and a list of
+// another account's only where no one else may write it (the board could
+// write its text into another account's file, then move it onto the list).
+TEST_F(RootRun, WhatTheBoardCouldMoveInGivesItNothingItCouldNotRead) {
+  ASSERT_EQ(chown((dir_ / "board/screens").c_str(), 0, kBoard), 0);
+  ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), 02775), 0);
+  const struct {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool copied;
+  } sources[] = {
+      {"root's, only root may read it", 0, 0, 0600, false},
+      {"root's, the directory's group may read it", 0, kBoard, 0640, true},
+      {"root's, another group may read it", 0, 0, 0640, false},
+      {"root's, every account may read it", 0, 0, 0644, true},
+  };
+  const std::string source = dir_ / "board/screens/e1.bbs", moved = "root's own bytes\r\n";
+  for (const auto& c : sources) {
+    MakeBoard();
+    ASSERT_EQ(chown((dir_ / "board/screens").c_str(), 0, kBoard), 0);
+    ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), 02775), 0);
+    dir_.Write("board/screens/e1.bbs", moved);
+    ASSERT_EQ(chown(source.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(source.c_str(), c.mode), 0);
+    const test::RunResult run = Run("board", "", {"KESTRUNE_UNATTENDED=1"});
+    EXPECT_EQ(run.exitCode, c.copied ? 0 : 1) << c.what << run.errors;
+    EXPECT_EQ(Screen("screens/menu.bbs"), c.copied ? moved : "old bbs\r\n") << c.what;
+    const std::string why = "screens/e1.bbs is a file of user 0's that an account which may write its directory may "
+                            "not read: a run as root copies no such file into a screen";
+    EXPECT_EQ(run.errors.find(why) != std::string::npos, !c.copied) << c.what << run.errors;
+    EXPECT_EQ(Check().output.find(why) != std::string::npos, !c.copied) << c.what;
+  }
+
+  // Another account's list that the board's group may write, and one it may not.
+  MakeBoard();
+  ASSERT_EQ(chown((dir_ / "board").c_str(), 0, kBoard), 0);
+  ASSERT_EQ(chmod((dir_ / "board").c_str(), 02775), 0);
+  const std::string list = dir_ / "board/rot.lst";
+  dir_.Write("board/rot.lst", "1\r\nBOTH\r\nSCREENS\\MENU\r\nSCREENS\\E1\r\n");
+  ASSERT_EQ(chown(list.c_str(), kNobody, kBoard), 0);
+  ASSERT_EQ(chmod(list.c_str(), 0664), 0);
+  test::RunResult run = Run("board", list);
+  EXPECT_EQ(After(run), kAccessReport);
+  const std::string why = "user 65534 owns it but another account may write it (a group or other write bit, or an "
+                          "ACL entry)";
+  EXPECT_EQ(run.errors, "kestrune: " + list + ": list refused: " + why +
+                            "; take the others' write away (chmod go-w; setfacl -b), or run the rotation as that "
+                            "account (the unit's User=, its crontab)\n");
+  EXPECT_NE(Check(list).output.find("a run as root refuses it: " + why), std::string::npos);
+  EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n");
+  ASSERT_EQ(chmod(list.c_str(), 0644), 0);
+  GiveAll("board/screens", kNobody);
+  run = Run("board", list);
+  EXPECT_EQ(After(run), "") << run.errors;
+  EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n");
+  ExpectContained("files the board could move in");
+}
+
 // Root's list where the board could rename another file over it, or the
 // directory above it away: refused with one line that says what to do,
 // and the run copies nothing.  What a run as root makes in the board's
@@ -344,6 +406,14 @@ TEST_F(RootRun, ARootListThatTheBoardCouldChangeIsRefused) {
         << check.output;
     EXPECT_EQ(check.output.find("SCREENS"), std::string::npos) << check.output;
   }
+  // One of root's files linked in is never to be given away.
+  ASSERT_NO_FATAL_FAILURE(LinkIn(dir_ / "root/secret", dir_ / "board/linked.lst"));
+  const test::RunResult linked = Run("board", dir_ / "board/linked.lst");
+  EXPECT_EQ(linked.errors, "kestrune: " + dir_ / "board/linked.lst" + ": list refused: root owns it but the directory " +
+                               dir_ / "board" + " above it is user 64001's, and it has 2 names: it may be a hard link "
+                               "that another account made to a file of root's; remove that name (rm), and keep root's "
+                               "list under one name in a directory only root may write\n");
+  ASSERT_EQ(unlink((dir_ / "board/linked.lst").c_str()), 0);
   ExpectContained("lists the board could change");
 
   WriteList("1\r\nBOTH\r\nSCREENS\\FRESH\r\nSCREENS\\E1\r\n");
