@@ -76,6 +76,16 @@ std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan
       return "Is the copy's own source";
     case TargetReason::kNoWriteBit:
       return "Read-only: no write permission at all";
+    case TargetReason::kFileAttribute: {
+      auto [name, off] = FixingAttributes(plan.place.identity);
+      name[0] = static_cast<char>(name[0] - 'a' + 'A');
+      return name + ": no account may empty it, root neither; chattr " + off + " lets a run replace it";
+    }
+    case TargetReason::kDirectoryAttribute: {
+      const auto [name, off] = FixingAttributes(plan.place.holder);
+      return "Its directory is " + name + ", where a new screen could be neither renamed into place nor removed; "
+             "chattr " + off + " on the directory lets a run make it";
+    }
     case TargetReason::kNotThisUser:
       return "Permission denied";
     case TargetReason::kDirectory:
