@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dos/working_directory.h"
+#include "ground/letter_case.h"
 #include "ground/shown_text.h"
 #include "host/dos_error.h"
 #include "host/file_services.h"
@@ -77,9 +78,9 @@ std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan
     case TargetReason::kNoWriteBit:
       return "Read-only: no write permission at all";
     case TargetReason::kFileAttribute: {
-      auto [name, off] = FixingAttributes(plan.place.identity);
-      name[0] = static_cast<char>(name[0] - 'a' + 'A');
-      return name + ": no account may empty it, root neither; chattr " + off + " lets a run replace it";
+      const auto [name, off] = FixingAttributes(plan.place.identity);
+      return UpperCaseChar(name[0]) + name.substr(1) + ": no account may empty it, root neither; chattr " + off +
+             " lets a run replace it";
     }
     case TargetReason::kDirectoryAttribute: {
       const auto [name, off] = FixingAttributes(plan.place.holder);
