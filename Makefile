@@ -9,7 +9,7 @@ BUILD_PACKAGES := cmake g++ make
 # make package builds with Debian's own tools (debian/).
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) debhelper dpkg-dev
 TEST_PACKAGES := $(PACKAGE_PACKAGES) pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
-  lintian mandoc systemd strace acl attr logrotate
+  lintian mandoc systemd strace acl attr logrotate bindfs
 # The distribution's default clang and its matching runtime, whatever its version.
 FUZZ_PACKAGES := cmake make clang libclang-rt-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

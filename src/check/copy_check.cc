@@ -195,6 +195,17 @@ std::string TargetRefusal(const ReplacementPlan& plan, const std::string& shown,
   switch (plan.reason) {
     case TargetReason::kNoWriteBit:
       return shown + " is read-only (no write permission at all), which a run never replaces, not even as root";
+    case TargetReason::kFileAttribute: {
+      const auto [attribute, off] = FixingAttributes(plan.place.identity);
+      return shown + " is " + attribute + ", which no account may empty, not even root: the copy fails; take it off " +
+             "(chattr " + off + ") to have the screen rotated";
+    }
+    case TargetReason::kDirectoryAttribute: {
+      const auto [attribute, off] = FixingAttributes(plan.place.holder);
+      return "a run does not create " + shown + ": its directory is " + attribute +
+             ", where a new screen could be neither renamed into place nor removed; take it off the directory "
+             "(chattr " + off + ") to have the screen made";
+    }
     case TargetReason::kNotThisUser:
       return shown + " may not be written by this user";
     case TargetReason::kDirectoryLocked:
@@ -232,6 +243,20 @@ void NoteStandInsLeft(const ReplacementPlan& plan, uint32_t line, Context& conte
   if (left == 0) return;
   const std::string& first = *std::ranges::find_if(*names, [](const std::string& name) { return IsStandInName(name); });
   const std::string shown = context.Shown(ChildPath(directory.path, first));
+  if (directory.identity.appendOnly || directory.identity.immutable) {
+    // Where no name may be removed, a run could remove no stand-in it made there.
+    const auto [name, off] = FixingAttributes(directory.identity);
+    const std::string shownDirectory = ShownDirectory(directory.path, context);
+    context.findings.Add(line, Severity::kWarning,
+                         (left == 1 ? shown + " is a stand-in" : shown + " and " + std::to_string(left - 1) +
+                                                                     " more beside it are stand-ins") +
+                             " that no run could remove: " + shownDirectory + " is " + name +
+                             ", where no name may be renamed over or removed; no run reads " +
+                             (left == 1 ? "it" : "them") + "; take the attribute off (chattr " + off + " " +
+                             shownDirectory + "), delete " + (left == 1 ? "it" : "them") +
+                             ", and put the attribute back");
+    return;
+  }
   context.findings.Add(line, Severity::kWarning,
                        left == 1 ? shown + " is the stand-in of a copy that never ended (a run killed by SIGKILL, or "
                                            "the machine stopped, in the middle of it), or of a run at work now: no "
@@ -259,21 +284,26 @@ TargetState CheckTarget(const std::string& name, uint32_t line, Context& context
   } else if (plan.kind == TargetKind::kNew) {
     context.findings.Add(line, Severity::kWarning,
                          who + "no such file yet: a run creates " + state.shown + Utf8NameHint(name));
-  } else if (plan.reason == TargetReason::kDirectoryLocked) {
+  } else if (plan.reason == TargetReason::kDirectoryLocked || plan.reason == TargetReason::kDirectoryAttribute) {
+    const auto [attribute, off] = FixingAttributes(plan.place.holder);
+    const bool fixed = plan.reason == TargetReason::kDirectoryAttribute;
+    const std::string why = fixed ? "the directory of " + state.shown + " is " + attribute +
+                                        ", where a run may neither rename a new screen over it nor remove one it leaves"
+                                  : "this user may not write the directory of " + state.shown +
+                                        ", so a run cannot make the new screen beside it and rename it over,";
+    const std::string fix = fixed ? "take the attribute off that directory (chattr " + off + ")"
+                                  : "give the account write permission on that directory (chmod, chgrp)";
     // Only a file's owner (or root) may give it a date of its choosing.
     const bool othersFile = !host::RunsAsRoot() && plan.place.identity.owner != host::EffectiveUser();
     context.findings.Add(line, Severity::kWarning,
-                         who + "this user may not write the directory of " + state.shown +
-                             ", so a run cannot make the new screen beside it and rename it over, and writes "
-                             "it into " + state.shown +
+                         who + why + (fixed ? ", so it" : " and") + " writes it into " + state.shown +
                              " in place: the screen is no longer always whole, old or new; a crash, a kill or a "
                              "full disk in the middle of the copy leaves it torn, and a caller shown it meanwhile "
                              "sees a half-written screen" +
                              (othersFile ? "; and, being user " + std::to_string(plan.place.identity.owner) +
                                                "'s, it gets the time of the run, not the source's"
                                          : std::string()) +
-                             "; give the account write permission on that directory (chmod, chgrp) to have it "
-                             "replaced whole again",
+                             "; " + fix + " to have it replaced whole again",
                          true);
   } else if (plan.reason == TargetReason::kSharedDirectory) {
     context.findings.Add(line, Severity::kWarning,
@@ -406,9 +436,10 @@ CopyPlan CheckCopy(const std::string& source, const std::string& target, const T
 // target, checked for room: a stand-in needs a free file entry, which a
 // new screen keeps, and the whole new screen beside the old one, which
 // goes only once it is renamed over; a screen written in place needs what
-// it grows by, and one written from a complete stand-in both.  Each copy
-// that does not fit is an error (a mode of one file, whose second copy
-// meets what the first met, says it once), and leaves the disk as it found it.
+// the run's own count asks of it (InPlaceNeed), and one written from a
+// complete stand-in both.  Each copy that does not fit is an error (a mode
+// of one file, whose second copy meets what the first met, says it once),
+// and leaves the disk as it found it.
 void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 2>& copies, int entry,
                uint32_t line, Context& context) {
   std::string said;  // the error of the copy before
@@ -418,7 +449,7 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
   };
   std::map<uint64_t, uint64_t> left;             // by file system: the bytes still free
   std::map<uint64_t, uint64_t> entriesLeft;      // by file system: the files that may still be made
-  std::map<const TargetState*, uint64_t> holds;  // by target: the bytes it takes up
+  std::map<const TargetState*, uint64_t> holds;  // by target: its screen's bytes
   std::set<const TargetState*> written;          // the targets a copy before wrote
   for (const auto& [copy, target] : copies) {
     const ReplacementPlan& plan = target->plan;
@@ -427,8 +458,8 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
     const std::string fails = std::string(": the copy fails (No space left on device) and ") +
                               (there ? "the old screen is kept" : "no screen is made");
     const std::string who = "entry " + std::to_string(entry) + ": ";
-    if (plan.freeEntries && plan.way != ReplaceWay::kInPlace) {
-      uint64_t& free = entriesLeft.try_emplace(plan.place.holder.device, *plan.freeEntries).first->second;
+    if (plan.room && plan.room->entries && plan.way != ReplaceWay::kInPlace) {
+      uint64_t& free = entriesLeft.try_emplace(plan.place.holder.device, *plan.room->entries).first->second;
       if (free == 0) {
         error(who + "a run makes the stand-in of the new screen beside " + copy->targetFile +
               " where its file system has no free file entries (inodes) left" + fails +
@@ -438,31 +469,35 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
       if (!there) --free;
     }
     written.insert(target);
-    if (!copy->sourceSize || !plan.freeBytes) continue;
-    const uint64_t block = std::max<uint64_t>(plan.blockSize, 1);
-    uint64_t& free = left.try_emplace(plan.place.holder.device, *plan.freeBytes).first->second;
-    uint64_t& old = holds.try_emplace(target, InBlocks(plan.exists() ? plan.place.identity.size : 0, block))
-                        .first->second;
+    if (!copy->sourceSize || !plan.room) continue;
+    const FreeRoom& room = *plan.room;
+    const uint64_t block = std::max<uint64_t>(room.block, 1);
+    uint64_t& free = left.try_emplace(plan.place.holder.device, room.bytes).first->second;
+    uint64_t& old = holds.try_emplace(target, plan.exists() ? plan.place.identity.size : 0).first->second;
     const uint64_t size = InBlocks(*copy->sourceSize, block);
-    const uint64_t grows = size > old ? size - old : 0;
+    const uint64_t inPlace = InPlaceNeed(room, old, *copy->sourceSize);
     const uint64_t need = plan.way == ReplaceWay::kStandIn   ? size
-                          : plan.way == ReplaceWay::kInPlace ? grows
-                                                             : size + grows;
+                          : plan.way == ReplaceWay::kInPlace ? inPlace
+                                                             : size + inPlace;
     if (need > free) {
+      const std::string inPlaceWhat =
+          room.copiesUp ? "the larger of the old screen, which the overlay copies up whole first, and the new one"
+                        : "what it grows by";
       const std::string put = plan.way == ReplaceWay::kStandIn ? " beside " + copy->targetFile +
                                                                      " (the new screen whole"
                               : plan.way == ReplaceWay::kInPlace
-                                  ? " more into " + copy->targetFile + ", in place (what it grows by"
-                                  : " beside and into " + copy->targetFile +
-                                        " (the new screen whole, then what it grows by in place";
+                                  ? (room.copiesUp ? " into " : " more into ") + copy->targetFile + ", in place (" +
+                                        inPlaceWhat
+                                  : " beside and into " + copy->targetFile + " (the new screen whole, then " +
+                                        inPlaceWhat + " in place";
       error(who + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) + " bytes, and a run writes " +
             std::to_string(need) + put + ", in blocks of " + std::to_string(block) + ") where its file system has " +
             std::to_string(free) + " bytes free" + (host::RunsAsRoot() ? "" : " for this user") + fails +
             "; free space there");
       continue;
     }
-    free = free + old - size;
-    old = size;
+    free = free + GivenBack(room, old) - size;
+    old = *copy->sourceSize;
   }
 }
 

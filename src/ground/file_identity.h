@@ -1,10 +1,12 @@
 // What the host knows of a file, as every room reasons about it: its
-// identity and stamp, the tests on them, and the links and files a run
-// refuses, with the rule that judges a link (docs/dos-names.md, "Links").
+// identity and stamp, the tests on them, the room left on its file system,
+// and the links and files a run refuses, with the rule that judges a link
+// (docs/dos-names.md, "Links").
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,11 +28,21 @@ struct FileIdentity {
   bool fifo = false;
   bool socket = false;
   bool mountPoint = false;    ///< another file system is mounted on it (a bound file)
+  bool appendOnly = false;    ///< chattr +a: only added to; a directory's names are never renamed over or removed
+  bool immutable = false;     ///< chattr +i: never changed; a directory's names neither
   uint64_t deviceNumber = 0;  ///< the device a character device stands for
   uint64_t size = 0;          ///< of a regular file
   uint32_t links = 1;         ///< its names (hard links)
   FileStamp stamp;
   timespec changed{};         ///< the last change of the file or its attributes (ctime)
+};
+
+/// The room left on a file system, as the host tells it.
+struct FreeRoom {
+  uint64_t bytes = 0;               ///< what this process may still write there
+  uint64_t block = 1;               ///< the unit it allocates in
+  std::optional<uint64_t> entries;  ///< the files this process may still make there (none: it counts none, no limit)
+  bool copiesUp = false;            ///< a file is copied onto it whole before it is written (an overlay's upper layer)
 };
 
 /// True for a file never opened: a named pipe or a socket, which may wait for ever.

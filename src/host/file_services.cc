@@ -53,6 +53,8 @@ int Identify(int fd, FileIdentity& id) {
   id.fifo = S_ISFIFO(st.stx_mode);
   id.socket = S_ISSOCK(st.stx_mode);
   id.mountPoint = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  id.appendOnly = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_APPEND) != 0;
+  id.immutable = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
   id.deviceNumber = id.characterDevice ? makedev(st.stx_rdev_major, st.stx_rdev_minor) : 0;
   id.size = id.regular ? st.stx_size : 0;
   id.links = st.stx_nlink;
@@ -207,13 +209,14 @@ class HostFileServices final : public FileServices {
     return allowed != 0 ? RefusalOrThrow(errno, true, mode == W_OK) : DosStatus{};
   }
 
-  DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block, std::optional<uint64_t>& entries) override {
+  DosStatus FreeSpace(const Place& place, FreeRoom& room) override {
     struct statfs fs {};
     if (fstatfs(place.directory, &fs) != 0) return RefusalOrThrow(errno, true, false);
-    block = static_cast<uint64_t>(fs.f_bsize);  // the unit of the counts
-    bytes = block * (RunsAsRoot() ? fs.f_bfree : fs.f_bavail);  // root may use the reserved blocks
+    room.block = static_cast<uint64_t>(fs.f_bsize);  // the unit of the counts
+    room.bytes = room.block * (RunsAsRoot() ? fs.f_bfree : fs.f_bavail);  // root may use the reserved blocks
     // Linux keeps no entries for root (statvfs's f_favail is f_ffree); btrfs counts none: no limit.
-    entries = fs.f_files == 0 ? std::nullopt : std::optional<uint64_t>(fs.f_ffree);
+    room.entries = fs.f_files == 0 ? std::nullopt : std::optional<uint64_t>(fs.f_ffree);
+    room.copiesUp = fs.f_type == OVERLAYFS_SUPER_MAGIC;  // a lower layer's file is copied up at its first write
     return {};
   }
 
@@ -286,7 +289,7 @@ class HostFileServices final : public FileServices {
   }
 
   DosStatus SetStamp(Handle handle, const FileStamp& stamp) override {
-    const timespec times[2] = {{0, UTIME_OMIT}, stamp.modified};
+    const timespec times[2] = {{0, UTIME_NOW}, stamp.modified};  // both: bindfs drops an mtime set alone
     return futimens(handle, times) != 0 ? RefusalOrThrow(errno, true, true) : DosStatus{};
   }
 

@@ -29,7 +29,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,10 +86,8 @@ class FileServices {
   virtual DosStatus Remove(const Place& place) = 0;
   /// ok() when the process may open `place` as `access` says (a directory, kWrite: create in it).
   virtual DosStatus MayOpen(const Place& place, Access access) = 0;
-  /// The bytes this process may still write on the file system of `place`'s directory, its block size, and the
-  /// files it may still make there (none where the file system counts none: no limit).
-  virtual DosStatus FreeSpace(const Place& place, uint64_t& bytes, uint64_t& block,
-                              std::optional<uint64_t>& entries) = 0;
+  /// The room this process has left on the file system of `place`'s directory.
+  virtual DosStatus FreeSpace(const Place& place, FreeRoom& room) = 0;
   /// Gives `to` the ACL and attributes of `from` (never a capability), and no others; one not carried: kOtherRefusal.
   virtual DosStatus CopyAttributes(const Place& from, Handle to) = 0;
   /// Makes an ending signal remove the file of `place` (a stand-in) first; nullptr: none.
@@ -107,7 +104,7 @@ class FileServices {
   virtual DosStatus Write(Handle handle, const void* buffer, size_t size, size_t& put) = 0;
   /// Releases `handle`, a terminal put back as it was; a close that fails is its refusal.
   virtual DosStatus Close(Handle handle) = 0;
-  /// Sets the modification time to the nanosecond.
+  /// Sets the modification time to the nanosecond, and the access time to now.
   virtual DosStatus SetStamp(Handle handle, const FileStamp& stamp) = 0;
   /// Gives the owner, group and bits of `identity` (no set-ID bit); an owner only root may give stays.
   virtual DosStatus SetOwnership(Handle handle, const FileIdentity& identity) = 0;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dos/working_directory.h"
+#include "ground/letter_case.h"
 #include "ground/shown_text.h"
 #include "host/dos_error.h"
 #include "host/file_services.h"
@@ -76,6 +77,16 @@ std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan
       return "Is the copy's own source";
     case TargetReason::kNoWriteBit:
       return "Read-only: no write permission at all";
+    case TargetReason::kFileAttribute: {
+      const auto [name, off] = FixingAttributes(plan.place.identity);
+      return UpperCaseChar(name[0]) + name.substr(1) + ": no account may empty it, root neither; chattr " + off +
+             " lets a run replace it";
+    }
+    case TargetReason::kDirectoryAttribute: {
+      const auto [name, off] = FixingAttributes(plan.place.holder);
+      return "Its directory is " + name + ", where a new screen could be neither renamed into place nor removed; "
+             "chattr " + off + " on the directory lets a run make it";
+    }
     case TargetReason::kNotThisUser:
       return "Permission denied";
     case TargetReason::kDirectory:

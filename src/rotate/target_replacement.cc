@@ -75,12 +75,15 @@ void Plan(host::FileServices& files, std::string_view targetName, const FileIden
   if (!plan.resolved.ok()) return Decide(plan, ReplaceWay::kRefused, TargetReason::kUnresolved);
   const FileIdentity& target = plan.place.identity;
   const bool directoryWritable = files.MayOpen(host::DirectoryPlace(plan.place), host::Access::kWrite).ok();
+  // Where no name may be renamed over or removed, a stand-in would be left there, whole or not.
+  const bool directoryFixed = plan.place.holder.appendOnly || plan.place.holder.immutable;
   if (!plan.place.present) {
     plan.kind = TargetKind::kNew;
     // DOS makes no file of such a name, and one made here no board under it would see.
     if (std::any_of(plan.place.name.begin(), plan.place.name.end(),
                     [](unsigned char c) { return c < 0x20 || c == '*' || c == '?'; }))
       return Decide(plan, ReplaceWay::kRefused, TargetReason::kNameNotMade);
+    if (directoryFixed) return Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectoryAttribute);
     return directoryWritable ? Decide(plan, ReplaceWay::kStandIn, TargetReason::kNone)
                              : Decide(plan, ReplaceWay::kRefused, TargetReason::kDirectoryLocked);
   }
@@ -90,6 +93,9 @@ void Plan(host::FileServices& files, std::string_view targetName, const FileIden
   // file is read-only even for root.  Else the host says whether this user
   // may write it.
   if ((target.mode & 0222) == 0) return Decide(plan, ReplaceWay::kRefused, TargetReason::kNoWriteBit);
+  // Neither may be emptied, by any user: an append-only file only grows.
+  if (!target.directory && (target.immutable || target.appendOnly))
+    return Decide(plan, ReplaceWay::kRefused, TargetReason::kFileAttribute);
   if (!files.MayOpen(plan.place, host::Access::kWrite).ok())
     return Decide(plan, ReplaceWay::kRefused, TargetReason::kNotThisUser);
   switch (plan.kind) {
@@ -103,6 +109,7 @@ void Plan(host::FileServices& files, std::string_view targetName, const FileIden
     default:
       break;
   }
+  if (directoryFixed) return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDirectoryAttribute);
   if (!directoryWritable) return Decide(plan, ReplaceWay::kInPlace, TargetReason::kDirectoryLocked);
   if (target.mountPoint) return Decide(plan, ReplaceWay::kStandInInPlace, TargetReason::kMountPoint);
   if (InSharedDirectory(plan.place)) return Decide(plan, ReplaceWay::kStandInInPlace, TargetReason::kSharedDirectory);
@@ -193,17 +200,33 @@ bool IsStandInName(std::string_view name) {
          name.substr(kStandInPrefix.size()).find_first_not_of(kNameLetter) == std::string_view::npos;
 }
 
+std::pair<std::string, std::string> FixingAttributes(const FileIdentity& identity) {
+  if (identity.immutable && identity.appendOnly) return {"immutable and append-only (chattr +i +a)", "-i -a"};
+  return identity.immutable ? std::pair{std::string("immutable (chattr +i)"), std::string("-i")}
+                            : std::pair{std::string("append-only (chattr +a)"), std::string("-a")};
+}
+
 bool ReplacementPlan::othersFileAsRoot() const {
   return exists() && place.identity.owner != 0 && host::RunsAsRoot();
 }
 
+uint64_t InPlaceNeed(const FreeRoom& room, uint64_t held, uint64_t size) {
+  const uint64_t block = std::max<uint64_t>(room.block, 1);
+  const uint64_t now = InBlocks(held, block), after = InBlocks(size, block);
+  // Copied up, the old screen takes its own room first; emptied, it gives
+  // it back, and the new screen takes its own.
+  if (room.copiesUp) return std::max(now, after);
+  return after > now ? after - now : 0;
+}
+
+uint64_t GivenBack(const FreeRoom& room, uint64_t held) {
+  return room.copiesUp ? 0 : InBlocks(held, std::max<uint64_t>(room.block, 1));
+}
+
 bool RoomInPlace(host::FileServices& files, const ReplacementPlan& plan, uint64_t size) {
-  uint64_t free = 0, block = 1;
-  std::optional<uint64_t> entries;
-  if (plan.kind != TargetKind::kRegular || !files.FreeSpace(plan.place, free, block, entries).ok()) return true;
-  block = std::max<uint64_t>(block, 1);
-  const uint64_t now = InBlocks(plan.place.identity.size, block), after = InBlocks(size, block);
-  return after <= now || after - now <= free;
+  FreeRoom room;
+  if (plan.kind != TargetKind::kRegular || !files.FreeSpace(plan.place, room).ok()) return true;
+  return InPlaceNeed(room, plan.place.identity.size, size) <= room.bytes;
 }
 
 ReplacementPlan PlanReplacement(host::FileServices& files, std::string_view targetName,
@@ -217,9 +240,7 @@ ReplacementPlan ForeseeReplacement(host::FileServices& files, std::string_view t
   ReplacementPlan plan;
   try {
     Plan(files, targetName, nullptr, nullptr, plan);
-    uint64_t bytes = 0;
-    if (plan.resolved.ok() && files.FreeSpace(plan.place, bytes, plan.blockSize, plan.freeEntries).ok())
-      plan.freeBytes = bytes;
+    if (FreeRoom room; plan.resolved.ok() && files.FreeSpace(plan.place, room).ok()) plan.room = room;
   } catch (const CriticalError& critical) {
     Decide(plan, ReplaceWay::kRefused, TargetReason::kHardwareFailure);
     plan.critical = critical;

@@ -13,10 +13,11 @@
 //
 // Some targets are written in place instead, when the target itself may
 // be written: one in a directory where this user may not create the
-// stand-in, and a device, as they stand; one that the host will not rename
-// over (a mount point, another account's file in a shared sticky
-// directory), or whose attributes the stand-in cannot carry, from the
-// complete stand-in.  A target written in place is opened only as the file
+// stand-in, or that is append-only or immutable (where a stand-in could be
+// neither renamed nor removed), and a device, as they stand; one that the
+// host will not rename over (a mount point, another account's file in a
+// shared sticky directory), or whose attributes the stand-in cannot carry,
+// from the complete stand-in.  A target written in place is opened only as the file
 // planned, and is torn until it is whole again: the ending signals wait for
 // that, a few seconds at most, and then act.
 //
@@ -27,7 +28,9 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/file_services.h"
 
@@ -60,6 +63,7 @@ enum class TargetReason {
   kUnresolved,        ///< its name does not resolve
   kSameFile,          ///< it is the copy's source itself
   kNoWriteBit,        ///< it has no write bit: read-only for every user, root too
+  kFileAttribute,     ///< it is immutable or append-only (chattr +i, +a): no user may empty it
   kNotThisUser,       ///< the host does not let this user write it
   kNotLookedAt,       ///< the host refuses to look at it (a link, or a file, that a run
                       ///< will not use among them): never replaced blind
@@ -68,6 +72,8 @@ enum class TargetReason {
   kDevice,            ///< a device is written in place
   kDirectoryLocked,   ///< this user may not write its directory: in place, or for a
                       ///< new target refused
+  kDirectoryAttribute,  ///< its directory is append-only or immutable (chattr +a, +i), where
+                        ///< no name is renamed over or removed: in place, or for a new target refused
   kNameNotMade,       ///< a new target's name holds what DOS makes no name of: a control
                       ///< byte, `*` or `?`
   kMountPoint,        ///< a file is mounted on it: renaming over it is refused
@@ -84,11 +90,8 @@ struct ReplacementPlan {
   ReplaceWay way = ReplaceWay::kRefused;
   TargetReason reason = TargetReason::kUnresolved;
   std::optional<CriticalError> critical;  ///< kHardwareFailure: the failure
-  std::optional<uint64_t> freeBytes;      ///< what this process may still write beside it
-                                          ///< (ForeseeReplacement only, where the host says)
-  uint64_t blockSize = 1;                 ///< the unit its file system allocates in
-  std::optional<uint64_t> freeEntries;    ///< the files this process may still make beside it
-                                          ///< (ForeseeReplacement only, where the host counts them)
+  std::optional<FreeRoom> room;           ///< the room left beside it (ForeseeReplacement only, where
+                                          ///< the host says)
 
   /// The name resolves to a file that is there: `place.identity` holds it.
   bool exists() const { return kind != TargetKind::kUnresolved && kind != TargetKind::kNew; }
@@ -99,23 +102,37 @@ struct ReplacementPlan {
 /// `bytes` as the file system allocates them, in whole blocks of `block`.
 inline uint64_t InBlocks(uint64_t bytes, uint64_t block) { return (bytes + block - 1) / block * block; }
 
+/// The room, in whole blocks, that writing `size` bytes in place over a screen of `held` bytes needs on a file
+/// system with `room`: what it grows the old screen by; where the file system copies a file up before it is
+/// written, the old screen copied up whole and, once it is emptied, the new one whole.
+uint64_t InPlaceNeed(const FreeRoom& room, uint64_t held, uint64_t size);
+
+/// The room, in whole blocks, that a screen of `held` bytes gives back once a new one takes its place: none where
+/// the file system copies a file up (the old screen lies below it, taking none of its room).
+uint64_t GivenBack(const FreeRoom& room, uint64_t held);
+
+/// The attributes that fix `identity` (chattr +i, +a) as a line names them, and the chattr option that takes them
+/// off: {"immutable (chattr +i)", "-i"}, {"append-only (chattr +a)", "-a"}, or both.
+std::pair<std::string, std::string> FixingAttributes(const FileIdentity& identity);
+
 /// True for a name that a stand-in is made under (a copy's that never ended, where no run is at work).
 bool IsStandInName(std::string_view name);
 
-/// False where target `plan`, written in place (ReplaceWay::kInPlace), has
-/// less room on its file system than a new screen of `size` bytes grows it
-/// by: written, it would be left holding part of it.  True where the host
-/// does not say.
+/// False where target `plan`, written in place, has less room on its file
+/// system than a new screen of `size` bytes needs there (InPlaceNeed):
+/// written, it would be left holding part of it.  True where the host does
+/// not say.
 bool RoomInPlace(host::FileServices& files, const ReplacementPlan& plan, uint64_t size);
 
 /// The plan for DOS name `targetName`, for a copy from the open source of
 /// identity `source` (none: the checker's, which asks about the target
 /// alone): refused when the name does not resolve, when the host refuses to
-/// look at the target, when the target is the source itself, may not be
-/// written, or is a directory, a named pipe or a socket; a device in place;
-/// a regular file or a new one through a stand-in, but in place where the
-/// directory may not be written (a new target is then refused), and from a
-/// complete stand-in in place where it is a mount point or another
+/// look at the target, when the target is the source itself, has no write
+/// bit, is immutable or append-only, may not be written, or is a directory,
+/// a named pipe or a socket; a device in place; a regular file or a new one
+/// through a stand-in, but in place where the directory is append-only or
+/// immutable or may not be written (a new target is then refused), and from
+/// a complete stand-in in place where it is a mount point or another
 /// account's in a shared sticky directory.  Checked in that order.  A
 /// medium that may not be written throws the critical error write-protected.
 /// `resolved`, where given, is where the name was resolved already (by the

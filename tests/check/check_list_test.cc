@@ -256,6 +256,12 @@ TEST_F(CheckOnATree, TheSecondCopyOfTheSameScreenNeedsRoomAgain) {
   EXPECT_EQ(report.status, kCheckFailing);
   files_.SetFreeSpace(20480, 4096);
   EXPECT_EQ(Check().status, kCheckClean);
+  // On an overlay the old screen lies below, taking none of the room: the
+  // first copy gives none back for the second.
+  files_.SetCopiesUp(true);
+  EXPECT_EQ(Check().status, kCheckFailing);
+  files_.SetFreeSpace(24576, 4096);
+  EXPECT_EQ(Check().status, kCheckClean);
 }
 
 // A device as a source, said under -q: the console and a device that

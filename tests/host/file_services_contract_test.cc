@@ -8,7 +8,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
@@ -420,12 +423,11 @@ TYPED_TEST(FileServicesContract, FreeSpaceIsTheDirectorysFileSystems) {
   const host::Place file = this->Place(this->tree.File("f", "x"));
   const host::Place missing = this->Place(this->tree.Path("nothing"));
   for (const host::Place* place : {&file, &missing}) {
-    uint64_t bytes = 0, block = 0;
-    std::optional<uint64_t> entries = 0;
-    EXPECT_EQ(this->files.FreeSpace(*place, bytes, block, entries), kOk);
-    EXPECT_GT(block, 0u);
-    EXPECT_EQ(bytes % block, 0u);
-    EXPECT_NE(entries, 0u);  // a fresh directory has room for files, where they are counted
+    FreeRoom room{0, 0, 0, false};
+    EXPECT_EQ(this->files.FreeSpace(*place, room), kOk);
+    EXPECT_GT(room.block, 0u);
+    EXPECT_EQ(room.bytes % room.block, 0u);
+    EXPECT_NE(room.entries, 0u);  // a fresh directory has room for files, where they are counted
   }
 }
 
@@ -440,15 +442,85 @@ TEST(HostFreeSpace, CountsTheFreeFileEntries) {
   const auto entries = [&] {
     host::Place place;
     EXPECT_EQ(files->Resolve(nullptr, disk / "f", place), kOk);
-    uint64_t bytes = 0, block = 0;
-    std::optional<uint64_t> free;
-    EXPECT_EQ(files->FreeSpace(place, bytes, block, free), kOk);
-    return free;
+    FreeRoom room;
+    EXPECT_EQ(files->FreeSpace(place, room), kOk);
+    return room.entries;
   };
   EXPECT_EQ(entries(), 0u);
   ASSERT_EQ(unlink((disk / "fill/inode0").c_str()), 0);
   files->DropPlaces();
   EXPECT_EQ(entries(), 1u);
+}
+
+// An overlay copies a file of its lower layer up before it is written: its
+// room is the upper layer's, and says so; the upper layer's own does not.
+TEST(HostFreeSpace, AnOverlayCopiesFilesUp) {
+  test::PrivateTmpfs upper(64 * 1024, 16);
+  if (!upper.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << upper.unavailable() << ")";
+  test::ScratchDir lower, merged;
+  lower.Write("f", "x");
+  if (const std::string why = upper.MountOverlay(lower.path(), merged.path()); !why.empty())
+    GTEST_SKIP() << "no overlay (" << why << ")";
+  const std::unique_ptr<host::FileServices> files = host::HostFiles();
+  for (const auto& [path, copiesUp] : {std::pair{merged / "f", true}, std::pair{upper / "upper", false}}) {
+    host::Place place;
+    ASSERT_EQ(files->Resolve(nullptr, path, place), kOk);
+    FreeRoom room;
+    EXPECT_EQ(files->FreeSpace(place, room), kOk);
+    EXPECT_EQ(room.copiesUp, copiesUp) << path;
+  }
+}
+
+// A file or directory made append-only or immutable (chattr +a, +i) says so,
+// where its file system keeps the flags.
+TEST(HostIdentity, TellsAppendOnlyAndImmutable) {
+  test::PrivateTmpfs disk(64 * 1024, 16);
+  if (!disk.unavailable().empty()) GTEST_SKIP() << "no private tmpfs (" << disk.unavailable() << ")";
+  const std::string plain = disk.dir().Write("plain", "x");
+  const std::string appended = disk.dir().Write("appended", "x");
+  const std::string fixed = disk / "fixed";
+  ASSERT_EQ(mkdir(fixed.c_str(), 0755), 0);
+  const auto set = [](const std::string& path, int flag) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    int flags = flag;
+    const bool done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  };
+  if (!set(appended, FS_APPEND_FL)) GTEST_SKIP() << "no chattr flags on tmpfs here";
+  ASSERT_TRUE(set(fixed, FS_IMMUTABLE_FL));
+  const std::unique_ptr<host::FileServices> files = host::HostFiles();
+  const auto identity = [&](const std::string& path) {
+    host::Place place;
+    EXPECT_EQ(files->Resolve(nullptr, path, place), kOk);
+    return place.identity;
+  };
+  EXPECT_TRUE(!identity(plain).appendOnly && !identity(plain).immutable);
+  EXPECT_TRUE(identity(appended).appendOnly && !identity(appended).immutable);
+  EXPECT_TRUE(identity(fixed).immutable && !identity(fixed).appendOnly);
+  ASSERT_TRUE(set(appended, 0) && set(fixed, 0));
+}
+
+// The modification time is set with the access time, now: some file
+// systems (FUSE's bindfs) drop a modification time set alone.
+TEST(HostStamp, GivesTheAccessTimeWithIt) {
+  test::ScratchDir dir;
+  const std::string path = dir.Write("stamped", "x");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  const std::unique_ptr<host::FileServices> files = host::HostFiles();
+  host::Place place;
+  ASSERT_EQ(files->Resolve(nullptr, path, place), kOk);
+  host::Handle handle = host::kNoHandle;
+  FileIdentity opened;
+  ASSERT_EQ(files->Open(place, host::Access::kWrite, handle, opened), kOk);
+  const time_t before = time(nullptr);
+  EXPECT_EQ(files->SetStamp(handle, {{981173106, 123456789}}), kOk);
+  EXPECT_EQ(files->Close(handle), kOk);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
+  EXPECT_GE(st.st_atim.tv_sec, before);
 }
 
 TYPED_TEST(FileServicesContract, RenameReplacesTheTargetAndRemoveTakesTheName) {

@@ -87,10 +87,9 @@ DosStatus FaultyFileServices::MayOpen(const host::Place& place, host::Access acc
   return real_.MayOpen(place, access);
 }
 
-DosStatus FaultyFileServices::FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block,
-                                       std::optional<uint64_t>& entries) {
+DosStatus FaultyFileServices::FreeSpace(const host::Place& place, FreeRoom& room) {
   KESTRUNE_REFUSE(FileCall::kFreeSpace);
-  return real_.FreeSpace(place, bytes, block, entries);
+  return real_.FreeSpace(place, room);
 }
 
 DosStatus FaultyFileServices::CopyAttributes(const host::Place& from, Handle to) {

@@ -60,8 +60,7 @@ class FaultyFileServices : public host::FileServices {
   DosStatus Remove(const host::Place& place) override;
   DosStatus MayOpen(const host::Place& place, host::Access access) override;
   DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
-  DosStatus FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block,
-                      std::optional<uint64_t>& entries) override;
+  DosStatus FreeSpace(const host::Place& place, FreeRoom& room) override;
   void RemoveOnEndSignal(const host::Place* place) override { real_.RemoveOnEndSignal(place); }
   DosStatus Lock(const host::Place& directory, host::Handle& lock) override;
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;

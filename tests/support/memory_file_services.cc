@@ -262,12 +262,9 @@ DosStatus MemoryFileServices::MayOpen(const host::Place& place, host::Access) {
   return Exists(PathOf(place)) ? DosStatus{} : kNoFile;
 }
 
-DosStatus MemoryFileServices::FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block,
-                                       std::optional<uint64_t>& entries) {
+DosStatus MemoryFileServices::FreeSpace(const host::Place& place, FreeRoom& room) {
   if (held_.count(place.directory) == 0) return kNoPath;
-  bytes = freeBytes_;
-  block = freeBlock_;
-  entries = freeEntries_;
+  room = room_;
   return {};
 }
 

@@ -54,9 +54,11 @@ class MemoryFileServices final : public host::FileServices {
   /// it to (as a file system without it does).
   void RefuseAttribute(const std::string& name) { refusedAttributes_.push_back(name); }
   /// Makes the tree's file system hold `bytes` free, in blocks of `block` bytes.
-  void SetFreeSpace(uint64_t bytes, uint64_t block) { freeBytes_ = bytes, freeBlock_ = block; }
+  void SetFreeSpace(uint64_t bytes, uint64_t block) { room_.bytes = bytes, room_.block = block; }
   /// Makes the tree's file system count `entries` free file entries (none: it counts none, as at first).
-  void SetFreeEntries(std::optional<uint64_t> entries) { freeEntries_ = entries; }
+  void SetFreeEntries(std::optional<uint64_t> entries) { room_.entries = entries; }
+  /// Makes the tree's file system one that copies a file up before it is written (an overlay), or not, as at first.
+  void SetCopiesUp(bool copiesUp) { room_.copiesUp = copiesUp; }
   /// Makes directory `path` the working directory.
   void SetCurrentDirectory(const std::string& path);
   /// Empties the tree down to its root, closing every handle.
@@ -95,8 +97,7 @@ class MemoryFileServices final : public host::FileServices {
   DosStatus Remove(const host::Place& place) override;
   DosStatus MayOpen(const host::Place& place, host::Access access) override;
   DosStatus CopyAttributes(const host::Place& from, host::Handle to) override;
-  DosStatus FreeSpace(const host::Place& place, uint64_t& bytes, uint64_t& block,
-                      std::optional<uint64_t>& entries) override;
+  DosStatus FreeSpace(const host::Place& place, FreeRoom& room) override;
   void RemoveOnEndSignal(const host::Place* place) override;
   DosStatus Lock(const host::Place& directory, host::Handle& lock) override;
   DosStatus Read(host::Handle handle, void* buffer, size_t size, size_t& got) override;
@@ -146,9 +147,7 @@ class MemoryFileServices final : public host::FileServices {
   int rawModes_ = 0;
   std::map<std::string, host::SerialSettings> serialSettings_;
   std::vector<std::string> refusedAttributes_;
-  uint64_t freeBytes_ = uint64_t{1} << 40;
-  uint64_t freeBlock_ = 4096;
-  std::optional<uint64_t> freeEntries_;
+  FreeRoom room_{uint64_t{1} << 40, 4096, std::nullopt, false};
 };
 
 }  // namespace test

@@ -83,4 +83,14 @@ void PrivateTmpfs::Bind(const std::string& from, const std::string& onto, bool r
   }
 }
 
+std::string PrivateTmpfs::MountOverlay(const std::string& lower, const std::string& onto) {
+  for (const char* layer : {"upper", "work"})
+    if (mkdir((root_ / layer).c_str(), 0755) != 0 && errno != EEXIST) return Why("making the overlay's layers");
+  const std::string options =
+      "lowerdir=" + lower + ",upperdir=" + (root_ / "upper") + ",workdir=" + (root_ / "work");
+  if (mount("kestrune-overlay", onto.c_str(), "overlay", 0, options.c_str()) != 0) return Why("mounting an overlay");
+  binds_.push_back(onto);
+  return {};
+}
+
 }  // namespace test

@@ -1,7 +1,7 @@
 // A small tmpfs of a test's own, mounted in a private mount namespace so
 // that nothing outside the test process and its children sees it: a real
-// disk that can be filled, write-protected, or given a file mounted over
-// another.  It needs root and a kernel that lets the process unshare its
+// disk that can be filled, write-protected, given a file mounted over
+// another, or made the upper layer of an overlay.  It needs root and a kernel that lets the process unshare its
 // mounts; where it cannot be had, unavailable() says why.
 #pragma once
 
@@ -36,6 +36,11 @@ class PrivateTmpfs {
   /// Mounts the file `from` over the file `onto`; `readOnly` makes that
   /// mount read-only.
   void Bind(const std::string& from, const std::string& onto, bool readOnly = false);
+  /// Mounts an overlay on directory `onto` whose lower layer is directory
+  /// `lower` and whose upper layer lies on the tmpfs (directories `upper`
+  /// and `work` of it), as a container's root is; empty, or why the kernel
+  /// gave none.
+  std::string MountOverlay(const std::string& lower, const std::string& onto);
 
  private:
   ScratchDir root_;
