@@ -14,11 +14,6 @@
 
 namespace {
 
-// "N THINGs", or "1 THING".
-std::string Count(uint64_t n, std::string_view thing) {
-  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
-}
-
 std::string Times(size_t n) { return n == 2 ? "twice" : std::to_string(n) + " times"; }
 
 std::string ByItsRecord(bool fromSauce) { return fromSauce ? " (by its SAUCE record)" : ""; }
@@ -39,19 +34,18 @@ std::string SauceNames(const SauceRecord& sauce) {
 
 std::string SauceText(const SaucedFile& split) {
   std::string text = "ends in a SAUCE record" + SauceNames(*split.sauce);
-  if (split.commentLines > 0) text += " and " + Count(split.commentLines, "line") + " of comments";
-  const std::string size = std::to_string(split.art.size());
+  if (split.commentLines > 0) text += " and " + Quantity(split.commentLines, "line") + " of comments";
   return text +
          ": some boards send it to callers, who then see its text after the art; keep the art alone, its "
          "first " +
-         size + " bytes (truncate -s " + size + " FILE)";
+         Quantity(split.art.size(), "byte") + " (truncate -s " + std::to_string(split.art.size()) + " FILE)";
 }
 
 std::string Utf8TextFinding(std::string_view art, const Utf8Text& utf8) {
   size_t end = utf8.first;
   DecodeUtf8(art, end);
   const std::string_view first = art.substr(utf8.first, end - utf8.first);
-  return "is UTF-8, not code page 437: a caller's terminal shows each of its " + Count(utf8.characters, "character") +
+  return "is UTF-8, not code page 437: a caller's terminal shows each of its " + Quantity(utf8.characters, "character") +
          " beyond ASCII as two or three others (the first, " + ShownHostText(first) + ", as " + ShownDosName(first) +
          "); convert it: iconv -f UTF-8 -t CP437";
 }
@@ -71,17 +65,17 @@ std::vector<std::string> FindingsOf(std::string_view file, const SaucedFile& spl
       "of the list";
   if (!measure.shows) findings.push_back((file.empty() ? "is empty" : "shows nothing but blanks") + std::string(fix));
   if (measure.width > kArtColumns)
-    findings.push_back("is " + Count(measure.width, "column") + " wide" + ByItsRecord(measure.widthFromSauce) +
+    findings.push_back("is " + Quantity(measure.width, "column") + " wide" + ByItsRecord(measure.widthFromSauce) +
                        ": a caller's 80-column terminal wraps each row past column 80 onto the next, and some "
                        "boards cut it there; keep it to 80 columns");
   if (measure.height > kArtRows) {
     const uint64_t lost = measure.height - kArtRows;
-    findings.push_back("is " + Count(measure.height, "row") + " tall" + ByItsRecord(measure.heightFromSauce) +
-                       ": its first " + (lost == 1 ? std::string("row scrolls") : Count(lost, "row") + " scroll") +
+    findings.push_back("is " + Quantity(measure.height, "row") + " tall" + ByItsRecord(measure.heightFromSauce) +
+                       ": its first " + (lost == 1 ? std::string("row scrolls") : Quantity(lost, "row") + " scroll") +
                        " off a caller's 25-row screen before the last is shown; keep it to 25 rows");
   }
   if (const size_t bare = BareLineFeeds(split.art); bare > 0)
-    findings.push_back("has " + Count(bare, "line") +
+    findings.push_back("has " + Quantity(bare, "line") +
                        " ending in LF alone: a caller's terminal takes LF one row "
                        "down without going back to column 1, so the lines after it step to the right; save it with CR "
                        "LF line ends (unix2dos)");
@@ -91,7 +85,7 @@ std::vector<std::string> FindingsOf(std::string_view file, const SaucedFile& spl
 }
 
 std::string PairText(const ScreenArt& smaller, const ScreenFile& larger) {
-  return "holds " + Count(smaller.artBytes, "byte") + " of art, and " + larger.name +
+  return "holds " + Quantity(smaller.artBytes, "byte") + " of art, and " + larger.name +
          ", the entry's other screen, " + std::to_string(larger.art->artBytes) + ", more than " +
          std::to_string(kPairSizeFactor) +
          " times as many: callers shown the one see another screen than those "

@@ -31,11 +31,6 @@ void WriteUsageError(const std::string& error) {
                           "Try 'kestrune-check --help'.\n");
 }
 
-// "N THINGS", or "1 THING".
-std::string Count(size_t n, std::string_view thing, std::string_view things) {
-  return std::to_string(n) + " " + std::string(n == 1 ? thing : things);
-}
-
 // `text`, each of its lines after `prefix` (a finding's line, which names
 // its list already, as it stands).
 std::string EachLineAfter(std::string_view text, const std::string& prefix) {
@@ -151,7 +146,7 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   if (options.show != 0 && checked.loaded) {
     if (options.show <= checked.entriesRead) return ShowEntry(plans, screens, options.show, listName);
     report.usageError = "--show " + std::to_string(options.show) + ": " + ShownHostText(listName) + " has " +
-                        Count(static_cast<size_t>(checked.entriesRead), "entry", "entries");
+                        Quantity(static_cast<uint64_t>(checked.entriesRead), "entry", "entries");
     return report;
   }
   if (options.quiet) {
@@ -165,7 +160,7 @@ CheckReport CheckList(host::FileServices& files, const CheckOptions& options) {
   if (!options.notesAlone && findings.OnlyNotes()) findings.items.clear();
   report.text = FormatFindings(listName, findings);
   if (options.okLine && report.verdict == ListVerdict::kOk)
-    report.text += ShownHostText(listName) + ": OK, " + Count(static_cast<size_t>(checked.entriesRead), "entry", "entries") + "\n";
+    report.text += ShownHostText(listName) + ": OK, " + Quantity(static_cast<uint64_t>(checked.entriesRead), "entry", "entries") + "\n";
   // What the targets hold is looked at only where it is asked for.
   const bool noRepeat = NoRepeatChosen();
   HeldEntries held;
@@ -201,7 +196,7 @@ std::string SummaryLine(const std::vector<ListVerdict>& verdicts) {
   add(count(ListVerdict::kErrors), " with errors");
   add(count(ListVerdict::kWarnings), " with warnings");
   add(count(ListVerdict::kOk), " OK");
-  return Count(verdicts.size(), "list", "lists") + ": " + parts + "\n";
+  return Quantity(verdicts.size(), "list") + ": " + parts + "\n";
 }
 
 void CheckOutOfMemory() {

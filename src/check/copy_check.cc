@@ -383,8 +383,8 @@ SourceState CheckSource(const std::string& name, int entry, uint32_t line, Conte
   } else if (plan.kind == SourceKind::kDevice) {
     state.usable = CheckDeviceSource(plan.place.identity, who + shown, line, context);
   } else if (plan.beyondLimit()) {
-    error(shown + " is " + std::to_string(plan.place.identity.size) + " bytes, more than the file-size limit of " +
-          std::to_string(plan.limit) + " bytes (ulimit -f, LimitFSIZE=): the copy fails, and the old screen is kept");
+    error(shown + " is " + Quantity(plan.place.identity.size, "byte") + ", more than the file-size limit of " +
+          Quantity(plan.limit, "byte") + " (ulimit -f, LimitFSIZE=): the copy fails, and the old screen is kept");
   } else if (plan.readable.replaced()) {
     error(shown + " was replaced while it was checked: check again");
   } else if (!plan.readable.ok()) {
@@ -490,9 +490,9 @@ void CheckRoom(const std::array<std::pair<const CopyPlan*, const TargetState*>, 
                                         inPlaceWhat
                                   : " beside and into " + copy->targetFile + " (the new screen whole, then " +
                                         inPlaceWhat + " in place";
-      error(who + copy->sourceFile + " is " + std::to_string(*copy->sourceSize) + " bytes, and a run writes " +
+      error(who + copy->sourceFile + " is " + Quantity(*copy->sourceSize, "byte") + ", and a run writes " +
             std::to_string(need) + put + ", in blocks of " + std::to_string(block) + ") where its file system has " +
-            std::to_string(free) + " bytes free" + (host::RunsAsRoot() ? "" : " for this user") + fails +
+            Quantity(free, "byte") + " free" + (host::RunsAsRoot() ? "" : " for this user") + fails +
             "; free space there");
       continue;
     }

@@ -79,7 +79,7 @@ std::string AtReport(const host::SystemTime& time, const RotationListRecord& lis
   const int16_t slot = held ? EntryTaken(drawn, *held, list.EntryCount) : drawn;
   std::string report = when + "a run draws ";
   if (slot != drawn) report += EntryAt(list, drawn, listName) + ", which is up now: it takes ";
-  if (list.Places[static_cast<size_t>(EntryField(slot))].line == 0)
+  if (!EntryRead(list, slot))
     return report + "entry " + std::to_string(slot) + ", which the list does not have: both copies fail\n";
   const EntryPlan& plan = plans[static_cast<size_t>(slot)];
   report += EntryAt(list, slot, listName) + "\n";
@@ -99,9 +99,9 @@ std::string DayReport(const RotationListRecord& list, bool loaded, int entriesRe
   if (const std::string why = NothingDrawn(list, loaded); !why.empty())
     return (window ? part : "over the day") + " " + why + "\n";
   const DayShares day = SharesOfTheDay(list.EntryCount, asked);
-  const std::string asItIs = window ? "the " + std::to_string(length) + " hundredths of a second " + part
+  const std::string asItIs = window ? "the " + Quantity(length, "hundredth") + " of a second " + part
                                     : "the day's 8640000 hundredths of a second";
-  std::string report = asItIs + ", by the entry that a run started in them draws:\n";
+  std::string report = asItIs + ", by the entry that a run started in " + (length == 1 ? "it" : "them") + " draws:\n";
   for (int16_t slot = 1; slot <= MaxEntries; ++slot) {
     const uint32_t share = day.shares[static_cast<size_t>(slot)];
     if (share == 0 && slot > entriesRead) continue;

@@ -5,6 +5,7 @@
 #include "dos/drive_map.h"
 #include "ground/host_path.h"
 #include "ground/shown_text.h"
+#include "list/list_failure.h"
 
 std::string DriveMapHint(std::string_view name) {
   if (name.size() < 2 || name[1] != ':' || !dos::DriveMap.drives.empty()) return {};
@@ -50,6 +51,34 @@ std::string Utf8NameHint(std::string_view name) {
   if (!ReadAsUtf8(name).utf8) return {};
   return "; the name is UTF-8, " + ShownHostText(name) + ", but a run reads the list's bytes as code page 437, " +
          ShownDosName(name) + ": the list was saved as UTF-8; save it as code page 437 (iconv -f UTF-8 -t CP437)";
+}
+
+namespace {
+
+// `word`, a file's name, as one word of a shell command: as it is where
+// no byte of it means anything to a shell, else in single quotes; never
+// taken for an option.
+std::string ShellWord(std::string_view word) {
+  if (word.starts_with('-')) return ShellWord("./" + std::string(word));
+  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                              "._/+-:@%,") == std::string_view::npos)
+    return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? "'\\''" : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string ByteOrderMarkHint(std::string_view text, std::string_view shownPath) {
+  const ByteOrderMark* mark = ByteOrderMarkOf(text);
+  if (!mark || shownPath.empty()) return {};
+  const std::string list = ShellWord(shownPath);
+  const std::string notepad = "; in Notepad, Save As with the encoding \"ANSI\", or ";
+  if (mark->encoding == "UTF-8") return notepad + "remove the mark: sed -i '1s/^\\xef\\xbb\\xbf//' " + list;
+  const std::string converted = ShellWord(std::string(shownPath) + ".new");
+  return notepad + "convert the list: iconv -f UTF-16 -t CP437 " + list + " > " + converted + " && mv " + converted +
+         " " + list;
 }
 
 std::string ReadWritePathsHint() {

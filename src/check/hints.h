@@ -1,6 +1,7 @@
 // The hints that follow a finding where its cause lies elsewhere than its
 // words say: a list written for DOS's drives without a drive map, a list
-// saved as UTF-8, a board the systemd unit does not let a run write.
+// saved as UTF-8 or with a byte-order mark, a board the systemd unit does
+// not let a run write.
 #pragma once
 
 #include <string>
@@ -24,6 +25,11 @@ std::string ListNameHint(host::FileServices& files, std::string_view name, std::
 /// list was saved as UTF-8, and a run reads its bytes as code page 437.
 /// Empty otherwise.
 std::string Utf8NameHint(std::string_view name);
+
+/// "; ..." for count text `text` that a byte-order mark begins, in the list
+/// file at host path `shownPath` (shown): how to save the list without it.
+/// Empty otherwise.
+std::string ByteOrderMarkHint(std::string_view text, std::string_view shownPath);
 
 /// "; ..." for a target on a file system that may not be written: under
 /// the systemd unit, what ReadWritePaths= does not name is read-only.

@@ -30,7 +30,7 @@ std::string Quoted(const std::string& text) {
 
 int EntriesRead(const RotationListRecord& list) {
   int entries = 0;
-  while (entries < MaxEntries && list.Places[static_cast<size_t>(EntryField(entries + 1))].line != 0) ++entries;
+  while (entries < MaxEntries && EntryRead(list, entries + 1)) ++entries;
   return entries;
 }
 
@@ -231,7 +231,8 @@ void CheckAfterCtrlZ(host::FileServices& files, const CheckedList& checked, size
                    "perhaps); put it before the Ctrl-Z, or remove the Ctrl-Z");
 }
 
-void CheckCount(const CheckedList& checked, Findings& findings) {
+// `shownPath`: the list file's host path, shown.
+void CheckCount(const CheckedList& checked, const std::string& shownPath, Findings& findings) {
   const RotationListRecord& list = checked.list;
   const uint32_t line = list.Places[kCountField].line;
   const float count = list.EntryCount;
@@ -245,15 +246,17 @@ void CheckCount(const CheckedList& checked, Findings& findings) {
   if (!checked.loaded) return;
   if (!CanDrawEntry(count)) {
     findings.Add(line, Severity::kError,
-                 "the count reads as " + shown + (list.CountIsNumber ? "" : " (text that is no number reads as 0)") +
-                     ": a run prints \"" + std::string(kNoFilesLine) + "\" and copies nothing");
+                 "the count reads as " + shown + (list.CountIsNumber ? "" : ", as " + NoNumberText(list.CountText)) +
+                     ": a run prints \"" + std::string(kNoFilesLine) + "\" and copies nothing" +
+                     (list.CountIsNumber ? "" : ByteOrderMarkHint(list.CountText, shownPath)));
     return;
   }
   if (FloorReal(count) != count) {
     const std::string next = std::to_string(checked.entriesRead + 1);
     findings.Add(line, Severity::kError,
                  "the count " + shown + " is not a whole number: a run reads " +
-                     std::to_string(checked.entriesRead) + " entries but may draw entry " + next +
+                     Quantity(static_cast<uint64_t>(checked.entriesRead), "entry", "entries") +
+                     " but may draw entry " + next +
                      ", which is empty, and then both its copies fail");
     return;
   }
@@ -269,11 +272,13 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
   std::vector<FieldPlace> fields;
   std::optional<FieldPlace> failed;
   std::string refusal;  // why a run as root refuses the list, if it does
+  std::string listPath;  // its host file, once open
   const bool root = beganAsRoot || host::RunsAsRoot();
   try {
     // As a run does, whose list it is decides as whom the check goes on.
     LoaderHooks hooks;
     hooks.afterOpen = [&] {
+      listPath = ListFile->Place.path;
       refusal = ActForListOwner(files, *ListFile);
       if (!refusal.empty()) RaiseFailure(FailureCode::kPathFileAccessError);
     };
@@ -307,7 +312,7 @@ CheckedList CheckListFile(host::FileServices& files, const std::string& listFile
     if (place.line != 0) fields.push_back(place);
   if (failed) fields.push_back(*failed);
   CheckLineEnds(fields, findings);
-  if (checked.list.Places[kCountField].line != 0) CheckCount(checked, findings);
+  if (checked.list.Places[kCountField].line != 0) CheckCount(checked, ShownHostPath(listPath, workingDirectory), findings);
   if (checked.loaded && CanDrawEntry(checked.list.EntryCount) &&
       FloorReal(checked.list.EntryCount) == checked.list.EntryCount) {
     if (!extras.empty()) CheckExtras(files, checked, extras, workingDirectory, findings);

@@ -31,9 +31,12 @@ std::string ShownList(const RunAccount& account, std::string_view workingDirecto
   return ListFile ? ShownHostPath(ListFile->Place.path, workingDirectory) : ShownHostText(account.listName);
 }
 
-// "the count is N": why a list that loaded lets no entry be drawn.
-std::string CountReason() {
-  return "the count is " + ShownCount(RotationList.EntryCount) +
+// "the count is N": why a list that loaded lets no entry be drawn, or
+// why `rotation` took one past the last read.
+std::string CountReason(const Rotation& rotation) {
+  const std::string count = "the count is " + ShownCount(RotationList.EntryCount);
+  if (rotation.drawn) return count + ", and the run took " + ShownEntry(RotationList, rotation.slot);
+  return count +
          (RotationList.EntryCount > MaxEntries ? ", and only 25 files may be swapped" : ", which names no entry");
 }
 
@@ -66,12 +69,15 @@ int AccountStatus(const RunAccount& account) {
 }
 
 void SayEnd(host::FileServices& files, const RunAccount& account) {
-  if (account.listRefused || (!account.failure && account.rotation.drawn)) return;
+  const Rotation& rotation = account.rotation;
+  if (account.listRefused || (!account.failure && rotation.drawn && EntryRead(RotationList, rotation.slot))) return;
   const std::string workingDirectory = dos::WorkingDirectory(files);
   if (!account.failure) {
     const uint32_t line = RotationList.Places[kCountField].line;
     host::WriteProgramError(ShownList(account, workingDirectory) + (line ? ": line " + std::to_string(line) : "") +
-                            ": " + CountReason() + "; nothing is copied");
+                            ": " + CountReason(rotation) +
+                            (RotationList.CountIsNumber ? "" : ", as " + NoNumberText(RotationList.CountText)) +
+                            "; nothing is copied");
     return;
   }
   const Failure& failure = *account.failure;
@@ -114,7 +120,7 @@ std::string RecordLine(host::FileServices& files, const RunAccount& account) {
     if (account.listRefused) return line + "nothing copied: the list is refused";
     if (account.failure)
       return line + "nothing copied: " + (StageOf(*account.failure) == Stage::kList ? "the list failed" : "the run failed");
-    return line + "nothing copied: " + CountReason();
+    return line + "nothing copied: " + CountReason(rotation);
   }
   line += ShownEntry(RotationList, rotation.slot);
   if (rotation.skipped != 0) line += ", taken for entry " + std::to_string(rotation.skipped) + ", which was up";

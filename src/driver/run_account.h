@@ -31,9 +31,10 @@ struct RunAccount {
 int AccountStatus(const RunAccount& account);
 
 /// Says on standard error why the run of `account` copied nothing, where it
-/// did not, or the report that ended it: "LIST: line 7: Input past end of
-/// file (error 62): the list ends before entry 4's name; nothing is
-/// copied".  Nothing for a refused list, said when it was refused.
+/// did not or took an entry past the last one read, or the report that
+/// ended it: "LIST: line 7: Input past end of file (error 62): the list
+/// ends before entry 4's name; nothing is copied".  Nothing for a refused
+/// list, said when it was refused.
 void SayEnd(host::FileServices& files, const RunAccount& account);
 
 /// The run's record, one line: when, the list, the entry taken (its number,

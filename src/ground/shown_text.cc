@@ -47,6 +47,24 @@ std::string ShownHostText(std::string_view text) {
   return shown;
 }
 
+std::string ShownBytes(std::string_view bytes) {
+  std::string shown;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<uint8_t>(bytes[at]);
+    if (byte < 0x80 && !Control(byte))
+      shown += bytes[at];
+    else
+      AppendEscaped(bytes.substr(at, 1), shown);
+  }
+  return shown;
+}
+
+std::string Quantity(uint64_t n, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(n) + " ";
+  if (n == 1) return text.append(one);
+  return many.empty() ? text.append(one).append("s") : text.append(many);
+}
+
 std::string ShownHostPath(std::string_view path, std::string_view workingDirectory) {
   if (workingDirectory.empty() || path.substr(0, workingDirectory.size()) != workingDirectory)
     return ShownHostText(path);

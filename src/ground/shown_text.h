@@ -1,9 +1,11 @@
 // Text made safe to read at a terminal, shown one way everywhere: a
 // control character (below U+0020, U+007F, U+0080 to U+009F once decoded)
 // is shown as \xhh for each of its bytes, and so is every byte of host
-// text that is no UTF-8.
+// text that is no UTF-8.  A number is said with its noun in the number
+// that fits it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,14 @@ std::string ShownDosName(std::string_view name);
 /// terminal: valid UTF-8 as it stands, control characters and stray bytes
 /// escaped.
 std::string ShownHostText(std::string_view text);
+
+/// Bytes as they stand in a file (a field's text as read) for a terminal:
+/// printable ASCII as it is, every other byte escaped, UTF-8 or not.
+std::string ShownBytes(std::string_view bytes);
+
+/// Number `n` with its noun as a line says it: "1 entry", "2 entries"
+/// (`many`, where the plural is not `one` with an s added).
+std::string Quantity(uint64_t n, std::string_view one, std::string_view many = {});
 
 /// Host path `path` as a sysop reads it: relative to working directory
 /// `workingDirectory` when it lies below it, else as it stands; escaped as

@@ -1,5 +1,7 @@
 #include "list/field_reader.h"
 
+#include <utility>
+
 #include "dos/dos_names.h"
 #include "dos/serial_options.h"
 #include "host/serial_port.h"
@@ -198,7 +200,12 @@ void OpenListFile(host::FileServices& files, std::string_view name, std::string_
 
 std::string ReadStringField() { return TextValue(ScanField(ScanMode::kText)); }
 
-float ReadNumberField(bool* digits) { return ParseNumber(ScanField(ScanMode::kNumber).text, digits); }
+float ReadNumberField(bool* digits, std::string* text) {
+  ScannedField field = ScanField(ScanMode::kNumber);
+  const float value = ParseNumber(field.text, digits);
+  if (text) *text = std::move(field.text);
+  return value;
+}
 
 void CloseListFile() {
   if (!ListFile) return;

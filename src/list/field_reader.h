@@ -22,8 +22,9 @@
 void OpenListFile(host::FileServices& files, std::string_view name, std::string_view asTyped = {},
                   std::optional<RefusedLink>* refused = nullptr);
 
-/// The next field as a single-precision number; `digits` as ParseNumber says.
-float ReadNumberField(bool* digits = nullptr);
+/// The next field as a single-precision number; `digits` as ParseNumber
+/// says; `text`, where given, gets the field's text as read.
+float ReadNumberField(bool* digits = nullptr, std::string* text = nullptr);
 
 /// The next field as a text.
 std::string ReadStringField();

@@ -4,6 +4,7 @@
 
 #include "failure/failure_report.h"
 #include "ground/counted_string.h"
+#include "ground/shown_text.h"
 #include "list/field_reader.h"
 #include "list/list_file.h"
 
@@ -11,6 +12,27 @@ std::string ShownCount(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
+}
+
+const ByteOrderMark* ByteOrderMarkOf(std::string_view text) {
+  // UTF-16's mark keeps its two bytes: the field reader drops only NULs.
+  static constexpr ByteOrderMark kMarks[] = {
+      {"\xEF\xBB\xBF", "EF BB BF", "UTF-8"}, {"\xFF\xFE", "FF FE", "UTF-16"}, {"\xFE\xFF", "FE FF", "UTF-16"}};
+  for (const ByteOrderMark& mark : kMarks)
+    if (text.starts_with(mark.bytes)) return &mark;
+  return nullptr;
+}
+
+std::string NoNumberText(std::string_view text) {
+  // A field that ran on over LF line ends may hold the rest of the list.
+  constexpr size_t kMostShown = 40;
+  if (text.empty()) return "its field is empty";
+  std::string said = "its text, \"" + ShownBytes(text.substr(0, kMostShown)) +
+                     (text.size() > kMostShown ? "\"..." : "\"") + ", is no number";
+  if (const ByteOrderMark* mark = ByteOrderMarkOf(text))
+    said += " (it begins with a " + std::string(mark->encoding) + " byte-order mark, " + std::string(mark->shown) +
+            ", which editors do not show: save the list as plain text without one)";
+  return said;
 }
 
 std::string FailureLine(FailureCode code) {

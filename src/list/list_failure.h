@@ -1,6 +1,7 @@
 // A failure of the list's loader in words, as the checker finds it and an
 // unattended run reports it: the report's text, what it means for the list
-// and the line it concerns.
+// and the line it concerns; and why a count whose text is no number reads
+// as 0.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,23 @@
 
 /// Count `value` as a sysop would write it: a whole number without a point.
 std::string ShownCount(float value);
+
+/// A byte-order mark: the bytes an editor that saves a file as Unicode
+/// puts before its first one, and shows nowhere.
+struct ByteOrderMark {
+  std::string_view bytes;
+  std::string_view shown;     ///< "EF BB BF"
+  std::string_view encoding;  ///< "UTF-8", "UTF-16"
+};
+
+/// The byte-order mark that `text` begins with, or null.
+const ByteOrderMark* ByteOrderMarkOf(std::string_view text);
+
+/// Why count text `text`, in which no digit was read, reads as 0, in the words both programs say it: "its text,
+/// "abc", is no number", "its field is empty", or where a byte-order mark begins it, "its text, "\xef\xbb\xbf3",
+/// is no number (it begins with a UTF-8 byte-order mark, EF BB BF, which editors do not show: save the list as
+/// plain text without one)".
+std::string NoNumberText(std::string_view text);
 
 /// The report's text and number: "Input past end of file (error 62)".
 std::string FailureLine(FailureCode code);

@@ -64,7 +64,7 @@ ListOutcome ReadRotationList(host::FileServices& files, const std::string& listF
     if (hooks.afterOpen) hooks.afterOpen();
   });
   StartField(list, kCountField);
-  list.EntryCount = AtSite(CallSite::kLoadCount, [&] { return ReadNumberField(&list.CountIsNumber); });
+  list.EntryCount = AtSite(CallSite::kLoadCount, [&] { return ReadNumberField(&list.CountIsNumber, &list.CountText); });
   list.Places[kCountField] = ListFile->LastField;
   if (list.EntryCount > MaxEntries) return ListOutcome::kOverLimit;
   StartField(list, kKeywordField);

@@ -50,6 +50,7 @@ enum class LoaderStep { kOpening, kReading, kClosing, kDone };
 struct RotationListRecord {
   float EntryCount = 0;      ///< N, as read
   bool CountIsNumber = false;  ///< its text holds a digit (text without one reads as 0)
+  std::string CountText;     ///< its field's text as read, NULs dropped
   std::string ModeKeyword;   ///< the keyword, upper-cased
   std::string FirstTarget;   ///< target base name + first extension
   std::string SecondTarget;  ///< target base name + second extension
@@ -61,6 +62,12 @@ struct RotationListRecord {
   std::optional<::RefusedLink> RefusedLink;  ///< kOpening: the link (or file) that a
                                                  ///< run will not use that refused the file
 };
+
+/// True when the loader read entry `slot`'s name: a count that is no whole
+/// number may draw the slot after the last one read, which stays empty.
+inline bool EntryRead(const RotationListRecord& list, int slot) {
+  return list.Places[static_cast<size_t>(EntryField(slot))].line != 0;
+}
 
 /// Written once by LoadRotationList, read by the rotation.
 extern RotationListRecord RotationList;

@@ -65,8 +65,8 @@ std::string SourceRefusal(host::FileServices& files, const SourcePlan& plan) {
   if (!plan.resolved.ok()) return Said(plan.resolved);
   if (plan.kind == SourceKind::kDirectory) return "Is a directory";
   if (plan.kind == SourceKind::kPipe) return PipeOrSocket(plan.place.identity);
-  return "File too large: " + std::to_string(plan.place.identity.size) + " bytes, beyond the file-size limit of " +
-         std::to_string(plan.limit) + " bytes";
+  return "File too large: " + Quantity(plan.place.identity.size, "byte") + ", beyond the file-size limit of " +
+         Quantity(plan.limit, "byte");
 }
 
 // Why the target's plan refuses it.

@@ -47,11 +47,13 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
 // an unattended run keeps in `said` and does not write again (a mode of one
 // file copies it twice).  `first`: the first copy's report, where this is
 // the second (`firstMade`: that copy was made).  Copies none where the
-// targets could not be locked.
+// targets could not be locked.  `entryRead`: the entry's names were read;
+// for one past the last, whose names are empty, an unattended run says the
+// count at its end instead.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target,
                 const host::Place* targetPlace, CallSite copySite, CallSite messageSite,
                 const std::optional<LockFailure>& unlocked, bool pairFollows, const CopyReport* first,
-                bool firstMade, int16_t& result, CopyReport& report, std::string& said) {
+                bool firstMade, bool entryRead, int16_t& result, CopyReport& report, std::string& said) {
   // the copy before was this one, and was made
   const bool madeBefore = first && firstMade && first->sourceName == source && first->targetName == target;
   result = -1;  // until the copy gives its own: a hardware failure ends the run without one
@@ -83,6 +85,7 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
   }
   AtSite(messageSite, [&] {
     if (!Console.Unattended) return PrintLine(kCopyFailedLine);
+    if (!entryRead) return;
     std::string line = CopyFailureText(report, dos::WorkingDirectory(files));
     if (line != said) host::WriteProgramError(line);
     said = std::move(line);
@@ -159,6 +162,6 @@ void RotateScreens(host::FileServices& files, TargetLock& lock, Rotation* rotati
     if (n == 1 && done.results[0] == 0 && pair) host::HoldEndSignals(kEndSignalWait);
     CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
                unlocked, n == 0 && pair, n == 1 ? &done.reports[0] : nullptr, done.results[0] == 0,
-               done.results[n], done.reports[n], said);
+               EntryRead(RotationList, done.slot), done.results[n], done.reports[n], said);
   }
 }

@@ -134,9 +134,43 @@ INSTANTIATE_TEST_SUITE_P(
                   {":1: the count is 26, above 25: a run prints \"Only 25 files may be swapped by Kestrune\" and "
                    "copies nothing"},
                   1},
+        // Text that is no number reads as 0: it is quoted as read, its bytes
+        // beyond ASCII escaped, and a byte-order mark that begins it named.
         CheckCase{"a count that is no number", Lines({"abc", "BOTH", "S\\M"}),
-                  {":1: the count reads as 0 (text that is no number reads as 0): a run prints \"No files to swap, "
+                  {":1: the count reads as 0, as its text, \"abc\", is no number: a run prints \"No files to swap, "
                    "Check your Config file.\" and copies nothing",
+                   ":3: " + kNote},
+                  1},
+        CheckCase{"a count in quotation marks", Lines({"\"1\"", "BOTH", "S\\M"}),
+                  {":1: the count reads as 0, as its text, \"\"1\"\", is no number: a run prints \"No files to "
+                   "swap, Check your Config file.\" and copies nothing",
+                   ":3: " + kNote},
+                  1},
+        CheckCase{"an empty count", Lines({"", "BOTH", "S\\M"}),
+                  {":1: the count reads as 0, as its field is empty: a run prints \"No files to swap, Check your "
+                   "Config file.\" and copies nothing",
+                   ":3: " + kNote},
+                  1},
+        CheckCase{"a long count text, cut", std::string(50, 'x') + "\r\n" + Lines({"BOTH", "S\\M"}),
+                  {":1: the count reads as 0, as its text, \"" + std::string(40, 'x') +
+                       "\"..., is no number: a run prints \"No files to swap, Check your Config file.\" and copies "
+                       "nothing",
+                   ":3: " + kNote},
+                  1},
+        CheckCase{"a list saved as UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + Lines({"1", "BOTH", "S\\M", "S\\A"}),
+                  {":1: the count reads as 0, as its text, \"\\xef\\xbb\\xbf1\", is no number (it begins with a "
+                   "UTF-8 byte-order mark, EF BB BF, which editors do not show: save the list as plain text without "
+                   "one): a run prints \"No files to swap, Check your Config file.\" and copies nothing; in "
+                   "Notepad, Save As with the encoding \"ANSI\", or remove the mark: sed -i "
+                   "'1s/^\\xef\\xbb\\xbf//' rot.lst",
+                   ":3: " + kNote},
+                  1},
+        CheckCase{"a list saved as UTF-16", "\xFF\xFE" + Lines({"1", "BOTH", "S\\M", "S\\A"}),
+                  {":1: the count reads as 0, as its text, \"\\xff\\xfe1\", is no number (it begins with a "
+                   "UTF-16 byte-order mark, FF FE, which editors do not show: save the list as plain text without "
+                   "one): a run prints \"No files to swap, Check your Config file.\" and copies nothing; in "
+                   "Notepad, Save As with the encoding \"ANSI\", or convert the list: iconv -f UTF-16 -t CP437 "
+                   "rot.lst > rot.lst.new && mv rot.lst.new rot.lst",
                    ":3: " + kNote},
                   1},
         CheckCase{"a count of -0, a number", Lines({"-0", "BOTH", "S\\M"}),
@@ -145,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ":3: " + kNote},
                   1},
         CheckCase{"a count that is not whole", Lines({"1.5", "BOTH", "S\\M", "S\\A"}),
-                  {":1: the count 1.5 is not a whole number: a run reads 1 entries but may draw entry 2, which is "
+                  {":1: the count 1.5 is not a whole number: a run reads 1 entry but may draw entry 2, which is "
                    "empty, and then both its copies fail",
                    ":3: " + kNote},
                   1},

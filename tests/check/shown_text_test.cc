@@ -36,6 +36,20 @@ TEST(ShownText, DosNamesEscapeControlBytesOnly) {
   EXPECT_EQ(ShownDosName("X\x1b]0;t\x07\x7f"), "X\\x1b]0;t\\x07\\x7f");
 }
 
+// A field's bytes as read: a byte-order mark, which is UTF-8 and which a
+// terminal shows as nothing, is escaped with every byte beyond ASCII.
+TEST(ShownText, BytesAsReadEscapeAllButPrintableAscii) {
+  EXPECT_EQ(ShownBytes("\xef\xbb\xbf" "3"), "\\xef\\xbb\\xbf3");
+  EXPECT_EQ(ShownBytes("\"3\"\t\x7f\x80\xe9"), "\"3\"\\x09\\x7f\\x80\\xe9");
+}
+
+TEST(ShownText, ANumberTakesItsNounInTheNumberThatFits) {
+  EXPECT_EQ(Quantity(1, "entry", "entries"), "1 entry");
+  EXPECT_EQ(Quantity(0, "entry", "entries"), "0 entries");
+  EXPECT_EQ(Quantity(1, "byte"), "1 byte");
+  EXPECT_EQ(Quantity(2, "byte"), "2 bytes");
+}
+
 TEST(ShownText, FindingsShowTheListNameEscaped) {
   Findings findings;
   findings.Add(2, Severity::kWarning, "text");

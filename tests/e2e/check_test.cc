@@ -270,6 +270,11 @@ TEST_F(CheckKit, DayWindowSharesItsHour) {
   EXPECT_EQ(night.output.substr(0, night.output.find('\n')),
             "the 360000 hundredths of a second from 23:30:00.00 up to 00:30:00.00 the next day, by the entry that a "
             "run started in them draws:");
+  // A window of one hundredth is said in the singular.
+  const test::RunResult one = Run({"--day", "4:00-4:00:00.01", "rotate.lst"});
+  EXPECT_EQ(one.output.substr(0, one.output.find('\n')),
+            "the 1 hundredth of a second from 04:00:00.00 up to 04:00:00.01, by the entry that a run started in it "
+            "draws:");
 }
 
 TEST_F(CheckKit, DaySharesTheWholeDayAndWarns) {

@@ -102,6 +102,12 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
       {"a count of 0", [](ScratchDir& d) { d.Write("rot.lst", "0\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); }, "rot.lst", 2,
        "kestrune: rot.lst: line 1: the count is 0, which names no entry; nothing is copied\n",
        "rot.lst: nothing copied: the count is 0, which names no entry\n", "old bbs", "old scr"},
+      {"a count after a byte-order mark, which is no number",
+       [](ScratchDir& d) { d.Write("rot.lst", "\xEF\xBB\xBF" "1\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); }, "rot.lst", 2,
+       "kestrune: rot.lst: line 1: the count is 0, which names no entry, as its text, \"\\xef\\xbb\\xbf1\", is no "
+       "number (it begins with a UTF-8 byte-order mark, EF BB BF, which editors do not show: save the list as plain "
+       "text without one); nothing is copied\n",
+       "rot.lst: nothing copied: the count is 0, which names no entry\n", "old bbs", "old scr"},
       {"a count that overflows", [](ScratchDir& d) { d.Write("rot.lst", "1E40\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\n"); },
        "rot.lst", 2, "kestrune: rot.lst: line 1: Overflow (error 6): ", "rot.lst: nothing copied: the list failed\n",
        "old bbs", "old scr"},
@@ -164,22 +170,33 @@ TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
   }
 }
 
-// What the DOS callers meet stays: the banner, the DOS lines, status 0.
 // A count that is no whole number may draw the entry after the last one
 // read (2.5: entry 3 at 00:00:02): the record says the list does not have
-// it, and each line names no file.
+// it, and so does one line on standard error, with the count, in a pair's
+// mode and a mode of one file alike (each copy's line would name no file).
 TEST(Unattended, AnEntryTheListDoesNotHaveIsSaidSo) {
-  ScratchDir dir;
-  WriteOneEntryBoard(dir);
-  dir.Write("rot.lst", "2.5\r\nBOTH\r\nBOARD\\MENU\r\nE1\r\nE1\r\n");
-  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended},
-                                    .frozenClock = true, .clock = "2027-01-01 00:00:02.005"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(Record(run), "rot.lst: entry 3, which the list does not have: board/menu.bbs is left as it was; "
-                         "board/menu.scr is left as it was\n");
-  EXPECT_EQ(run.errors,
-            "kestrune: (no name): No such file or directory; board/menu.bbs is left as it was\n"
-            "kestrune: (no name): No such file or directory; board/menu.scr is left as it was\n");
+  const struct {
+    const char* mode;
+    const char* record;
+  } cases[] = {
+      {"BOTH", "rot.lst: entry 3, which the list does not have: board/menu.bbs is left as it was; board/menu.scr is "
+               "left as it was\n"},
+      {"BBS", "rot.lst: entry 3, which the list does not have: board/menu.bbs is left as it was\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ScratchDir dir;
+    WriteOneEntryBoard(dir);
+    dir.Write("rot.lst", std::string("2.5\r\n") + c.mode + "\r\nBOARD\\MENU\r\nE1\r\nE1\r\n");
+    const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended},
+                                      .frozenClock = true, .clock = "2027-01-01 00:00:02.005"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Record(run), c.record);
+    EXPECT_EQ(run.errors,
+              "kestrune: rot.lst: line 1: the count is 2.5, and the run took entry 3, which the list does not have; "
+              "nothing is copied\n");
+    EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "old bbs");
+  }
 }
 
 // A record its log cannot take (the log's disk full) is said on standard
@@ -195,6 +212,7 @@ TEST(Unattended, ARecordTheLogCannotTakeIsSaid) {
   EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
 }
 
+// What the DOS callers meet stays: the banner, the DOS lines, status 0.
 TEST(Unattended, WithoutTheVariableARunIsTheDosProgramsAndEndsWith0) {
   ScratchDir dir;
   dir.Write("rot.lst", "1\r\nBOTH\r\nMENU\r\nE1\r\n");
