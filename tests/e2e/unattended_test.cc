@@ -128,7 +128,8 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
 // ends as a failed copy, not as the list; in a mode of one file, which
 // makes its copy twice, a second copy that fails alone (the disk full by
 // then, or failing) says, line and record, that the screen of the first is
-// up.
+// up, and one that ends the run at its first copy names the one target
+// once.
 TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
   const struct {
     const char* mode;
@@ -140,6 +141,10 @@ TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
       {"BOTH", "lock:1:hardware:a",
        "kestrune_with_faults: Device fault (error 25) at the first copy, E1.bbs over BOARD\\MENU.bbs; the run ends\n",
        "rot.lst: entry 1, E1 (line 4): BOARD\\MENU.bbs is not copied; BOARD\\MENU.scr is not copied\n", "old bbs"},
+      {"BBS", "write:1:hardware:a",
+       "kestrune_with_faults: board/menu.bbs: Hardware failure; the old screen is kept; the run ends with Device fault "
+       "(error 25)\n",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs is left as it was\n", "old bbs"},
       {"BBS", "write:2:short",
        "kestrune_with_faults: board/menu.bbs: No space left on device, the copy made a second time; board/menu.bbs "
        "holds e1.bbs from the first\n",
