@@ -163,7 +163,7 @@ int16_t DiskFull(OpenCopy& copy) {
 }
 
 int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIdentity& source,
-                           std::string_view targetName, const host::Place* targetPlace, bool pairFollows) {
+                           std::string_view targetName, const host::Place* targetPlace, PairPart pair) {
   SavedStamp = source.stamp;
   // Judged again on the handle: the file may have grown since its plan.
   if (BeyondLimit(source, plan.limit)) {
@@ -173,7 +173,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
     return Failed(copy);
   }
   copy.target.plan = PlanReplacement(copy.files, targetName, &source, targetPlace);
-  copy.target.pairFollows = pairFollows;
+  copy.target.pair = pair;
   copy.planned = true;
   if (copy.report && copy.target.plan.resolved.ok()) copy.report->target = copy.target.plan.place.path;
   // Written in place, a screen the disk has no room for would be torn:
@@ -205,7 +205,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
 }  // namespace
 
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
-              CopyReport* report, const host::Place* targetPlace, bool pairFollows) {
+              CopyReport* report, const host::Place* targetPlace, PairPart pair) {
   OpenCopy copy{files, host::kNoHandle, {}, report};
   if (report) {
     *report = {};
@@ -227,7 +227,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
   }
   if (opened.characterDevice) host::LetEndSignalsThrough();  // a device's read may wait for ever: no signal waits
   try {
-    result = CopyFromOpenSource(copy, plan, opened, target, targetPlace, pairFollows);
+    result = CopyFromOpenSource(copy, plan, opened, target, targetPlace, pair);
     if (report) report->state = result == 0 ? TargetState::kReplaced : report->state;
   } catch (const CriticalError& critical) {
     Say(copy, copy.atSource, critical.cause != 0 ? host::ErrorText(critical.cause) : "Hardware failure");
