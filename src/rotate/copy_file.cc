@@ -3,7 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "dos/dos_names.h"
 #include "dos/working_directory.h"
+#include "ground/letter_case.h"
 #include "ground/shown_text.h"
 #include "host/dos_error.h"
 #include "host/file_services.h"
@@ -23,6 +25,7 @@ FileStamp SavedStamp{};
 
 struct OpenCopy {
   host::FileServices& files;
+  std::string_view sourceName, targetName;  ///< the DOS names
   host::Handle source = host::kNoHandle;
   Replacement target;
   CopyReport* report = nullptr;
@@ -58,18 +61,27 @@ std::string Refused(host::FileServices& files, const RefusedLink& link) {
   return RefusedLinkText(link, dos::WorkingDirectory(files));
 }
 
-// Why the source's plan fails the copy.
-std::string SourceRefusal(host::FileServices& files, const SourcePlan& plan) {
+// Why DOS name `name` does not resolve (`status`): where it is looked for
+// in no directory, the words the check says too, else the host's.
+std::string Unresolved(host::FileServices& files, std::string_view name, const DosStatus& status) {
+  std::string why = dos::WhyNotSought(files, name).text;
+  if (why.empty()) return Said(status);
+  why[0] = UpperCaseChar(why[0]);  // as the host's words begin
+  return why;
+}
+
+// Why the source's plan for DOS name `name` fails the copy.
+std::string SourceRefusal(host::FileServices& files, std::string_view name, const SourcePlan& plan) {
   if (plan.place.refused) return Refused(files, *plan.place.refused);
-  if (!plan.resolved.ok()) return Said(plan.resolved);
+  if (!plan.resolved.ok()) return Unresolved(files, name, plan.resolved);
   if (plan.kind == SourceKind::kDirectory) return "Is a directory";
   if (plan.kind == SourceKind::kPipe) return PipeOrSocket(plan.place.identity);
   return "File too large: " + std::to_string(plan.place.identity.size) + " bytes, beyond the file-size limit of " +
          std::to_string(plan.limit) + " bytes";
 }
 
-// Why the target's plan refuses it.
-std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan) {
+// Why the target's plan for DOS name `name` refuses it.
+std::string TargetRefusal(host::FileServices& files, std::string_view name, const ReplacementPlan& plan) {
   if (plan.place.refused) return Refused(files, *plan.place.refused);
   switch (plan.reason) {
     case TargetReason::kSameFile:
@@ -87,7 +99,7 @@ std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan
     case TargetReason::kNameNotMade:
       return "Bad file name: a control byte, * or ? in a name a run would make";
     default:
-      return Said(plan.resolved);
+      return Unresolved(files, name, plan.resolved);
   }
 }
 
@@ -151,7 +163,7 @@ int16_t Failed(OpenCopy& copy) {
 
 // The target's failure as the replacement's own refusal says it.
 int16_t TargetFailed(OpenCopy& copy) {
-  Say(copy, false, copy.target.plan.way == ReplaceWay::kRefused ? TargetRefusal(copy.files, copy.target.plan)
+  Say(copy, false, copy.target.plan.way == ReplaceWay::kRefused ? TargetRefusal(copy.files, copy.targetName, copy.target.plan)
                                                                  : Said(copy.target.failed));
   return Failed(copy);
 }
@@ -169,7 +181,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
   if (BeyondLimit(source, plan.limit)) {
     SourcePlan grown = plan;
     grown.place.identity = source;
-    Say(copy, true, SourceRefusal(copy.files, grown));
+    Say(copy, true, SourceRefusal(copy.files, copy.sourceName, grown));
     return Failed(copy);
   }
   copy.target.plan = PlanReplacement(copy.files, targetName, &source, targetPlace);
@@ -206,7 +218,7 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
 
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
               CopyReport* report, const host::Place* targetPlace, PairPart pair) {
-  OpenCopy copy{files, host::kNoHandle, {}, report};
+  OpenCopy copy{files, source, target, host::kNoHandle, {}, report};
   if (report) {
     *report = {};
     report->sourceName = source;
@@ -215,7 +227,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
   const SourcePlan plan = PlanSource(files, source);
   if (report && plan.resolved.ok()) report->source = plan.place.path;
   if (const int16_t refused = plan.failure(); refused != 0) {
-    if (report) report->cause = SourceRefusal(files, plan);
+    if (report) report->cause = SourceRefusal(files, source, plan);
     result = refused;
     return;
   }
