@@ -81,12 +81,10 @@ DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameU
 struct NotSought {
   DriveFault drive = DriveFault::kNone;  ///< it is on no drive, and why
   bool workingDirectory = false;         ///< it needs the working directory, which this account may not search
-  std::string text;  ///< why, in the words a run's line and the check both say: "no such drive: KESTRUNE_DRIVES
-                     ///< does not map C:", "the working directory, /root, may not be searched by this account
-                     ///< (Permission denied)"; empty where it is sought
+  std::string text;                      ///< why, as the run's lines and the check say it; empty: it is sought
 };
 
-/// Why ResolveDosName looks for name `name` from `source` in no directory, by the resolver's own rule.
+/// Why ResolveDosName looks for `name` from `source` in no directory: "no such drive: KESTRUNE_DRIVES does not map C:".
 NotSought WhyNotSought(host::FileServices& files, std::string_view name, NameSource source = NameSource::kList);
 
 /// ResolveDosName for an existing file, for a name typed at the host's

@@ -40,8 +40,7 @@ constexpr std::chrono::seconds kEndSignalWait{5};
 enum class PairPart {
   kAlone,   ///< no pair (a mode of one file), or the second of a pair whose first failed
   kFirst,   ///< the first: once its screen is up, the ending signals stay held for the second
-  kSecond,  ///< the second, the first up: the ending signals stay held past it, however it ends, for the
-            ///< caller to let through (the targets' lock let go, target_lock.h)
+  kSecond,  ///< the second, the first up: the signals stay held past it, however it ends (TargetLock::Release)
 };
 
 /// What a target is.
