@@ -131,11 +131,13 @@ std::string NotLookedFor(std::string_view name, const Context& context) {
   const dos::NotSought why = dos::WhyNotSought(context.files, name);
   if (why.text.empty()) return {};
   if (why.workingDirectory)
-    return why.text + ": cd to the board's directory first (the unit's WorkingDirectory=, cd /srv/bbs && in the crontab)";
+    return why.text +
+           ": cd to the board's directory first (the unit's WorkingDirectory=, cd /srv/bbs && in the crontab)";
   if (why.drive == dos::DriveFault::kNoRoot)
     return why.text + ", and from there a run takes a name starting with \\ for one on no drive (path not found)";
   if (dos::DriveMap.drives.empty()) return why.text + " (path not found)";
-  return why.text + ", and a run takes a letter it does not map, C: too, for a drive that does not exist (path not found)";
+  return why.text +
+         ", and a run takes a letter it does not map, C: too, for a drive that does not exist (path not found)";
 }
 
 // The numbered error a run reports for hardware failure `critical`.

@@ -163,8 +163,10 @@ int16_t Failed(OpenCopy& copy) {
 
 // The target's failure as the replacement's own refusal says it.
 int16_t TargetFailed(OpenCopy& copy) {
-  Say(copy, false, copy.target.plan.way == ReplaceWay::kRefused ? TargetRefusal(copy.files, copy.targetName, copy.target.plan)
-                                                                 : Said(copy.target.failed));
+  const Replacement& target = copy.target;
+  Say(copy, false,
+      target.plan.way == ReplaceWay::kRefused ? TargetRefusal(copy.files, copy.targetName, target.plan)
+                                              : Said(target.failed));
   return Failed(copy);
 }
 
