@@ -102,7 +102,7 @@ void CheckResolved(std::string_view name) {
   const int outcome = fuzz::Outcome([&] {
     found = dos::ResolveDosName(Files(), name, dos::NameUse::kExisting, existingPlace);
     made = dos::ResolveDosName(Files(), name, dos::NameUse::kCreate, createdPlace);
-    fault = dos::DriveFaultOf(Files(), name);
+    fault = dos::WhyNotSought(Files(), name).drive;
     current = dos::CurrentDrive(Files());
   });
   fuzz::Expect(outcome == 0, "the resolver raises nothing");

@@ -124,25 +124,20 @@ std::string NotLookedAt(const DosStatus& status, std::string_view name, const Co
          "; give the account that permission on " + directory + " (chmod, chgrp)";
 }
 
-// Why a run finds `name` on no drive, by the resolver's own rule; empty
-// when it is on one.
-std::string NoDrive(std::string_view name, const Context& context) {
-  switch (dos::DriveFaultOf(context.files, name)) {
-    case dos::DriveFault::kNone:
-      return {};
-    case dos::DriveFault::kNoSuchDrive:
-      if (!dos::DriveMap.drives.empty())
-        return "no such drive: " + std::string(dos::kDrivesVariable) + " does not map " +
-               ShownDosName(name.substr(0, 2)) +
-               ", and a run takes a letter it does not map, C: too, for a drive that does not exist (path not found)";
-      return "no such drive: without " + std::string(dos::kDrivesVariable) +
-             ", a run knows C: alone, the host's root (path not found)";
-    case dos::DriveFault::kNoRoot:
-      return "on no drive: the working directory, " + ShownHostText(context.workingDirectory) +
-             ", lies outside every directory that " + std::string(dos::kDrivesVariable) +
-             " maps, and from there a run takes a name starting with \\ for one on no drive (path not found)";
-  }
-  return {};
+// Why a run looks for `name` in no directory, by the resolver's own rule,
+// in the words of the run's line and what a run makes of it; empty when it
+// is looked for.
+std::string NotLookedFor(std::string_view name, const Context& context) {
+  const dos::NotSought why = dos::WhyNotSought(context.files, name);
+  if (why.text.empty()) return {};
+  if (why.workingDirectory)
+    return why.text +
+           ": cd to the board's directory first (the unit's WorkingDirectory=, cd /srv/bbs && in the crontab)";
+  if (why.drive == dos::DriveFault::kNoRoot)
+    return why.text + ", and from there a run takes a name starting with \\ for one on no drive (path not found)";
+  if (dos::DriveMap.drives.empty()) return why.text + " (path not found)";
+  return why.text +
+         ", and a run takes a letter it does not map, C: too, for a drive that does not exist (path not found)";
 }
 
 // The numbered error a run reports for hardware failure `critical`.
@@ -162,8 +157,8 @@ std::string CriticalText(const CriticalError& critical) {
 // where it looked; a hardware failure on the way is what a run meets there.
 std::string NotResolved(const DosStatus& status, std::string_view name, const Context& context) {
   try {
-    const std::string why = status.code == kPathNotFound ? NoDrive(name, context) : std::string();
-    if (!why.empty()) return why;
+    const bool unseen = status.code == kPathNotFound || status.code == kAccessDenied;
+    if (const std::string why = unseen ? NotLookedFor(name, context) : std::string(); !why.empty()) return why;
     const std::string denied = status.code == kAccessDenied ? NotLookedAt(status, name, context) : std::string();
     if (!denied.empty()) return denied + DriveMapHint(name) + Utf8NameHint(name);
     return Refusal(status) + LookedFor(name, context) + DriveMapHint(name) + Utf8NameHint(name);

@@ -6,8 +6,10 @@
 
 #include "dos/drive_map.h"
 #include "dos/name_match.h"
+#include "dos/working_directory.h"
 #include "ground/host_path.h"
 #include "ground/letter_case.h"
+#include "ground/shown_text.h"
 
 namespace dos {
 
@@ -112,12 +114,14 @@ void FindHolder(host::FileServices& files, WorkingPlace& working, NameSource sou
 }
 
 // The working place for a name from `source`, or nullopt when the host
-// cannot report the directory.
-std::optional<WorkingPlace> FindWorkingPlace(host::FileServices& files, NameSource source) {
+// cannot report the directory; `refusal`, where given, is then the host's
+// refusal to look at it (this account may not search it), else kNoPath.
+std::optional<WorkingPlace> FindWorkingPlace(host::FileServices& files, NameSource source,
+                                             DosStatus* refusal = nullptr) {
   WorkingPlace working;
-  if (!files.Resolve(nullptr, ".", working.place).ok() || working.place.path.empty() ||
-      working.place.path[0] != '/')
-    return std::nullopt;
+  const DosStatus found = files.Resolve(nullptr, ".", working.place);
+  if (refusal) *refusal = found.code == kAccessDenied ? found : kNoPath;
+  if (!found.ok() || working.place.path.empty() || working.place.path[0] != '/') return std::nullopt;
   working.parts = HostPathParts(working.place.path);
   FindHolder(files, working, source);
   return working;
@@ -283,15 +287,16 @@ DosStatus ResolveLastPart(host::FileServices& files, Way& way, std::string_view 
 // Where `name` (its drive taken) starts on `drive`: the drive's current
 // directory, or its root for a name that starts with a separator, unless
 // the name begins with that directory as the host spells it.
-DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPlace>& working, char drive,
-                        std::string_view& name, NameSource source, std::optional<Way>& way, host::Place& start) {
+DosStatus StartOf(host::FileServices& files, const std::optional<WorkingPlace>& working,
+                  const DosStatus& unknown, char drive, std::string_view& name, NameSource source,
+                  std::optional<Way>& way, host::Place& start) {
   std::span<const std::string> current;
   bool isWorking = false;
   const bool hasCurrent = CurrentDirectoryAt(working, drive, current, source, isWorking);
   size_t taken = 0;
   const bool rooted = !name.empty() && IsDosSeparator(name[0]);
   const size_t count = rooted ? TakeCurrentDirectory(current, name, taken) : current.size();
-  if (!rooted && !hasCurrent) return kNoPath;
+  if (!rooted && !hasCurrent) return working ? kNoPath : unknown;  // a working directory not looked at
   if (rooted) name.remove_prefix(taken + 1);
   if (hasCurrent && isWorking && count == current.size()) {
     way.emplace(working->place, count);
@@ -315,11 +320,14 @@ DosStatus Resolve(host::FileServices& files, std::string_view name, NameUse use,
                         host::Place& place, NameSource source) {
   place = {};
   // Where the working directory stands is found once for the whole name.
-  const std::optional<WorkingPlace> working = FindWorkingPlace(files, source);
+  DosStatus unknown;
+  const std::optional<WorkingPlace> working = FindWorkingPlace(files, source, &unknown);
   const char drive = TakeDrive(working, name, source);
-  if (FaultOn(drive, name, source) != DriveFault::kNone) return kNoPath;
+  // Where the working directory was not looked at, neither is the drive it decides.
+  if (const DriveFault fault = FaultOn(drive, name, source); fault != DriveFault::kNone)
+    return fault == DriveFault::kNoRoot && !working ? unknown : kNoPath;
   std::optional<Way> way;
-  if (const DosStatus status = StartOf(files, working, drive, name, source, way, place); !status.ok()) {
+  if (const DosStatus status = StartOf(files, working, unknown, drive, name, source, way, place); !status.ok()) {
     if (status.code != kAccessDenied) place = {};
     return status.code == kAccessDenied ? status : kNoPath;
   }
@@ -354,9 +362,28 @@ DosStatus ResolveTypedName(host::FileServices& files, std::string_view name, hos
   return Resolve(files, name, NameUse::kExisting, PartBytes::kHost, place, NameSource::kCommandLine);
 }
 
-DriveFault DriveFaultOf(host::FileServices& files, std::string_view name, NameSource source) {
-  const char drive = TakeDrive(FindWorkingPlace(files, source), name, source);
-  return FaultOn(drive, name, source);
+NotSought WhyNotSought(host::FileServices& files, std::string_view name, NameSource source) {
+  DosStatus unknown;
+  const std::optional<WorkingPlace> working = FindWorkingPlace(files, source, &unknown);
+  const std::string_view written = name;
+  const char drive = TakeDrive(working, name, source);
+  const std::string drives(kDrivesVariable);
+  NotSought why{FaultOn(drive, name, source), false, {}};
+  const bool rooted = !name.empty() && IsDosSeparator(name[0]);
+  const auto workingDirectory = [&] { return ShownHostText(WorkingDirectory(files)); };
+  if (why.drive == DriveFault::kNoSuchDrive) {
+    why.text = DrivesMapped() ? "no such drive: " + drives + " does not map " + ShownDosName(written.substr(0, 2))
+                              : "no such drive: without " + drives + ", a run knows C: alone, the host's root";
+  } else if (!working && unknown.code == kAccessDenied && (!rooted || why.drive == DriveFault::kNoRoot)) {
+    // The drive of a name from the root is the working directory's too.
+    why = {DriveFault::kNone, true,
+           "the working directory, " + workingDirectory() + ", may not be searched by this account (" +
+               (unknown.cause != 0 ? host::ErrorText(unknown.cause) : std::string("Permission denied")) + ")"};
+  } else if (why.drive == DriveFault::kNoRoot) {
+    why.text = "on no drive: the working directory, " + workingDirectory() + ", lies outside every directory that " +
+               drives + " maps";
+  }
+  return why;
 }
 
 bool CurrentDirectoryParts(host::FileServices& files, char drive, std::vector<std::string>& parts,

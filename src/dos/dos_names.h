@@ -77,9 +77,15 @@ enum class NameUse { kExisting, kCreate };
 DosStatus ResolveDosName(host::FileServices& files, std::string_view name, NameUse use, host::Place& place,
                                NameSource source = NameSource::kList);
 
-/// Why ResolveDosName finds name `name` from `source` on no drive, by the
-/// resolver's own rule; kNone when it is on one.
-DriveFault DriveFaultOf(host::FileServices& files, std::string_view name, NameSource source = NameSource::kList);
+/// Why ResolveDosName looks for a name in no directory.
+struct NotSought {
+  DriveFault drive = DriveFault::kNone;  ///< it is on no drive, and why
+  bool workingDirectory = false;         ///< it needs the working directory, which this account may not search
+  std::string text;                      ///< why, as the run's lines and the check say it; empty: it is sought
+};
+
+/// Why ResolveDosName looks for `name` from `source` in no directory: "no such drive: KESTRUNE_DRIVES does not map C:".
+NotSought WhyNotSought(host::FileServices& files, std::string_view name, NameSource source = NameSource::kList);
 
 /// ResolveDosName for an existing file, for a name typed at the host's
 /// shell (the list file's name when its DOS form finds no file): its bytes

@@ -45,7 +45,9 @@ void RunDriver(host::FileServices& files, const std::string& listFileName, const
 // An unattended run's end: its lines, its record, then the end sequence;
 // the status tells how it went.  The targets stay locked until the record
 // is written, so that the records of runs at once come in the order their
-// screens went up.
+// screens went up, and an ending signal that waited for the pair of
+// screens acts only then, so that the record says which entry is up (its
+// write bounded by the streams' wait).
 int EndUnattended(host::FileServices& files, const RunAccount& account, RunEnd how, TargetLock& lock) {
   bool recorded = true;
   try {
@@ -86,6 +88,6 @@ int RunProgram(host::FileServices& files, const std::string& commandTail) {
     if (!Console.Unattended) ReportFailure(failure.code(), failure.location());
   }
   if (Console.Unattended) return EndUnattended(files, account, how, lock);
-  lock.Release();  // before the key prompt, which may wait for ever
+  lock.Release();  // and a signal held for the pair acts: before the key prompt, which may wait for ever
   return EndRun(how);
 }

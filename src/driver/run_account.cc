@@ -126,8 +126,11 @@ std::string RecordLine(host::FileServices& files, const RunAccount& account) {
   if (rotation.skipped != 0) line += ", taken for entry " + std::to_string(rotation.skipped) + ", which was up";
   line += ": ";
   // A mode that copies one file copies it twice, and two targets may be one
-  // file (a link to the other): such a target is said once, as it ends.
-  const std::string first = Holds(rotation, 0, workingDirectory), second = Holds(rotation, 1, workingDirectory);
+  // file (a link to the other): such a target is said once, as it ends, by
+  // the first copy where the run ended before the second.
+  const std::string first = Holds(rotation, 0, workingDirectory);
+  if (rotation.copies < 2 && RotationList.FirstTarget == RotationList.SecondTarget) return line + first;
+  const std::string second = Holds(rotation, 1, workingDirectory);
   const CopyReport& last = rotation.reports[1];
   if (rotation.copies == 2 && !last.target.empty() && last.target == rotation.reports[0].target)
     return line + (rotation.results[1] == 0 || last.state == TargetState::kTorn ? second : first);

@@ -156,10 +156,8 @@ void EndNow(int status) {
 
 void RemoveOnEndSignalAt(int directory, std::string_view name) {
   // A name too long for the host names no file it could have made.
-  if (directory < 0 || name.empty() || name.size() > NAME_MAX) {
-    endSignal.armed.store(EndSignalRecord::kNone, std::memory_order_release);
-    return;
-  }
+  if (directory < 0 || name.empty() || name.size() > NAME_MAX)
+    return endSignal.armed.store(EndSignalRecord::kNone, std::memory_order_release);
   const int spare = endSignal.armed.load(std::memory_order_relaxed) == 1 ? 2 : 1;
   endSignal.directories[spare - 1] = directory;
   std::memcpy(endSignal.names[spare - 1], name.data(), name.size());

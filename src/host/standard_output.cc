@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/retry.h"
 #include "host/terminal_modes.h"
@@ -21,8 +22,9 @@ namespace {
 
 constexpr size_t kBufferSize = 8192;
 // How long the streams may keep a run waiting, in all: then what they do not
-// take is lost, and the run goes on.
+// take is lost, and the run goes on; an answer so cut short is said to be.
 constexpr std::chrono::milliseconds kStreamWait{5000};
+constexpr std::string_view kStreamStalled = "the output took nothing more in the 5 s a run waits for it";
 
 // The standard streams as the run writes them, and the queue of standard
 // output.
@@ -67,9 +69,7 @@ int WriteAll(int fd, std::string_view bytes) {
 
 // Writes out the queue: 0, or the error that stopped it.
 int WriteQueue() {
-  const int error = WriteAll(STDOUT_FILENO, std::string_view(streams.buffer, streams.buffered));
-  streams.buffered = 0;
-  return error;
+  return WriteAll(STDOUT_FILENO, std::string_view(streams.buffer, std::exchange(streams.buffered, 0)));
 }
 
 }  // namespace
@@ -107,7 +107,9 @@ bool WriteAnswer(std::string_view program, std::string_view bytes) {
   int error = WriteQueue();
   if (error == 0) error = WriteAll(STDOUT_FILENO, bytes);
   if (error == 0) return true;
-  WriteStandardError(std::string(program) + ": write error: " + std::strerror(error) + "\n");
+  // A reader that took nothing for the whole wait: said so, not as the EAGAIN that ended it.
+  WriteStandardError(std::string(program) + ": write error: " +
+                     (error == EAGAIN ? std::string(kStreamStalled) : std::strerror(error)) + "\n");
   return false;
 }
 

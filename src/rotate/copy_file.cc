@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "dos/dos_names.h"
 #include "dos/working_directory.h"
 #include "ground/letter_case.h"
 #include "ground/shown_text.h"
@@ -24,6 +25,7 @@ FileStamp SavedStamp{};
 
 struct OpenCopy {
   host::FileServices& files;
+  std::string_view sourceName, targetName;  ///< the DOS names
   host::Handle source = host::kNoHandle;
   Replacement target;
   CopyReport* report = nullptr;
@@ -59,18 +61,27 @@ std::string Refused(host::FileServices& files, const RefusedLink& link) {
   return RefusedLinkText(link, dos::WorkingDirectory(files));
 }
 
-// Why the source's plan fails the copy.
-std::string SourceRefusal(host::FileServices& files, const SourcePlan& plan) {
+// Why DOS name `name` does not resolve (`status`): where it is looked for
+// in no directory, the words the check says too, else the host's.
+std::string Unresolved(host::FileServices& files, std::string_view name, const DosStatus& status) {
+  std::string why = dos::WhyNotSought(files, name).text;
+  if (why.empty()) return Said(status);
+  why[0] = UpperCaseChar(why[0]);  // as the host's words begin
+  return why;
+}
+
+// Why the source's plan for DOS name `name` fails the copy.
+std::string SourceRefusal(host::FileServices& files, std::string_view name, const SourcePlan& plan) {
   if (plan.place.refused) return Refused(files, *plan.place.refused);
-  if (!plan.resolved.ok()) return Said(plan.resolved);
+  if (!plan.resolved.ok()) return Unresolved(files, name, plan.resolved);
   if (plan.kind == SourceKind::kDirectory) return "Is a directory";
   if (plan.kind == SourceKind::kPipe) return PipeOrSocket(plan.place.identity);
   return "File too large: " + Quantity(plan.place.identity.size, "byte") + ", beyond the file-size limit of " +
          Quantity(plan.limit, "byte");
 }
 
-// Why the target's plan refuses it.
-std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan) {
+// Why the target's plan for DOS name `name` refuses it.
+std::string TargetRefusal(host::FileServices& files, std::string_view name, const ReplacementPlan& plan) {
   if (plan.place.refused) return Refused(files, *plan.place.refused);
   switch (plan.reason) {
     case TargetReason::kSameFile:
@@ -98,7 +109,7 @@ std::string TargetRefusal(host::FileServices& files, const ReplacementPlan& plan
     case TargetReason::kNameNotMade:
       return "Bad file name: a control byte, * or ? in a name a run would make";
     default:
-      return Said(plan.resolved);
+      return Unresolved(files, name, plan.resolved);
   }
 }
 
@@ -162,8 +173,10 @@ int16_t Failed(OpenCopy& copy) {
 
 // The target's failure as the replacement's own refusal says it.
 int16_t TargetFailed(OpenCopy& copy) {
-  Say(copy, false, copy.target.plan.way == ReplaceWay::kRefused ? TargetRefusal(copy.files, copy.target.plan)
-                                                                 : Said(copy.target.failed));
+  const Replacement& target = copy.target;
+  Say(copy, false,
+      target.plan.way == ReplaceWay::kRefused ? TargetRefusal(copy.files, copy.targetName, target.plan)
+                                              : Said(target.failed));
   return Failed(copy);
 }
 
@@ -174,17 +187,17 @@ int16_t DiskFull(OpenCopy& copy) {
 }
 
 int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIdentity& source,
-                           std::string_view targetName, const host::Place* targetPlace, bool pairFollows) {
+                           std::string_view targetName, const host::Place* targetPlace, PairPart pair) {
   SavedStamp = source.stamp;
   // Judged again on the handle: the file may have grown since its plan.
   if (BeyondLimit(source, plan.limit)) {
     SourcePlan grown = plan;
     grown.place.identity = source;
-    Say(copy, true, SourceRefusal(copy.files, grown));
+    Say(copy, true, SourceRefusal(copy.files, copy.sourceName, grown));
     return Failed(copy);
   }
   copy.target.plan = PlanReplacement(copy.files, targetName, &source, targetPlace);
-  copy.target.pairFollows = pairFollows;
+  copy.target.pair = pair;
   copy.planned = true;
   if (copy.report && copy.target.plan.resolved.ok()) copy.report->target = copy.target.plan.place.path;
   // Written in place, a screen the disk has no room for would be torn:
@@ -216,8 +229,8 @@ int16_t CopyFromOpenSource(OpenCopy& copy, const SourcePlan& plan, const FileIde
 }  // namespace
 
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
-              CopyReport* report, const host::Place* targetPlace, bool pairFollows) {
-  OpenCopy copy{files, host::kNoHandle, {}, report};
+              CopyReport* report, const host::Place* targetPlace, PairPart pair) {
+  OpenCopy copy{files, source, target, host::kNoHandle, {}, report};
   if (report) {
     *report = {};
     report->sourceName = source;
@@ -226,7 +239,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
   const SourcePlan plan = PlanSource(files, source);
   if (report && plan.resolved.ok()) report->source = plan.place.path;
   if (const int16_t refused = plan.failure(); refused != 0) {
-    if (report) report->cause = SourceRefusal(files, plan);
+    if (report) report->cause = SourceRefusal(files, source, plan);
     result = refused;
     return;
   }
@@ -238,7 +251,7 @@ void CopyFile(host::FileServices& files, const std::string& source, const std::s
   }
   if (opened.characterDevice) host::LetEndSignalsThrough();  // a device's read may wait for ever: no signal waits
   try {
-    result = CopyFromOpenSource(copy, plan, opened, target, targetPlace, pairFollows);
+    result = CopyFromOpenSource(copy, plan, opened, target, targetPlace, pair);
     if (report) report->state = result == 0 ? TargetState::kReplaced : report->state;
   } catch (const CriticalError& critical) {
     Say(copy, copy.atSource, critical.cause != 0 ? host::ErrorText(critical.cause) : "Hardware failure");

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/file_services.h"
+#include "rotate/target_replacement.h"
 
 /// What became of a copy's target.
 enum class TargetState {
@@ -52,11 +53,12 @@ struct CopyReport {
 /// A hardware failure is no result: its CriticalError propagates, with
 /// the target unchanged and both files closed.  `report`, where given,
 /// says what the copy met; `targetPlace`, where given, is where `target`
-/// was resolved already (PlanReplacement's `resolved`).  `pairFollows`:
-/// the first copy of a pair, after which the ending signals stay held for
-/// the second (Replacement::pairFollows) when it succeeds.
+/// was resolved already (PlanReplacement's `resolved`).  `pair`: the
+/// copy's part in a pair of screens, which decides whether the ending
+/// signals stay held after it (PairPart).
 void CopyFile(host::FileServices& files, const std::string& source, const std::string& target, int16_t& result,
-              CopyReport* report = nullptr, const host::Place* targetPlace = nullptr, bool pairFollows = false);
+              CopyReport* report = nullptr, const host::Place* targetPlace = nullptr,
+              PairPart pair = PairPart::kAlone);
 
 /// Host path `path` shown from working directory `workingDirectory`, or DOS name `dosName` where it is empty.
 std::string ShownFile(const std::string& path, const std::string& dosName, std::string_view workingDirectory);

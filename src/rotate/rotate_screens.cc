@@ -43,7 +43,7 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
 }
 
 // One copy of the rotation, to the target's place where the lock found it
-// (`pairFollows`: the first of a pair); a failure is said in its line, which
+// (`pair`: its part in a pair of screens); a failure is said in its line, which
 // an unattended run keeps in `said` and does not write again (a mode of one
 // file copies it twice).  `first`: the first copy's report, where this is
 // the second (`firstMade`: that copy was made).  Copies none where the
@@ -52,7 +52,7 @@ std::string LookedAt(host::FileServices& files, const std::string& target) {
 // count at its end instead.
 void CopyScreen(host::FileServices& files, const std::string& source, const std::string& target,
                 const host::Place* targetPlace, CallSite copySite, CallSite messageSite,
-                const std::optional<LockFailure>& unlocked, bool pairFollows, const CopyReport* first,
+                const std::optional<LockFailure>& unlocked, PairPart pair, const CopyReport* first,
                 bool firstMade, bool entryRead, int16_t& result, CopyReport& report, std::string& said) {
   // the copy before was this one, and was made
   const bool madeBefore = first && firstMade && first->sourceName == source && first->targetName == target;
@@ -68,7 +68,7 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
       NeedRoomForNul(source);
       NeedRoomForNul(target);
       try {
-        CopyFile(files, source, target, result, &report, targetPlace, pairFollows);
+        CopyFile(files, source, target, result, &report, targetPlace, pair);
       } catch (const CriticalError&) {
         report.madeBefore = madeBefore;  // for the line that ends the run
         throw;
@@ -150,18 +150,18 @@ void RotateScreens(host::FileServices& files, TargetLock& lock, Rotation* rotati
   };
   // Once the first screen of a pair is up, an ending signal waits for the
   // second (the first copy holds it from before its screen is up, and the
-  // second has the whole wait), so that the pair stays one entry's; it acts
-  // once the rotation ends, however it ends.
+  // second has the whole wait), so that the pair stays one entry's, and
+  // then, however the second ends, until the lock is let go: after the
+  // run's record, so that the record says which entry is up.
   const bool pair = copies[1].target != copies[0].target;
-  struct LetThrough {
-    ~LetThrough() { host::LetEndSignalsThrough(); }
-  } letThrough;
   std::string said;
   for (const auto& copy : copies) {
     const int n = done.copies++;
-    if (n == 1 && done.results[0] == 0 && pair) host::HoldEndSignals(kEndSignalWait);
+    const bool firstUp = n == 1 && done.results[0] == 0 && pair;
+    if (firstUp) host::HoldEndSignals(kEndSignalWait);
+    const PairPart part = n == 0 && pair ? PairPart::kFirst : firstUp ? PairPart::kSecond : PairPart::kAlone;
     CopyScreen(files, copy.source, copy.target, lock.Resolved(static_cast<size_t>(n)), copy.copy, copy.message,
-               unlocked, n == 0 && pair, n == 1 ? &done.reports[0] : nullptr, done.results[0] == 0,
+               unlocked, part, n == 1 ? &done.reports[0] : nullptr, done.results[0] == 0,
                EntryRead(RotationList, done.slot), done.results[n], done.reports[n], said);
   }
 }

@@ -43,7 +43,8 @@ struct Rotation {
 
 /// Draws entry numbers until one lies in 1 to N, then, with the targets'
 /// directories locked against other runs by `lock` (which the caller lets
-/// go: an unattended run once its record is written), where the draw
+/// go: an unattended run once its record is written; an ending signal that
+/// comes once the first screen of a pair is up waits for it), where the draw
 /// need not repeat (NoRepeatChosen, held_entry.h) takes the entry EntryTaken
 /// gives for what the targets hold, and copies that
 /// entry's first and second source over the first and second target

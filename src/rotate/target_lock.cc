@@ -4,6 +4,7 @@
 
 #include "dos/dos_names.h"
 #include "host/clock.h"
+#include "host/process.h"
 #include "ground/file_identity.h"
 
 namespace {
@@ -33,6 +34,7 @@ void TargetLock::Release() {
   }
   held_.clear();
   places_.clear();
+  host::LetEndSignalsThrough();
 }
 
 const host::Place* TargetLock::Resolved(size_t i) const {

@@ -37,7 +37,7 @@ class TargetLock {
   /// place of an earlier target, whose copy may replace what is there.
   const host::Place* Resolved(size_t i) const;
 
-  /// Lets every lock go, and the places Take resolved.
+  /// Lets every lock go, and the places Take resolved; an ending signal held for a pair (PairPart) acts now.
   void Release();
 
  private:

@@ -274,12 +274,12 @@ Commit CommitReplacement(host::FileServices& files, Replacement& replacement, co
     replacement.torn = false;
     if (replacement.standIn) RemoveStandIn(files, *replacement.standIn);
     replacement.standIn.reset();
-    if (!replacement.pairFollows) host::LetEndSignalsThrough();
+    if (replacement.pair == PairPart::kAlone) host::LetEndSignalsThrough();
     return Commit::kDone;
   }
   if (replacement.keepsFile || replacement.plan.way == ReplaceWay::kStandInInPlace) return Commit::kWriteInPlace;
   // Held before the screen is up, so that no signal finds half a pair.
-  if (replacement.pairFollows) host::HoldEndSignals(kEndSignalWait);
+  if (replacement.pair == PairPart::kFirst) host::HoldEndSignals(kEndSignalWait);
   if (!(replacement.failed = files.Rename(*replacement.standIn, replacement.plan.place)).ok()) return Commit::kFailed;
   replacement.standIn.reset();
   files.RemoveOnEndSignal(nullptr);
@@ -296,6 +296,6 @@ void AbandonReplacement(host::FileServices& files, Replacement& replacement) {
   if (replacement.handle != host::kNoHandle) Quietly([&] { (void)files.Close(replacement.handle); });
   if (replacement.standIn) RemoveStandIn(files, *replacement.standIn);
   files.RemoveOnEndSignal(nullptr);
-  host::LetEndSignalsThrough();
+  if (replacement.pair != PairPart::kSecond) host::LetEndSignalsThrough();  // the first is up: they wait on
   replacement = {};
 }

@@ -39,6 +39,13 @@
 /// SIGKILL.  A screen that takes longer is ended torn (in place) or left from the entry before (the pair's second).
 constexpr std::chrono::seconds kEndSignalWait{5};
 
+/// A copy's part in a pair of screens, for the hold of the ending signals.
+enum class PairPart {
+  kAlone,   ///< no pair (a mode of one file), or the second of a pair whose first failed
+  kFirst,   ///< the first: once its screen is up, the ending signals stay held for the second
+  kSecond,  ///< the second, the first up: the signals stay held past it, however it ends (TargetLock::Release)
+};
+
 /// What a target is.
 enum class TargetKind {
   kUnresolved,  ///< its name does not resolve
@@ -153,8 +160,7 @@ struct Replacement {
   bool inPlace = false;                   ///< the target itself is written
   bool torn = false;                      ///< the target is emptied and not whole again yet
   bool keepsFile = false;                 ///< the stand-in cannot carry the target's attributes
-  bool pairFollows = false;               ///< the first screen of a pair: once it is up, the ending
-                                          ///< signals wait for the second (kEndSignalWait)
+  PairPart pair = PairPart::kAlone;       ///< its part in a pair of screens
   DosStatus failed;                       ///< the host's refusal that failed it, where one did
 };
 

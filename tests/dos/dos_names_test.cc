@@ -319,13 +319,13 @@ TEST_P(MappedDrives, ANameFromAListReachesOnlyTheMappedDrivesAndTheWorkingDirect
       EXPECT_EQ(Resolve(c.name), c.fromList) << c.name;
       EXPECT_EQ(Resolve(c.name, NameUse::kCreate), c.fromList) << c.name;
       EXPECT_EQ(Typed(c.name), c.typed) << c.name;
-      EXPECT_EQ(dos::DriveFaultOf(Files(), c.name), c.fault) << c.name;
+      EXPECT_EQ(dos::WhyNotSought(Files(), c.name).drive, c.fault) << c.name;
     }
   }
   // Inside E:, a leading backslash is E:'s root.
   test::ScopedWorkingDirectory cwd(dir_ / "bbs/Screens");
   EXPECT_EQ(Resolve("\\SCREENS\\MENUA.SCR"), Host("bbs/Screens/menua.scr"));
-  EXPECT_EQ(dos::DriveFaultOf(Files(), Dos("MENU.BBS")), dos::DriveFault::kNoSuchDrive);
+  EXPECT_EQ(dos::WhyNotSought(Files(), Dos("MENU.BBS")).drive, dos::DriveFault::kNoSuchDrive);
   EXPECT_EQ(Typed(Dos("MENU.BBS")), Host("menu.bbs"));
 }
 

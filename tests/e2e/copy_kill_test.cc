@@ -332,36 +332,55 @@ TEST(EndSignals, AHangUpIgnoredAtStartStaysIgnored) {
 
 
 // A signal that comes once the first screen of a pair is up waits for the
-// second (here just before its source is opened), so that the pair stays
-// one entry's; then the run ends by it.
-TEST(EndSignals, ASignalBetweenTheCopiesOfAPairWaitsForTheSecond) {
-  ScratchDir dir;
-  WriteOneEntryBoard(dir);
-  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
-                                    .env = {"KESTRUNE_UNATTENDED=1", "KESTRUNE_BEFORE=openread:3:kill -TERM $PPID"},
-                                    .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
-  EXPECT_EQ(run.signal, SIGTERM);
-  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
-  EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
-  EXPECT_EQ(Names(dir / "board"), (std::vector<std::string>{"menu.bbs", "menu.scr"}));
-}
-
-// Written in place, the first screen of a pair that a signal meets part
-// written keeps it waiting for the second too, not only for itself: the
-// account may write the screens, not add a name beside them.
-TEST(EndSignals, ASignalDuringAFirstScreenWrittenInPlaceWaitsForTheSecond) {
-  if (const std::string why = CannotRunAsNobody(); !why.empty()) GTEST_SKIP() << why;
-  ScratchDir dir;
-  WriteOneEntryBoard(dir);
-  for (const std::string& path : {dir.path(), dir / "board"}) ASSERT_EQ(chmod(path.c_str(), 0755), 0);
-  for (const char* screen : {"board/menu.bbs", "board/menu.scr"}) ASSERT_EQ(chmod((dir / screen).c_str(), 0666), 0);
-  const RunResult run = RunAsNobody({.args = {"rot.lst"}, .workingDirectory = dir.path(),
-                                     .env = {"KESTRUNE_UNATTENDED=1", "KESTRUNE_BEFORE=write:1:kill -TERM $PPID"},
-                                     .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
-  EXPECT_EQ(run.signal, SIGTERM);
-  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
-  EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
-  EXPECT_EQ(Names(dir / "board"), (std::vector<std::string>{"menu.bbs", "menu.scr"}));
+// second, so that the pair stays one entry's, and for the record of an
+// unattended run, however the second copy ends: the night's log says which
+// entry is up, then the run ends by the signal.  One that comes before
+// anything is replaced (the lock waited for, or the first copy about to
+// begin) ends the run at once, with no record.
+TEST(EndSignals, ASignalOnceTheFirstScreenOfAPairIsUpWaitsForTheRecord) {
+  const struct {
+    const char* name;
+    const char* before;  ///< KESTRUNE_BEFORE
+    const char* fault;   ///< KESTRUNE_FAULT
+    bool inPlace;        ///< the account may write the screens, not add a name beside them
+    const char* record;  ///< how the record ends; empty: none
+    const char* bbs;
+    const char* scr;
+  } cases[] = {
+      {"just before the second source is opened", "openread:3:kill -TERM $PPID", "", false,
+       "board/menu.bbs holds e1.bbs; board/menu.scr holds e1.scr\n", "new bbs", "new scr"},
+      {"the second copy failing", "openread:3:kill -TERM $PPID", "write:2:short", false,
+       "board/menu.bbs holds e1.bbs; board/menu.scr is left as it was\n", "new bbs", "old scr"},
+      {"while the run waits for the targets' lock", "lock:2:kill -TERM $PPID", "lock:1:refusal:5/21", false, "",
+       "old bbs", "old scr"},
+      {"just before the first source is opened", "openread:2:kill -TERM $PPID", "", false, "", "old bbs", "old scr"},
+      // last: it needs another account
+      {"written in place, part of the first screen written", "write:1:kill -TERM $PPID", "", true,
+       "board/menu.bbs holds e1.bbs; board/menu.scr holds e1.scr\n", "new bbs", "new scr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (const std::string why = CannotRunAsNobody(); c.inPlace && !why.empty()) GTEST_SKIP() << why;
+    ScratchDir dir;
+    WriteOneEntryBoard(dir);
+    if (c.inPlace) {
+      for (const std::string& path : {dir.path(), dir / "board"}) ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+      for (const char* screen : {"board/menu.bbs", "board/menu.scr"}) ASSERT_EQ(chmod((dir / screen).c_str(), 0666), 0);
+    }
+    const RunOptions options{.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                             .env = {"KESTRUNE_UNATTENDED=1", std::string("KESTRUNE_BEFORE=") + c.before,
+                                     std::string("KESTRUNE_FAULT=") + c.fault},
+                             .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"};
+    const RunResult run = c.inPlace ? RunAsNobody(options) : RunProgram(options);
+    EXPECT_EQ(run.signal, SIGTERM);
+    if (*c.record == '\0')
+      EXPECT_EQ(run.output, "");
+    else
+      EXPECT_TRUE(run.output.ends_with(std::string(" rot.lst: entry 1, E1 (line 4): ") + c.record)) << run.output;
+    EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), c.bbs);
+    EXPECT_EQ(ReadFile(dir / "board/menu.scr"), c.scr);
+    EXPECT_EQ(Names(dir / "board"), (std::vector<std::string>{"menu.bbs", "menu.scr"}));
+  }
 }
 
 // A screen that is a device whose writes wait (a printer off line, a

@@ -35,9 +35,12 @@ class MappedBoard : public ::testing::Test {
     host_.Write("c/BBS/ROTATE.LST", OneEntryList("C:\\BBS\\SCREENS\\MENU", "C:\\BBS\\SCREENS\\MENU1"));
   }
 
-  test::RunResult Run(const std::string& cwd, std::vector<std::string> args, const std::string& drives) {
+  // `unattended`: the run of a night, its lines on standard error.
+  test::RunResult Run(const std::string& cwd, std::vector<std::string> args, const std::string& drives,
+                      bool unattended = false) {
     std::vector<std::string> env;
     if (!drives.empty()) env.push_back("KESTRUNE_DRIVES=" + drives);
+    if (unattended) env.push_back("KESTRUNE_UNATTENDED=1");
     return test::RunProgram({.args = std::move(args), .workingDirectory = cwd, .env = env});
   }
 
@@ -216,7 +219,8 @@ const std::string kNoMapping =
 // With drives mapped, a letter the mapping lacks, C: included, is no drive
 // for a name in a list: its copy fails, and the host file that an unmapped
 // C: as the host's root named before is neither written nor read.  The
-// checker says why, for each name.
+// checker says why, for each name, and an unattended run's line in the
+// same words.
 TEST_F(MappedBoard, ALetterTheMappingLacksIsNoDrive) {
   const Decoy decoy;
   host_.Write("d/SCREENS/LOGO.BBS", "old logo");
@@ -229,23 +233,27 @@ TEST_F(MappedBoard, ALetterTheMappingLacksIsNoDrive) {
   // every mapped directory, so does a name without a drive.
   const std::string fromD = test::DosSpelling(lists / "ROTATE.LST");
   struct Case {
-    std::string drives, cwd, list, target, entry, findings;
+    std::string drives, cwd, list, target, entry, findings, said;
   };
+  const std::string unmappedC = "No such drive: KESTRUNE_DRIVES does not map C:";
   const Case cases[] = {
       // The decoy written from the host's root.
       {dDrive, host_ / "d", fromD, decoy.withC + "\\MENU", decoy.withC + "\\MENU1",
        Finding(3, "target " + decoy.withC + "\\MENU.bbs" + kUnmapped) +
-           Finding(4, "entry 1: " + decoy.withC + "\\MENU1.bbs" + kUnmapped)},
+           Finding(4, "entry 1: " + decoy.withC + "\\MENU1.bbs" + kUnmapped),
+       unmappedC},
       // The decoy read into the board.
       {dDrive, host_ / "d", fromD, "D:\\SCREENS\\LOGO", decoy.withC + "\\MENU1",
-       Finding(4, "entry 1: " + decoy.withC + "\\MENU1.bbs" + kUnmapped)},
+       Finding(4, "entry 1: " + decoy.withC + "\\MENU1.bbs" + kUnmapped), unmappedC},
       {CDrive(), lists.path(), "rotate.lst", "D:\\SCREENS\\LOGO", "D:\\SCREENS\\LOGO1",
        Finding(3, "target D:\\SCREENS\\LOGO.bbs" + unmappedD) +
-           Finding(4, "entry 1: D:\\SCREENS\\LOGO1.bbs" + unmappedD)},
+           Finding(4, "entry 1: D:\\SCREENS\\LOGO1.bbs" + unmappedD),
+       "No such drive: KESTRUNE_DRIVES does not map D:"},
       // Without a mapping, D: is no drive either, as it always was.
       {"", lists.path(), "rotate.lst", "D:\\SCREENS\\LOGO", "D:\\SCREENS\\LOGO1",
        Finding(3, "target D:\\SCREENS\\LOGO.bbs" + kNoMapping) +
-           Finding(4, "entry 1: D:\\SCREENS\\LOGO1.bbs" + kNoMapping)},
+           Finding(4, "entry 1: D:\\SCREENS\\LOGO1.bbs" + kNoMapping),
+       "No such drive: without KESTRUNE_DRIVES, a run knows C: alone, the host's root"},
   };
   for (const Case& c : cases) {
     lists.Write("rotate.lst", OneEntryList(c.target, c.entry));
@@ -257,6 +265,9 @@ TEST_F(MappedBoard, ALetterTheMappingLacksIsNoDrive) {
     const test::RunResult check = Check(c.cwd, {c.list}, c.drives);
     EXPECT_EQ(check.output, ShownList(c.list, c.findings)) << c.target;
     EXPECT_EQ(check.exitCode, 1) << c.target;
+    const test::RunResult night = Run(c.cwd, {c.list}, c.drives, true);
+    EXPECT_EQ(night.exitCode, 1) << c.target;
+    EXPECT_NE(night.errors.find(": " + c.said + "; "), std::string::npos) << night.errors;
   }
 }
 
@@ -294,6 +305,9 @@ TEST_F(MappedBoard, BackslashNamesOutsideEveryMappedDirectoryAreOnNoDrive) {
     const test::RunResult check = Check(decoy.dir.path(), {"rotate.lst"}, CDrive());
     EXPECT_EQ(check.output, c.findings) << c.target;
     EXPECT_EQ(check.exitCode, 1) << c.target;
+    const std::string said = ": On no drive: the working directory, " + decoy.dir.path() +
+                             ", lies outside every directory that KESTRUNE_DRIVES maps; ";
+    EXPECT_NE(Run(decoy.dir.path(), {"rotate.lst"}, CDrive(), true).errors.find(said), std::string::npos) << c.target;
   }
   decoy.dir.Write("rotate.lst", OneEntryList("MENU", "MENU1"));
   EXPECT_EQ(AfterBanner(Run(decoy.dir.path(), {"rotate.lst"}, CDrive())), "");

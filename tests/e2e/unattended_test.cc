@@ -3,6 +3,7 @@
 // each target holds, a line on standard error for each failure naming the
 // file, the cause and what was kept, and a status that tells.  Without the
 // variable the same failures keep the DOS output and the exit code 0.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "rotate/copy_fixture.h"
 #include "support/private_tmpfs.h"
@@ -134,7 +136,8 @@ TEST(Unattended, EachCaseSaysWhatEachTargetHoldsAndEndsWithItsStatus) {
 // ends as a failed copy, not as the list; in a mode of one file, which
 // makes its copy twice, a second copy that fails alone (the disk full by
 // then, or failing) says, line and record, that the screen of the first is
-// up.
+// up, and one that ends the run at its first copy names the one target
+// once.
 TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
   const struct {
     const char* mode;
@@ -146,6 +149,10 @@ TEST(Unattended, DiskFaultsAfterTheDrawAreSaidOfTheirCopy) {
       {"BOTH", "lock:1:hardware:a",
        "kestrune_with_faults: Device fault (error 25) at the first copy, E1.bbs over BOARD\\MENU.bbs; the run ends\n",
        "rot.lst: entry 1, E1 (line 4): BOARD\\MENU.bbs is not copied; BOARD\\MENU.scr is not copied\n", "old bbs"},
+      {"BBS", "write:1:hardware:a",
+       "kestrune_with_faults: board/menu.bbs: Hardware failure; the old screen is kept; the run ends with Device fault "
+       "(error 25)\n",
+       "rot.lst: entry 1, E1 (line 4): board/menu.bbs is left as it was\n", "old bbs"},
       {"BBS", "write:2:short",
        "kestrune_with_faults: board/menu.bbs: No space left on device, the copy made a second time; board/menu.bbs "
        "holds e1.bbs from the first\n",
@@ -199,17 +206,54 @@ TEST(Unattended, AnEntryTheListDoesNotHaveIsSaidSo) {
   }
 }
 
-// A record its log cannot take (the log's disk full) is said on standard
-// error, and the run, its copies made, ends with 1, not as all done.
+// A record its log cannot take is said on standard error, and the run, its
+// copies made, ends with 1, not as all done: the log's disk full, the log
+// past the file-size limit, a pipe whose reader has gone, and one whose
+// reader took nothing all the 5 s the run waits for it.
 TEST(Unattended, ARecordTheLogCannotTakeIsSaid) {
   ScratchDir dir;
-  WriteOneEntryBoard(dir);
-  const RunResult run =
-      RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}, .stdoutPath = "/dev/full"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.errors, "kestrune: write error: No space left on device\n");
-  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
-  EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
+  const std::string log = dir.Write("kestrune.log", std::string(20000, 'x'));
+  enum class Log { kFullDisk, kPastLimit, kNeverRead, kNoLongerRead };
+  const struct {
+    Log log;
+    const char* said;
+  } cases[] = {
+      {Log::kFullDisk, "No space left on device"},
+      {Log::kPastLimit, "File too large"},
+      {Log::kNeverRead, "the output took nothing more in the 5 s a run waits for it"},
+      {Log::kNoLongerRead, "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    WriteOneEntryBoard(dir);
+    RunOptions options{.args = {"rot.lst"}, .workingDirectory = dir.path(), .env = {kUnattended}};
+    int ends[2] = {-1, -1};
+    int out = -1;
+    if (c.log == Log::kFullDisk) {
+      out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    } else if (c.log == Log::kPastLimit) {
+      out = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      options.fileSizeLimit = 10000;
+    } else {
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+      const std::string block(4096, 'x');
+      while (write(ends[1], block.data(), block.size()) > 0) {
+      }
+      ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);  // the run writes to it as to any pipe
+      if (c.log == Log::kNoLongerRead) close(std::exchange(ends[0], -1));
+      out = ends[1];
+    }
+    const std::string errors = dir / "errors";
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t child = StartProgram(options, {.output = out, .errors = err});
+    for (const int fd : {out, err}) close(fd);
+    const RunResult run = WaitForProgram(child, 10);
+    if (ends[0] >= 0) close(ends[0]);
+    EXPECT_EQ(run.exitCode, 1) << "signal " << run.signal;
+    EXPECT_EQ(ReadFile(errors), std::string("kestrune: write error: ") + c.said + "\n");
+    EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+    EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "new scr");
+  }
 }
 
 // What the DOS callers meet stays: the banner, the DOS lines, status 0.

@@ -2,6 +2,7 @@
 // without privileges (the suite runs as root, who may search any
 // directory): the refusal is reported as one, never as a missing name.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,25 @@ TEST_F(UnsearchableDirectory, ACopyThroughItIsRefusedAsAccessDenied) {
   EXPECT_EQ(test::ReadFile(dir_ / "open/sub/MENU.BBS"), "new screen\r\n");  // a new name, as written
   EXPECT_FALSE(test::Exists(dir_ / "open/MENU.BBS"));
   EXPECT_FALSE(test::Exists(dir_ / "priv/MENU.BBS"));
+}
+
+// Root's cron starts in root's home (here priv/) on a list of the board's
+// account, which the run and the check take on: the working directory,
+// which that account may not search, is said to be one, not missing.
+TEST_F(UnsearchableDirectory, AWorkingDirectoryTheListsOwnerMayNotSearchIsSaidToBeOne) {
+  const std::string list = dir_.Write("open/night.lst", "1\r\nBBS\r\nMENU\r\nE1\r\n");
+  ASSERT_EQ(chown(list.c_str(), 65534, 65534), 0);
+  const std::string why = "the working directory, " + (dir_ / "priv") +
+                          ", may not be searched by this account (Permission denied)";
+  const test::RunResult run = test::RunProgram(
+      {.args = {list}, .workingDirectory = dir_ / "priv", .env = {"KESTRUNE_UNATTENDED=1"}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune: E1.bbs: T" + why.substr(1) + "; MENU.bbs is left as it was\n");
+  const test::RunResult check =
+      test::RunProgram({.args = {list}, .workingDirectory = dir_ / "priv", .program = KESTRUNE_CHECK_BINARY});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_NE(check.output.find(":4: entry 1: E1.bbs: " + why + ": "), std::string::npos) << check.output;
+  EXPECT_EQ(test::ReadFile(dir_ / "priv/e1.bbs"), "new screen\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "rotate/rotate_screens.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,47 @@ TEST(RotateScreens, TheTargetIsLookedAtOnlyWhereTheDrawNeedNotRepeat) {
     // The source, once for each of the two copies; the target once and
     // both entries of its size besides, where the variable asks.
     EXPECT_EQ(files.Count(test::FileCall::kOpenRead), chosen ? 5 : 2) << chosen;
+  }
+  ResetRotationList();
+}
+
+// Once the first screen of a pair is up, an ending signal waits, however
+// the second copy ends, until the targets' lock is let go (an unattended
+// run: after its record); a first copy that failed holds none.
+TEST(RotateScreens, APairUpHoldsTheEndingSignalsUntilTheLockGoes) {
+  test::ScratchDir dir;
+  test::ScopedWorkingDirectory cwd(dir.path());
+  const auto held = [] {
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGTERM) == 1;
+  };
+  const struct {
+    const char* what;
+    const char* firstSource;
+    const char* secondSource;
+    bool heldAfter;
+  } cases[] = {
+      {"both copies made", "E1.bbs", "E1.scr", true},
+      {"the second copy failed", "E1.bbs", "NOSUCH.scr", true},
+      {"the first copy failed", "NOSUCH.bbs", "E1.scr", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRotationList();
+    RotationList.EntryCount = 1;
+    RotationList.FirstTarget = "MENU.bbs";
+    RotationList.SecondTarget = "MENU.scr";
+    RotationList.FirstSources[1] = c.firstSource;
+    RotationList.SecondSources[1] = c.secondSource;
+    dir.Write("e1.bbs", "new bbs");
+    dir.Write("e1.scr", "new scr");
+    const auto files = host::HostFiles();
+    TargetLock lock(*files);
+    RotateScreens(*files, lock);
+    EXPECT_EQ(held(), c.heldAfter);
+    lock.Release();
+    EXPECT_FALSE(held());
   }
   ResetRotationList();
 }
