@@ -89,13 +89,13 @@ std::string TargetRefusal(host::FileServices& files, std::string_view name, cons
     case TargetReason::kNoWriteBit:
       return "Read-only: no write permission at all";
     case TargetReason::kFileAttribute: {
-      const auto [name, off] = FixingAttributes(plan.place.identity);
-      return UpperCaseChar(name[0]) + name.substr(1) + ": no account may empty it, root neither; chattr " + off +
+      const auto [flag, off] = FixingAttributes(plan.place.identity);
+      return UpperCaseChar(flag[0]) + flag.substr(1) + ": no account may empty it, root neither; chattr " + off +
              " lets a run replace it";
     }
     case TargetReason::kDirectoryAttribute: {
-      const auto [name, off] = FixingAttributes(plan.place.holder);
-      return "Its directory is " + name + ", where a new screen could be neither renamed into place nor removed; "
+      const auto [flag, off] = FixingAttributes(plan.place.holder);
+      return "Its directory is " + flag + ", where a new screen could be neither renamed into place nor removed; "
              "chattr " + off + " on the directory lets a run make it";
     }
     case TargetReason::kNotThisUser:
