@@ -7,6 +7,8 @@
 #include "dos/drive_map.h"
 #include "dos/name_match.h"
 #include "dos/working_directory.h"
+#include "host/account.h"
+#include "ground/file_identity.h"
 #include "ground/host_path.h"
 #include "ground/letter_case.h"
 #include "ground/shown_text.h"
@@ -176,6 +178,30 @@ DriveFault FaultOn(char drive, std::string_view rest, NameSource source) {
 // itself.
 bool NameThere(const host::Place& place) { return place.present || place.file != host::kNoHandle; }
 
+// In a shared sticky directory such as /tmp any account may add a name in
+// another letter case beside one's own: a name found there of another
+// account's (neither this user's nor the directory owner's).
+bool AnothersInSharedDirectory(const host::Place& directory, const host::Place& place) {
+  const uint32_t owner = place.identity.owner;
+  return SharedDirectory(directory.identity) && owner != host::EffectiveUser() && owner != directory.identity.owner;
+}
+
+// Where the name found in shared directory `directory` is another account's,
+// a spelling of this user's or the directory owner's, which is taken first.
+DosStatus FindOwnInSharedDirectory(host::FileServices& files, const host::Place& directory, const std::string& wanted,
+                                   host::Place& place) {
+  const std::vector<std::string>* names = nullptr;
+  if (!files.List(directory, names).ok()) return {};
+  for (const std::string& name : HostNamesOf(*names, wanted)) {
+    host::Place there;
+    if (!files.Resolve(&directory, name, there).ok() || !NameThere(there) || AnothersInSharedDirectory(directory, there))
+      continue;
+    place = std::move(there);
+    return {};
+  }
+  return {};
+}
+
 // Looks DOS name part `part` up in directory place `directory`.  The names
 // most often meant are tried first, each with one look-up: the spelling as
 // written, then its small form; only then is the directory listed.  Where
@@ -188,9 +214,15 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   if (wanted.empty()) return kNoFile;
   const std::vector<std::string>* names = nullptr;
   std::string found;
+  // The name found is taken, but one of another account's in a shared directory only where there is no other.
+  const auto take = [&] {
+    return AnothersInSharedDirectory(directory, place) ? FindOwnInSharedDirectory(files, directory, wanted, place)
+                                                       : DosStatus{};
+  };
   if (files.ListsFirst() && files.List(directory, names).ok() && PickHostName(*names, wanted, found)) {
     const DosStatus status = files.Resolve(&directory, found, place);
-    if (status.code == kAccessDenied || (status.ok() && NameThere(place))) return status;
+    if (status.code == kAccessDenied) return status;
+    if (status.ok() && NameThere(place)) return take();
   }
   if (wanted.find('\0') == std::string::npos) {
     const std::string small = SmallSpelling(wanted);
@@ -198,7 +230,7 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
       if (spelling == &small && small == wanted) break;
       const DosStatus status = files.Resolve(&directory, *spelling, place);
       if (status.code == kAccessDenied) return status;
-      if (status.ok() && NameThere(place)) return {};
+      if (status.ok() && NameThere(place)) return take();
     }
   }
   // A directory that may be searched but not read hides its other
@@ -209,7 +241,7 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   if (!PickHostName(*names, wanted, found)) return kNoFile;
   const DosStatus status = files.Resolve(&directory, found, place);
   if (!status.ok()) return status;
-  return NameThere(place) ? DosStatus{} : kNoFile;
+  return NameThere(place) ? take() : kNoFile;
 }
 
 // The directories a name walks through, from where it starts: ".." steps

@@ -69,22 +69,25 @@ std::string SmallSpelling(std::string_view name) {
   return small;
 }
 
+std::vector<std::string> HostNamesOf(const std::vector<std::string>& names, const std::string& wanted) {
+  const std::string small = SmallSpelling(wanted);
+  std::vector<std::string> found;
+  for (const std::string* spelling : {&wanted, &small})
+    if ((found.empty() || found[0] != *spelling) && std::find(names.begin(), names.end(), *spelling) != names.end())
+      found.push_back(*spelling);
+  const size_t likeliest = found.size();
+  for (const std::string& name : names)
+    if (name.size() == wanted.size() && name != wanted && name != small && SameButForCase(name, wanted))
+      found.push_back(name);
+  std::sort(found.begin() + static_cast<std::ptrdiff_t>(likeliest), found.end());
+  return found;
+}
+
 bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
                   std::string& found) {
-  const std::string small = SmallSpelling(wanted);
-  // The names most often meant, each found by bytes alone before any is compared letter by letter.
-  for (const std::string* spelling : {&wanted, &small})
-    if (std::find(names.begin(), names.end(), *spelling) != names.end()) {
-      found = *spelling;
-      return true;
-    }
-  const std::string* pick = nullptr;
-  for (const std::string& name : names) {
-    if (name.size() != wanted.size() || !SameButForCase(name, wanted)) continue;
-    if (pick == nullptr || name < *pick) pick = &name;
-  }
-  if (pick == nullptr) return false;
-  found = *pick;
+  std::vector<std::string> all = HostNamesOf(names, wanted);
+  if (all.empty()) return false;
+  found = std::move(all.front());
   return true;
 }
 

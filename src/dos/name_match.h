@@ -32,10 +32,13 @@ bool SameButForCase(std::string_view a, std::string_view b);
 /// that form.
 std::string SmallSpelling(std::string_view name);
 
-/// Which of `names` the host spelling `wanted` stands for: the name equal
-/// to it; else the one name that differs from it only in case; else, of
-/// several such names, its small spelling if it is one of them, and
-/// otherwise the first in byte order.  False when none matches.
+/// Every one of `names` that the host spelling `wanted` may stand for, the
+/// likeliest first: the name equal to it, its small spelling, then the
+/// others that differ from it only in case, in byte order.
+std::vector<std::string> HostNamesOf(const std::vector<std::string>& names, const std::string& wanted);
+
+/// Which of `names` the host spelling `wanted` stands for: the first of
+/// HostNamesOf.  False when none matches.
 bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
                   std::string& found);
 

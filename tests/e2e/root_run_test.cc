@@ -375,6 +375,27 @@ TEST_F(RootRun, WhatTheBoardCouldMoveInGivesItNothingItCouldNotRead) {
   ExpectContained("files the board could move in");
 }
 
+// In a shared sticky directory, where any account may add a name, the
+// board's directory in the DOS spelling of root's is passed over: the run
+// reads root's list, not the board's beside it.
+TEST_F(RootRun, ANameInAnotherCaseInASharedDirectoryTakesNothingOfRoots) {
+  ASSERT_EQ(mkdir((dir_ / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((dir_ / "shared").c_str(), 01777), 0);
+  dir_.Write("shared/lists/rot.lst", kList);
+  dir_.Write("shared/LISTS/ROT.LST", "1\r\nBOTH\r\nSCREENS\\FAKE\r\nSCREENS\\E1\r\n");
+  GiveAll("shared/LISTS", kBoard);
+  const test::RunResult run = Run("board", dir_ / "shared/lists/rot.lst");
+  EXPECT_EQ(After(run), "") << run.errors;
+  EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "board/screens/FAKE.bbs"));
+  EXPECT_EQ(Check(dir_ / "shared/lists/rot.lst").output.find("FAKE"), std::string::npos);
+  // Where the board's is the only one, it is the one there, as before: a
+  // list of an account the run cannot take on.
+  fs::remove_all(dir_ / "shared/lists");
+  EXPECT_NE(Run("board", dir_ / "shared/lists/rot.lst").errors.find("(user 64001) cannot be taken on"),
+            std::string::npos);
+}
+
 // Root's list where the board could rename another file over it, or the
 // directory above it away: refused with one line that says what to do,
 // and the run copies nothing.  What a run as root makes in the board's
