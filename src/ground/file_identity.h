@@ -95,13 +95,12 @@ inline bool MayFollowLink(uint32_t follower, const FileIdentity& link, const Fil
   return true;
 }
 
-/// True when every account but root that may write directory `holder` (its owner, its group, every account, as
-/// its bits say) may read `file`: such an account gains no byte by having moved it there from elsewhere.
+/// True when every account but root that may write directory `holder` may read `file`: such an account gains no
+/// byte by having moved it there from elsewhere.  Where others than its owner may write `holder` (a group or other
+/// bit; an ACL's entries, whose mask the group's bits are, name accounts the bits do not), every account must.
 inline bool ReadableByWriters(const FileIdentity& file, const FileIdentity& holder) {
   if (file.mode & 0004) return true;
-  if (holder.mode & 0002) return false;
-  if ((holder.mode & 0020) && !((file.mode & 0040) && file.group == holder.group)) return false;
-  return holder.owner == 0 || holder.owner == file.owner;
+  return !WritableByOthers(holder) && (holder.owner == 0 || holder.owner == file.owner);
 }
 
 /// True when `user` may use `file`, found in directory `holder`, as it is: root only where no account could have

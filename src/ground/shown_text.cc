@@ -84,12 +84,11 @@ std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDir
   if (link.unread)  // perhaps moved in by that account from where it could not read it
     return shown + " is a file" + owned + " that an account which may write its directory may not read: a run as "
            "root copies no such file into a screen, as that account could have moved it there from elsewhere; let "
-           "the board read it (chmod o+r, or give it the directory's group: chgrp, chmod g+r), or keep it where "
-           "only root may write";
+           "every account read it (chmod o+r), or keep it where no account but root and its owner may write";
   // Never "give it to that account": a hard link given away would hand over the file it links.
   constexpr std::string_view kPutACopy =
-      "; remove that name, or, where the file belongs there, put a copy of its own in its place (cp to a new name, "
-      "then mv)";
+      "; remove that name, or, where the file belongs there, put a copy of that account's own in its place (as that "
+      "account: cp to a new name, then mv)";
   if (link.pointsTo.empty() && link.linkedIn)  // perhaps a hard link that account made to another's file
     return shown + " is a file" + owned + std::string(kLinkedIn) +
            ": a run as root uses such a file only where no other account may write its directory, as a hard link "

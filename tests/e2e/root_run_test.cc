@@ -321,23 +321,32 @@ TEST_F(RootRun, NoHardLinkTurnsTheRunWhereTheBoardMayWriteRootsDirectory) {
 TEST_F(RootRun, WhatTheBoardCouldMoveInGivesItNothingItCouldNotRead) {
   ASSERT_EQ(chown((dir_ / "board/screens").c_str(), 0, kBoard), 0);
   ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), 02775), 0);
+  // The bits do not say who the directory's group or an ACL's entries
+  // are: only a file every account may read passes.
   const struct {
     const char* what;
     uid_t owner;
     gid_t group;
     mode_t mode;
+    const char* acl;  ///< the directory root:root 0755 with this ACL entry, else root:board 2775
     bool copied;
   } sources[] = {
-      {"root's, only root may read it", 0, 0, 0600, false},
-      {"root's, the directory's group may read it", 0, kBoard, 0640, true},
-      {"root's, another group may read it", 0, 0, 0640, false},
-      {"root's, every account may read it", 0, 0, 0644, true},
+      {"root's, only root may read it", 0, 0, 0600, nullptr, false},
+      {"root's, the directory's group may read it", 0, kBoard, 0640, nullptr, false},
+      {"root's, another group may read it", 0, 0, 0640, nullptr, false},
+      {"root's, every account may read it", 0, 0, 0644, nullptr, true},
+      {"root's, an ACL entry lets the board write the directory", 0, 0, 0640, "u:64001:rwx", false},
+      {"root's, an ACL entry lets the board's group write the directory", 0, 0, 0640, "g:64001:rwx", false},
+      {"root's, every account may read it, the directory's ACL", 0, 0, 0644, "u:64001:rwx", true},
   };
   const std::string source = dir_ / "board/screens/e1.bbs", moved = "root's own bytes\r\n";
   for (const auto& c : sources) {
     MakeBoard();
-    ASSERT_EQ(chown((dir_ / "board/screens").c_str(), 0, kBoard), 0);
-    ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), 02775), 0);
+    ASSERT_EQ(chown((dir_ / "board/screens").c_str(), 0, c.acl ? 0 : kBoard), 0);
+    ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), c.acl ? 0755 : 02775), 0);
+    if (c.acl) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.acl) + " " + dir_ / "board/screens").c_str()), 0);
+    }
     dir_.Write("board/screens/e1.bbs", moved);
     ASSERT_EQ(chown(source.c_str(), c.owner, c.group), 0);
     ASSERT_EQ(chmod(source.c_str(), c.mode), 0);
