@@ -244,6 +244,14 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   return NameThere(place) ? take() : kNoFile;
 }
 
+// True where an account but root may have put `entry` in `directory` under
+// its name: one of theirs, or one that others may write, but for an entry
+// of root's in a sticky directory of root's, which only root may rename.
+bool OthersMayPut(const FileIdentity& directory, const FileIdentity& entry) {
+  if (directory.owner == 0 && !WritableByOthers(directory)) return false;
+  return !((directory.mode & 01000) && directory.owner == 0 && entry.owner == 0);
+}
+
 // The directories a name walks through, from where it starts: ".." steps
 // back, and stops at the drive's root, `depth` parts above the start.
 class Way {
@@ -253,6 +261,8 @@ class Way {
   const host::Place& here() const { return places_.back(); }
   /// The link or file that refused the last step, if one did.
   const std::optional<RefusedLink>& refused() const { return refused_; }
+  /// An account but root may have renamed a directory entered on the way.
+  bool swappable() const { return swappable_; }
 
   DosStatus Enter(host::FileServices& files, std::string_view part, PartBytes bytes) {
     if (part == ".") return {};
@@ -263,6 +273,7 @@ class Way {
       return status.code == kFileNotFound ? kNoPath : status;
     }
     if (!next.identity.directory) return kNoPath;
+    swappable_ = swappable_ || OthersMayPut(here().identity, next.identity);
     places_.push_back(std::move(next));
     ++depth_;
     return {};
@@ -286,6 +297,7 @@ class Way {
   std::vector<host::Place> places_;
   size_t depth_;
   std::optional<RefusedLink> refused_;
+  bool swappable_ = false;
 };
 
 // A device name, in any directory and with any extension.
@@ -370,7 +382,9 @@ DosStatus Resolve(host::FileServices& files, std::string_view name, NameUse use,
       place.refused = way->refused();
       return status;
     }
-  return ResolveLastPart(files, *way, parts.back(), use, bytes, place);
+  const DosStatus status = ResolveLastPart(files, *way, parts.back(), use, bytes, place);
+  place.swappable = way->swappable();
+  return status;
 }
 
 }  // namespace

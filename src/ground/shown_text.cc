@@ -82,9 +82,10 @@ std::string RefusedLinkText(const RefusedLink& link, std::string_view workingDir
   constexpr std::string_view kLinkedIn =
       " with more than one name (hard links), in a directory that another account than its owner may write";
   if (link.unread)  // perhaps moved in by that account from where it could not read it
-    return shown + " is a file" + owned + " that an account which may write its directory may not read: a run as "
-           "root copies no such file into a screen, as that account could have moved it there from elsewhere; let "
-           "every account read it (chmod o+r), or keep it where no account but root and its owner may write";
+    return shown + " is a file" + owned + " that an account which may write its directory, or one on the way to "
+           "it, may not read: a run as root copies no such file into a screen, as that account could have moved it "
+           "there from elsewhere; let every account read it (chmod o+r), or keep it where no account but root and "
+           "its owner may write";
   // Never "give it to that account": a hard link given away would hand over the file it links.
   constexpr std::string_view kPutACopy =
       "; remove that name, or, where the file belongs there, put a copy of that account's own in its place (as that "

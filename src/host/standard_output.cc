@@ -26,8 +26,7 @@ constexpr size_t kBufferSize = 8192;
 constexpr std::chrono::milliseconds kStreamWait{5000};
 constexpr std::string_view kStreamStalled = "the output took nothing more in the 5 s a run waits for it";
 
-// The standard streams as the run writes them, and the queue of standard
-// output.
+// The standard streams as the run writes them, and standard output's queue.
 struct StreamsRecord {
   char buffer[kBufferSize];
   size_t buffered = 0;

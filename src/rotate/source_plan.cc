@@ -30,8 +30,8 @@ bool AnothersFileAsRoot(host::Place& place) {
 }
 
 bool HiddenFromWriters(host::Place& place) {
-  if (!place.present || !place.identity.regular || ReadableByWriters(place.identity, place.holder) ||
-      host::EffectiveUser() != 0)
+  if (!place.present || !place.identity.regular || (place.identity.mode & 0004) ||
+      (!place.swappable && ReadableByWriters(place.identity, place.holder)) || host::EffectiveUser() != 0)
     return false;
   place.refused = Refused(place.path, place.identity, place.holder);
   place.refused->unread = true;

@@ -353,11 +353,29 @@ TEST_F(RootRun, WhatTheBoardCouldMoveInGivesItNothingItCouldNotRead) {
     const test::RunResult run = Run("board", "", {"KESTRUNE_UNATTENDED=1"});
     EXPECT_EQ(run.exitCode, c.copied ? 0 : 1) << c.what << run.errors;
     EXPECT_EQ(Screen("screens/menu.bbs"), c.copied ? moved : "old bbs\r\n") << c.what;
-    const std::string why = "screens/e1.bbs is a file of user 0's that an account which may write its directory may "
-                            "not read: a run as root copies no such file into a screen";
+    const std::string why = "screens/e1.bbs is a file of user 0's that an account which may write its directory, or "
+                            "one on the way to it, may not read: a run as root copies no such file into a screen";
     EXPECT_EQ(run.errors.find(why) != std::string::npos, !c.copied) << c.what << run.errors;
     EXPECT_EQ(Check().output.find(why) != std::string::npos, !c.copied) << c.what;
   }
+
+  // A directory of root's that only root may enter, renamed onto a name
+  // on the way by the board, which may write the directory above it.
+  MakeBoard();
+  ASSERT_EQ(chown((dir_ / "board/screens").c_str(), 0, kBoard), 0);
+  ASSERT_EQ(chmod((dir_ / "board/screens").c_str(), 02775), 0);
+  dir_.Write("board/screens/alt/e1.bbs", moved);
+  ASSERT_EQ(chmod((dir_ / "board/screens/alt/e1.bbs").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((dir_ / "board/screens/alt").c_str(), 0700), 0);
+  WriteList("1\r\nBBS\r\nSCREENS\\MENU\r\nSCREENS\\ALT\\E1\r\n");
+  test::RunResult swapped = Run("board", "", {"KESTRUNE_UNATTENDED=1"});
+  EXPECT_EQ(swapped.exitCode, 1) << swapped.errors;
+  EXPECT_NE(swapped.errors.find("screens/alt/e1.bbs is a file of user 0's that an account which may write its "
+                                "directory, or one on the way to it, may not read"),
+            std::string::npos)
+      << swapped.errors;
+  EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n");
+  WriteList(kList);
 
   // Another account's list that the board's group may write, and one it may not.
   MakeBoard();
