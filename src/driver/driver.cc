@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include "console/banner.h"
+#include "console/console.h"
 #include "console/console_state.h"
 #include "driver/end_run.h"
 #include "driver/run_account.h"
@@ -88,6 +89,8 @@ int RunProgram(host::FileServices& files, const std::string& commandTail) {
     if (!Console.Unattended) ReportFailure(failure.code(), failure.location());
   }
   if (Console.Unattended) return EndUnattended(files, account, how, lock);
-  lock.Release();  // and a signal held for the pair acts: before the key prompt, which may wait for ever
+  // The run's lines out first, then a signal held for the pair acts: before the key prompt, which may wait for ever.
+  FlushConsole();
+  lock.Release();
   return EndRun(how);
 }

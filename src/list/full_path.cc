@@ -31,8 +31,11 @@ bool Refused(char c) {
 
 void StartFromCurrentDirectory(host::FileServices& files, PathBuilder& path, char drive) {
   std::vector<std::string> current;
+  // A working directory this account may not search is an access error, as any directory of the name is.
   if (!dos::CurrentDirectoryParts(files, drive, current, dos::NameSource::kCommandLine))
-    RaiseFailure(FailureCode::kDeviceUnavailable);
+    RaiseFailure(dos::WhyNotSought(files, ".", dos::NameSource::kCommandLine).workingDirectory
+                     ? FailureCode::kPathFileAccessError
+                     : FailureCode::kDeviceUnavailable);
   for (std::string& part : current) path.parts.push_back({'\\', std::move(part), true});
 }
 

@@ -56,6 +56,15 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
                 bool firstMade, bool entryRead, int16_t& result, CopyReport& report, std::string& said) {
   // the copy before was this one, and was made
   const bool madeBefore = first && firstMade && first->sourceName == source && first->targetName == target;
+  // What the copy kept, where its target is the file the first copy wrote.
+  const auto keptOfFirst = [&] {
+    report.madeBefore = madeBefore;
+    if (first && !madeBefore && (firstMade || first->state == TargetState::kTorn) &&
+        report.state == TargetState::kKept && !report.target.empty() && report.target == first->target) {
+      report.firstSource = first->source;
+      report.firstTorn = !firstMade;
+    }
+  };
   result = -1;  // until the copy gives its own: a hardware failure ends the run without one
   if (unlocked) {
     report = {};
@@ -70,19 +79,14 @@ void CopyScreen(host::FileServices& files, const std::string& source, const std:
       try {
         CopyFile(files, source, target, result, &report, targetPlace, pair);
       } catch (const CriticalError&) {
-        report.madeBefore = madeBefore;  // for the line that ends the run
+        keptOfFirst();  // for the line that ends the run
         throw;
       }
     });
   }
   if (result == 0) return;
-  report.madeBefore = madeBefore;
   if (Console.Unattended && report.target.empty()) report.target = LookedAt(files, target);
-  if (first && !madeBefore && (firstMade || first->state == TargetState::kTorn) && report.state == TargetState::kKept &&
-      !report.target.empty() && report.target == first->target) {
-    report.firstSource = first->source;
-    report.firstTorn = !firstMade;
-  }
+  keptOfFirst();
   AtSite(messageSite, [&] {
     if (!Console.Unattended) return PrintLine(kCopyFailedLine);
     if (!entryRead) return;

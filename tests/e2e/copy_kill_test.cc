@@ -383,6 +383,31 @@ TEST(EndSignals, ASignalOnceTheFirstScreenOfAPairIsUpWaitsForTheRecord) {
   }
 }
 
+// An attended run the held signal ends prints its lines first: the second
+// copy's message, and a report that ends the run.
+TEST(EndSignals, AnAttendedRunTheHeldSignalEndsPrintsItsLinesFirst) {
+  const struct {
+    const char* fault;
+    const char* line;
+  } cases[] = {
+      {"openread:3:refusal:5/5", "Error Copying Files, Check your Config file.)\r\n"},
+      {"write:2:hardware:2", "Disk not ready in module KSTRUN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ScratchDir dir;
+    WriteOneEntryBoard(dir);
+    const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                                      .env = {"KESTRUNE_BEFORE=openread:3:kill -TERM $PPID",
+                                              std::string("KESTRUNE_FAULT=") + c.fault},
+                                      .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+    EXPECT_EQ(ReadFile(dir / "board/menu.scr"), "old scr");
+  }
+}
+
 // A screen that is a device whose writes wait (a printer off line, a
 // terminal nobody reads: here a pseudo-terminal whose other end is never
 // read) keeps no ending signal waiting: a stop ends the run at once.

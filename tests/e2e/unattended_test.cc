@@ -354,6 +354,23 @@ TEST(Unattended, AScreenTornInPlaceInAModeOfOneFileIsSaidOnceAsTorn) {
   EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), Pattern(12000, 1).substr(0, 4096));
 }
 
+// A second target that is the first's file (a link to it) and whose copy
+// a hardware failure ends says what the first copy left there.
+TEST(Unattended, AHardwareFailureAtATargetThatIsTheFirstsSaysWhatTheFirstLeft) {
+  ScratchDir dir;
+  WriteOneEntryBoard(dir);
+  unlink((dir / "board/menu.scr").c_str());
+  ASSERT_EQ(symlink("menu.bbs", (dir / "board/menu.scr").c_str()), 0);
+  const RunResult run = RunProgram({.args = {"rot.lst"}, .workingDirectory = dir.path(),
+                                    .env = {kUnattended, "KESTRUNE_FAULT=write:2:hardware:2"},
+                                    .program = std::string(KESTRUNE_TEST_PROGRAMS) + "/kestrune_with_faults"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "kestrune_with_faults: board/menu.bbs: Hardware failure; it holds e1.bbs from the first "
+                        "copy; the run ends with Disk not ready (error 71)\n");
+  EXPECT_EQ(Record(run), "rot.lst: entry 1, E1 (line 4): board/menu.bbs holds e1.bbs\n");
+  EXPECT_EQ(ReadFile(dir / "board/menu.bbs"), "new bbs");
+}
+
 // The run's own account: a screen it may not write, and a list that a run
 // as root refuses.
 TEST(Unattended, AScreenTheAccountMayNotWriteAndARefusedListAreSaid) {

@@ -65,6 +65,18 @@ TEST_F(UnsearchableDirectory, TheListFileIsAPathFileAccessError) {
   }
 }
 
+// A list named relative to a working directory the user may not search
+// is an access error too, not an unavailable device.
+TEST_F(UnsearchableDirectory, AListNamedFromAnUnsearchableWorkingDirectoryIsAPathFileAccessError) {
+  for (const char* name : {"ROT.LST", ".\\ROT.LST"}) {
+    const test::RunResult run =
+        test::RunAsNobody({.args = {name}, .workingDirectory = dir_ / "priv", .program = KESTRUNE_BINARY});
+    EXPECT_EQ(run.output.size() < kBannerBytes ? run.output : run.output.substr(kBannerBytes),
+              Report("Path/File access error"))
+        << name;
+  }
+}
+
 // The copy's result is what DOS gives: access denied (5) for a source that
 // may not be reached, -1 for a target that may not be.
 TEST_F(UnsearchableDirectory, ACopyThroughItIsRefusedAsAccessDenied) {
