@@ -187,19 +187,16 @@ bool AnothersInSharedDirectory(const host::Place& directory, const host::Place& 
 }
 
 // Where the name found in shared directory `directory` is another account's,
-// a spelling of this user's or the directory owner's, which is taken first.
-DosStatus FindOwnInSharedDirectory(host::FileServices& files, const host::Place& directory, const std::string& wanted,
-                                   host::Place& place) {
+// a spelling of this user's or the directory owner's takes its place.
+void FindOwnInSharedDirectory(host::FileServices& files, const host::Place& directory, const std::string& wanted,
+                              host::Place& place) {
   const std::vector<std::string>* names = nullptr;
-  if (!files.List(directory, names).ok()) return {};
+  if (!files.List(directory, names).ok()) return;
   for (const std::string& name : HostNamesOf(*names, wanted)) {
     host::Place there;
-    if (!files.Resolve(&directory, name, there).ok() || !NameThere(there) || AnothersInSharedDirectory(directory, there))
-      continue;
-    place = std::move(there);
-    return {};
+    if (files.Resolve(&directory, name, there).ok() && NameThere(there) && !AnothersInSharedDirectory(directory, there))
+      return void(place = std::move(there));
   }
-  return {};
 }
 
 // Looks DOS name part `part` up in directory place `directory`.  The names
@@ -216,8 +213,8 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   std::string found;
   // The name found is taken, but one of another account's in a shared directory only where there is no other.
   const auto take = [&] {
-    return AnothersInSharedDirectory(directory, place) ? FindOwnInSharedDirectory(files, directory, wanted, place)
-                                                       : DosStatus{};
+    if (AnothersInSharedDirectory(directory, place)) FindOwnInSharedDirectory(files, directory, wanted, place);
+    return DosStatus{};
   };
   if (files.ListsFirst() && files.List(directory, names).ok() && PickHostName(*names, wanted, found)) {
     const DosStatus status = files.Resolve(&directory, found, place);

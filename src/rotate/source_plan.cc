@@ -30,9 +30,10 @@ bool AnothersFileAsRoot(host::Place& place) {
 }
 
 bool HiddenFromWriters(host::Place& place) {
-  if (!place.present || !place.identity.regular || (place.identity.mode & 0004) ||
-      (!place.swappable && ReadableByWriters(place.identity, place.holder)) || host::EffectiveUser() != 0)
-    return false;
+  // Where a directory on the way may have been renamed, only a file every account may read passes.
+  const bool readable = place.swappable ? (place.identity.mode & 0004) != 0
+                                        : ReadableByWriters(place.identity, place.holder);
+  if (!place.present || !place.identity.regular || readable || host::EffectiveUser() != 0) return false;
   place.refused = Refused(place.path, place.identity, place.holder);
   place.refused->unread = true;
   return true;
