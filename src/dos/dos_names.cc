@@ -241,12 +241,15 @@ DosStatus FindHostName(host::FileServices& files, const host::Place& directory, 
   return NameThere(place) ? take() : kNoFile;
 }
 
-// True where an account but root may have put `entry` in `directory` under
-// its name: one of theirs, or one that others may write, but for an entry
-// of root's in a sticky directory of root's, which only root may rename.
-bool OthersMayPut(const FileIdentity& directory, const FileIdentity& entry) {
-  if (directory.owner == 0 && !WritableByOthers(directory)) return false;
-  return !((directory.mode & 01000) && directory.owner == 0 && entry.owner == 0);
+// The account but root that may have put `entry` in `directory` under its
+// name (kAnyAccount: more than one), if any: the directory's owner, or any
+// account where others may write it, but in a sticky directory of root's
+// the entry's owner alone.
+std::optional<uint32_t> MayHavePut(const FileIdentity& directory, const FileIdentity& entry) {
+  if (directory.owner == 0 && !WritableByOthers(directory)) return std::nullopt;
+  if ((directory.mode & 01000) && directory.owner == 0)
+    return entry.owner == 0 ? std::nullopt : std::optional<uint32_t>(entry.owner);
+  return WritableByOthers(directory) ? kAnyAccount : directory.owner;
 }
 
 // The directories a name walks through, from where it starts: ".." steps
@@ -258,8 +261,8 @@ class Way {
   const host::Place& here() const { return places_.back(); }
   /// The link or file that refused the last step, if one did.
   const std::optional<RefusedLink>& refused() const { return refused_; }
-  /// An account but root may have renamed a directory entered on the way.
-  bool swappable() const { return swappable_; }
+  /// The account but root that may have renamed a directory entered on the way (kAnyAccount: more than one).
+  const std::optional<uint32_t>& swapper() const { return swapper_; }
 
   DosStatus Enter(host::FileServices& files, std::string_view part, PartBytes bytes) {
     if (part == ".") return {};
@@ -270,7 +273,8 @@ class Way {
       return status.code == kFileNotFound ? kNoPath : status;
     }
     if (!next.identity.directory) return kNoPath;
-    swappable_ = swappable_ || OthersMayPut(here().identity, next.identity);
+    if (const std::optional<uint32_t> put = MayHavePut(here().identity, next.identity))
+      swapper_ = swapper_ && swapper_ != put ? kAnyAccount : *put;
     places_.push_back(std::move(next));
     ++depth_;
     return {};
@@ -294,7 +298,7 @@ class Way {
   std::vector<host::Place> places_;
   size_t depth_;
   std::optional<RefusedLink> refused_;
-  bool swappable_ = false;
+  std::optional<uint32_t> swapper_;
 };
 
 // A device name, in any directory and with any extension.
@@ -380,7 +384,7 @@ DosStatus Resolve(host::FileServices& files, std::string_view name, NameUse use,
       return status;
     }
   const DosStatus status = ResolveLastPart(files, *way, parts.back(), use, bytes, place);
-  place.swappable = way->swappable();
+  place.swapper = way->swapper();
   return status;
 }
 

@@ -95,6 +95,9 @@ inline bool MayFollowLink(uint32_t follower, const FileIdentity& link, const Fil
   return true;
 }
 
+/// Stands for every account, where more than one may have done something.
+constexpr uint32_t kAnyAccount = UINT32_MAX;
+
 /// True when every account but root that may write directory `holder` may read `file`: such an account gains no
 /// byte by having moved it there from elsewhere.  Where others than its owner may write `holder` (a group or other
 /// bit; an ACL's entries, whose mask the group's bits are, name accounts the bits do not), every account must.

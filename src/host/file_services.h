@@ -55,7 +55,7 @@ struct Place {
   Handle file = kNoHandle;       ///< the file held (not to be read), where one is; a link that leads nowhere, held
   std::string path;              ///< its host path, every link followed, for messages
   std::optional<RefusedLink> refused;  ///< after a refusal: the link that refused it
-  bool swappable = false;  ///< an account but root may have renamed a directory on the way (the DOS resolver's)
+  std::optional<uint32_t> swapper;  ///< the account but root that may have renamed a directory on the way (kAnyAccount)
 };
 
 enum class Access {

@@ -30,9 +30,11 @@ bool AnothersFileAsRoot(host::Place& place) {
 }
 
 bool HiddenFromWriters(host::Place& place) {
-  // Where a directory on the way may have been renamed, only a file every account may read passes.
-  const bool readable = place.swappable ? (place.identity.mode & 0004) != 0
-                                        : ReadableByWriters(place.identity, place.holder);
+  // Where an account but root may have renamed a directory on the way, only its own file, or one every account
+  // may read, passes.
+  const bool readable = (place.identity.mode & 0004) != 0 ||
+                        (ReadableByWriters(place.identity, place.holder) &&
+                         (!place.swapper || *place.swapper == place.identity.owner));
   if (!place.present || !place.identity.regular || readable || host::EffectiveUser() != 0) return false;
   place.refused = Refused(place.path, place.identity, place.holder);
   place.refused->unread = true;

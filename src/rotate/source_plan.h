@@ -46,7 +46,7 @@ bool AnothersFileAsRoot(host::Place& place);
 
 /// True when a run as root may not copy the file that `place` holds into a
 /// screen: one that an account which may write its directory, or rename a
-/// directory on the way (Place::swappable), may not read
+/// directory on the way (Place::swapper), may not read
 /// (ReadableByWriters), which that account could have moved there from
 /// elsewhere; refused as a link is: `place.refused` then names it.
 bool HiddenFromWriters(host::Place& place);

@@ -377,6 +377,14 @@ TEST_F(RootRun, WhatTheBoardCouldMoveInGivesItNothingItCouldNotRead) {
   EXPECT_EQ(Screen("screens/menu.bbs"), "old bbs\r\n");
   WriteList(kList);
 
+  // The board's own screen, that only it may read, in its own directories:
+  // the board could have renamed them, but gains nothing of its own.
+  MakeBoard();
+  ASSERT_EQ(chmod((dir_ / "board/screens/e1.bbs").c_str(), 0640), 0);
+  const test::RunResult own = Run("board", "", {"KESTRUNE_UNATTENDED=1"});
+  EXPECT_EQ(own.exitCode, 0) << own.errors;
+  EXPECT_EQ(Screen("screens/menu.bbs"), "new bbs\r\n");
+
   // Another account's list that the board's group may write, and one it may not.
   MakeBoard();
   ASSERT_EQ(chown((dir_ / "board").c_str(), 0, kBoard), 0);
