@@ -69,12 +69,14 @@ std::string SmallSpelling(std::string_view name) {
   return small;
 }
 
-std::vector<std::string> HostNamesOf(const std::vector<std::string>& names, const std::string& wanted) {
+std::vector<std::string> HostNamesOf(const std::vector<std::string>& names, const std::string& wanted, size_t most) {
   const std::string small = SmallSpelling(wanted);
   std::vector<std::string> found;
+  // The names most often meant, each found by bytes alone before any is compared letter by letter.
   for (const std::string* spelling : {&wanted, &small})
     if ((found.empty() || found[0] != *spelling) && std::find(names.begin(), names.end(), *spelling) != names.end())
       found.push_back(*spelling);
+  if (found.size() >= most) return found;
   const size_t likeliest = found.size();
   for (const std::string& name : names)
     if (name.size() == wanted.size() && name != wanted && name != small && SameButForCase(name, wanted))
@@ -85,7 +87,7 @@ std::vector<std::string> HostNamesOf(const std::vector<std::string>& names, cons
 
 bool PickHostName(const std::vector<std::string>& names, const std::string& wanted,
                   std::string& found) {
-  std::vector<std::string> all = HostNamesOf(names, wanted);
+  std::vector<std::string> all = HostNamesOf(names, wanted, 1);
   if (all.empty()) return false;
   found = std::move(all.front());
   return true;

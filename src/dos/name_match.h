@@ -4,6 +4,7 @@
 // here which name, if any, the DOS part stands for.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,10 @@ std::string SmallSpelling(std::string_view name);
 
 /// Every one of `names` that the host spelling `wanted` may stand for, the
 /// likeliest first: the name equal to it, its small spelling, then the
-/// others that differ from it only in case, in byte order.
-std::vector<std::string> HostNamesOf(const std::vector<std::string>& names, const std::string& wanted);
+/// others that differ from it only in case, in byte order; the others are
+/// not sought where the first two give `most`.
+std::vector<std::string> HostNamesOf(const std::vector<std::string>& names, const std::string& wanted,
+                                     size_t most = SIZE_MAX);
 
 /// Which of `names` the host spelling `wanted` stands for: the first of
 /// HostNamesOf.  False when none matches.
